@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them all (or those named: otp vault …).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_BENCH=ON \
+  -DQIRO_TESTS=OFF -DQIRO_HOST=OFF >/dev/null
+cmake --build build/bench -j "$(nproc)"
+for b in build/bench/bench/bench_*; do
+  name=${b##*/bench_}
+  if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
+  echo "== $name"
+  "$b" --benchmark_counters_tabular=true
+done
