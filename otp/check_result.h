@@ -1,0 +1,32 @@
+#pragma once
+// The result of a check step: either ok with its payload, or the user-facing reason why not.
+#include <string>
+#include <utility>
+
+namespace qiro {
+
+template <class Payload>
+struct [[nodiscard]] CheckResult {
+  bool ok = false;
+  std::string why;      // user-facing message, set when !ok
+  Payload payload{};    // meaningful only when ok
+
+  static CheckResult fail(std::string message) {
+    CheckResult r;
+    r.why = std::move(message);
+    return r;
+  }
+  static CheckResult pass(Payload p) {
+    CheckResult r;
+    r.ok = true;
+    r.payload = std::move(p);
+    return r;
+  }
+  // Carries another step's failure over unchanged.
+  template <class Other>
+  static CheckResult failFrom(const CheckResult<Other>& other) {
+    return fail(other.why);
+  }
+};
+
+}  // namespace qiro
