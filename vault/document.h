@@ -1,0 +1,171 @@
+#pragma once
+// The decrypted vault document: accounts and preferences, their strict validation, the
+// making of complete entries from partial ones, and the duplicate-setup rule.
+//
+// Validation never repairs: unknown fields, wrong types and values out of bounds refuse the
+// whole document. Numbers follow JSON as a script engine reads it (6 and 6.0 are the same
+// whole number, "6" is text); "whole" means an integer of magnitude at most 2^53 - 1.
+// Text lengths are counted in UTF-16 code units.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "otp/user_error.h"
+
+namespace qiro {
+
+enum class EntryType { Totp, Hotp, Steam };              // "totp", "hotp", "steam"
+enum class EntryAlgorithm { Sha1, Sha256, Sha512 };      // "SHA1", "SHA256", "SHA512"
+enum class Theme { Light, Dark };                        // "light", "dark"
+enum class SortOrder { Issuer, Account, Recent, Frequent, Custom };  // lower-case names
+
+// The JSON names of the enumerations, and back (nullopt for anything else, case-sensitive).
+[[nodiscard]] std::string_view toString(EntryType);
+[[nodiscard]] std::string_view toString(EntryAlgorithm);
+[[nodiscard]] std::string_view toString(Theme);
+[[nodiscard]] std::string_view toString(SortOrder);
+[[nodiscard]] std::optional<EntryType> entryTypeFromString(std::string_view);
+[[nodiscard]] std::optional<EntryAlgorithm> entryAlgorithmFromString(std::string_view);
+[[nodiscard]] std::optional<Theme> themeFromString(std::string_view);
+[[nodiscard]] std::optional<SortOrder> sortOrderFromString(std::string_view);
+
+// One account. Members in their serialised order.
+struct Entry {
+  std::string id;       // UUID
+  std::string issuer;   // <= 2048
+  std::string account;  // <= 2048
+  std::optional<std::string> alias;  // <= 100, "Local nickname"; absent stays absent
+  std::string secret;   // canonical base32, <= 1024
+  EntryType type = EntryType::Totp;
+  EntryAlgorithm algorithm = EntryAlgorithm::Sha1;
+  int digits = 6;                 // 5..10
+  int period = 30;                // 1..86400 seconds
+  std::int64_t counter = 0;       // 0..2^53 - 2
+  std::string created;            // e.g. "2024-05-01T12:00:00.000Z"
+  std::string note;               // <= 10000
+  std::vector<std::string> tags;  // <= 50 items, each 1..80
+  bool favorite = false;
+  bool deleted = false;           // in the Trash
+  std::int64_t order = 0;         // custom order position, >= 0
+  std::int64_t used = 0;          // copies, >= 0
+  double lastUsed = 0;            // ms since 1970 UTC, 0 = never, >= 0
+
+  bool operator==(const Entry&) const = default;
+};
+
+struct Prefs {
+  Theme theme = Theme::Light;
+  bool hide = false;
+  bool compact = false;
+  bool showNext = false;  // the only optional member when reading
+  SortOrder sort = SortOrder::Issuer;
+  int autoLock = 300;     // 5..1800 seconds
+
+  bool operator==(const Prefs&) const = default;
+};
+
+struct VaultDocument {
+  int version = 1;               // always 1
+  std::vector<Entry> entries;    // <= 10000, ids unique
+  Prefs prefs;
+
+  bool operator==(const VaultDocument&) const = default;
+};
+
+// Any subset of an entry's fields, as links, exports and the editor's form provide them.
+// Numbers are held as a script would hold them (double); makeEntry checks that they are
+// whole and in bounds.
+struct PartialEntry {
+  std::optional<std::string> id;
+  std::optional<std::string> issuer;
+  std::optional<std::string> account;
+  std::optional<std::string> alias;
+  std::optional<std::string> secret;
+  std::optional<EntryType> type;
+  std::optional<EntryAlgorithm> algorithm;
+  std::optional<double> digits;
+  std::optional<double> period;
+  std::optional<double> counter;
+  std::optional<std::string> created;
+  std::optional<std::string> note;
+  std::optional<std::vector<std::string>> tags;
+  std::optional<bool> favorite;
+  std::optional<bool> deleted;
+  std::optional<double> order;
+  std::optional<double> used;
+  std::optional<double> lastUsed;
+
+  bool operator==(const PartialEntry&) const = default;
+};
+
+// One failed check: where (e.g. "entries[3].digits", empty for the whole value) and the
+// line shown to the user, which names the field and its bound.
+struct ValidationIssue {
+  std::string path;
+  std::string message;
+};
+
+// A refused document or entry. what() lists the failed checks, one per line (a very long
+// list is cut short with a count of the rest); issues() holds all of them.
+class ValidationError : public UserError {
+ public:
+  explicit ValidationError(std::vector<ValidationIssue> issues);
+  [[nodiscard]] const std::vector<ValidationIssue>& issues() const noexcept { return issues_; }
+
+ private:
+  std::vector<ValidationIssue> issues_;
+};
+
+// version 1, no entries, default preferences. Serialises to 129 bytes.
+[[nodiscard]] VaultDocument emptyVault();
+
+// Validates a whole document strictly; absent optional fields get their defaults.
+// Throws ValidationError (a UserError) listing every failed check; "Duplicate account IDs"
+// alone once everything else passed. The text form also refuses text that is not JSON.
+[[nodiscard]] VaultDocument parseVault(const nlohmann::json& value);
+[[nodiscard]] VaultDocument parseVault(const nlohmann::ordered_json& value);
+[[nodiscard]] VaultDocument parseVault(std::string_view jsonText);
+
+// Validates one entry on its own (paths are bare field names). Throws ValidationError.
+[[nodiscard]] Entry parseEntry(const nlohmann::json& value);
+[[nodiscard]] Entry parseEntry(const nlohmann::ordered_json& value);
+
+// JSON in the member order above; `alias` only when present. serializeVault is compact.
+[[nodiscard]] nlohmann::ordered_json toJson(const Entry& entry);
+[[nodiscard]] nlohmann::ordered_json toJson(const Prefs& prefs);
+[[nodiscard]] nlohmann::ordered_json toJson(const VaultDocument& document);
+[[nodiscard]] std::string serializeVault(const VaultDocument& document);
+
+// Completes a partial entry: checks and canonicalises the secret (its message first), then
+// starts from a fresh version-4 id, `created` = now (millisecond precision), empty names,
+// totp/SHA1/6 digits/30 s/counter 0, lets every given field replace the starting value and
+// validates the result. Throws UserError (the setup-key message) or ValidationError.
+[[nodiscard]] Entry makeEntry(const PartialEntry& partial,
+                              std::chrono::system_clock::time_point now =
+                                  std::chrono::system_clock::now());
+// The same from a JSON object (e.g. the editor's form); unknown members and wrong types
+// are refused like any other failed check.
+[[nodiscard]] Entry makeEntry(const nlohmann::json& partial,
+                              std::chrono::system_clock::time_point now =
+                                  std::chrono::system_clock::now());
+
+// Same account setup: secret, type, algorithm, digits and period all equal. For partial
+// entries an absent field equals only an absent field.
+[[nodiscard]] bool sameSecret(const Entry& a, const Entry& b);
+[[nodiscard]] bool sameSecret(const PartialEntry& a, const PartialEntry& b);
+
+// A fresh random version-4 UUID in lower case (cryptographically secure source).
+[[nodiscard]] std::string newUuid();
+// 8-4-4-4-12 hex, version 1-8, variant 8/9/a/b, or the nil or max UUID.
+[[nodiscard]] bool isUuid(std::string_view text);
+// "YYYY-MM-DDTHH:MM:SS[.fraction]Z" with a real calendar date.
+[[nodiscard]] bool isUtcDateTime(std::string_view text);
+// The time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
+[[nodiscard]] std::string formatUtcMillis(std::chrono::system_clock::time_point time);
+
+}  // namespace qiro
