@@ -1,0 +1,52 @@
+#pragma once
+// One-time codes: HOTP (RFC 4226), TOTP (RFC 6238) and Steam Guard codes.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vault/document.h"
+
+namespace qiro {
+
+// The largest counter a code can be computed for (2^53 − 1).
+inline constexpr std::uint64_t kMaxCodeCounter = 9007199254740991ULL;
+
+// The 31-bit dynamically truncated HMAC of the counter (RFC 4226 section 5.3). The MAC
+// context of each algorithm is created once per thread and reused for every call.
+// A failure of the cryptography library throws std::runtime_error.
+std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t counter,
+                            EntryAlgorithm algorithm);
+
+// A truncated value as `digits` decimal digits, padded with "0" on the left.
+std::string formatDecimalCode(std::uint32_t value, int digits);
+// A truncated value as five Steam characters, least significant base-26 digit first.
+std::string formatSteamCode(std::uint32_t value);
+
+// Exactly `digits` (5–10) decimal digits. Throws std::invalid_argument for digits outside
+// 5–10 or a counter above kMaxCodeCounter.
+std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, int digits,
+                     EntryAlgorithm algorithm = EntryAlgorithm::Sha1);
+
+// The code of an entry at Unix time `seconds` (fractions allowed; whole seconds and their
+// fractions give the same code). The one failure is qiro::UserError("Invalid device time
+// or counter") for a counter that is not a whole number 0 to 2^53 − 1: a clock before
+// 1970, NaN, a time too large to count steps.
+[[nodiscard]] std::string entryCode(const Entry& entry, double seconds);
+[[nodiscard]] std::string entryCode(const Entry& entry);  // now
+
+// Unix time now, with its fraction.
+double unixNow();
+
+// The first second of the step after the one holding `seconds`: where the next code starts.
+double nextCodeTime(int period, double seconds);
+// The code of the following time step of a totp or steam entry.
+[[nodiscard]] std::string nextEntryCode(const Entry& entry, double seconds);
+
+// period − (floor(t) mod period): 1 … period.
+int secondsLeft(int period, double seconds);
+
+// "123456" → "123 456"; codes of up to 5 characters unchanged.
+std::string groupCode(std::string_view code);
+
+}  // namespace qiro
