@@ -1,0 +1,39 @@
+#pragma once
+// Reading QR codes: from camera frames (RGBA pixels) and from image files. Only the text a
+// code holds comes back; what it means is the caller's business.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace qiro {
+
+inline constexpr int kMaxFrameWidth = 1280;
+inline constexpr std::size_t kMaxImageFileBytes = 15728640;
+inline constexpr std::uint64_t kMaxImagePixels = 24000000;
+
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// The size a camera frame is drawn at before decoding: at most kMaxFrameWidth wide, the
+// height scaled with it and rounded to the nearest integer, halves up. {0, 0} for a frame
+// without width (no picture yet).
+[[nodiscard]] FrameSize scaledFrameSize(int width, int height) noexcept;
+
+// The text of a QR code found in `rgba` (8 bits per channel, rows top to bottom, no
+// padding between rows), looked for as given and then with light and dark swapped.
+// Nothing when there is no readable code. A buffer smaller than width × height × 4 is a
+// programming error (std::invalid_argument).
+[[nodiscard]] std::optional<std::string> decodeQr(std::span<const std::uint8_t> rgba, int width,
+                                                  int height);
+
+// The text of the QR code in an image file (PNG, JPEG, GIF or BMP). Fails with a UserError
+// carrying one of "Image exceeds 15 MB", "Image is too large", "Cannot read image" or
+// "No readable QR code found". Both limits are checked before any pixel buffer is made.
+[[nodiscard]] std::string readQrImage(std::span<const std::uint8_t> file);
+
+}  // namespace qiro
