@@ -1,0 +1,697 @@
+#include "vault/document.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "otp/base32.h"
+
+namespace qiro {
+namespace {
+
+constexpr double kMaxWhole = 9007199254740991.0;    // 2^53 - 1
+constexpr double kMaxCounter = 9007199254740990.0;  // 2^53 - 2
+constexpr std::size_t kMaxEntries = 10000;
+constexpr std::size_t kMaxShownIssues = 20;
+
+constexpr std::string_view kSecretMessage = "Invalid or noncanonical base32 secret";
+constexpr std::string_view kSteamMessage = "Steam requires SHA1 and a 30-second period";
+constexpr std::string_view kDuplicateIdsMessage = "Duplicate account IDs";
+
+// UTF-16 length of UTF-8 text, or nullopt when the bytes are not well-formed UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::optional<std::size_t> utf16Length(std::string_view s) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  while (i < s.size()) {
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return std::nullopt;
+    }
+    if (i + len > s.size()) return std::nullopt;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return std::nullopt;
+    for (std::size_t k = 2; k < len; ++k) {
+      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return std::nullopt;
+    }
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return units;
+}
+
+// A JSON number as a script engine holds it: every number is a double.
+template <class J>
+std::optional<double> numberOf(const J& v) {
+  if (v.is_number_unsigned()) return static_cast<double>(v.template get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<double>(v.template get<std::int64_t>());
+  if (v.is_number_float()) return v.template get<double>();
+  return std::nullopt;
+}
+
+bool isWhole(double d) {
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kMaxWhole;
+}
+
+// Whole-valued doubles are written as integers, as a script's JSON writer does.
+nlohmann::ordered_json jsonNumber(double d) {
+  if (isWhole(d)) return static_cast<std::int64_t>(d);
+  return d;
+}
+
+std::string childPath(const std::string& parent, std::string_view name) {
+  if (parent.empty()) return std::string(name);
+  std::string p = parent;
+  p += '.';
+  p += name;
+  return p;
+}
+
+std::string indexPath(const std::string& parent, std::size_t index) {
+  return parent + "[" + std::to_string(index) + "]";
+}
+
+// A field name from outside, shortened so that a hostile key cannot flood the message.
+std::string shownKey(std::string_view key) {
+  constexpr std::size_t kMax = 40;
+  if (key.size() <= kMax && utf16Length(key)) return std::string(key);
+  std::string cut(key.substr(0, kMax));
+  while (!cut.empty() && !utf16Length(cut)) cut.pop_back();
+  return cut + "\u2026";
+}
+
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t count) {
+  if (pos + count > s.size()) return false;
+  for (std::size_t k = pos; k < pos + count; ++k) {
+    if (s[k] < '0' || s[k] > '9') return false;
+  }
+  return true;
+}
+
+int numberAt(std::string_view s, std::size_t pos, std::size_t count) {
+  int n = 0;
+  for (std::size_t k = pos; k < pos + count; ++k) n = n * 10 + (s[k] - '0');
+  return n;
+}
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+[[noreturn]] void raiseOne(std::string path, std::string message) {
+  throw ValidationError(std::vector<ValidationIssue>{{std::move(path), std::move(message)}});
+}
+
+// Collects every failed check of one validation run.
+class Checker {
+ public:
+  void fail(const std::string& path, std::string message) {
+    issues_.push_back({path, std::move(message)});
+  }
+  // Generic checks: "<field> must …".
+  void must(const std::string& path, std::string_view rest) {
+    fail(path, (path.empty() ? std::string("The value") : path) + " " + std::string(rest));
+  }
+  // Own messages of this module, written as they are, after the path.
+  void own(const std::string& path, std::string_view message) {
+    fail(path, path.empty() ? std::string(message) : path + ": " + std::string(message));
+  }
+  [[nodiscard]] bool empty() const { return issues_.empty(); }
+  [[nodiscard]] std::size_t count() const { return issues_.size(); }
+  [[noreturn]] void raise() { throw ValidationError(std::move(issues_)); }
+
+ private:
+  std::vector<ValidationIssue> issues_;
+};
+
+enum class Presence { Required, Optional };
+
+// Reads the members of one JSON object against a fixed set of names.
+template <class J>
+class ObjectReader {
+ public:
+  ObjectReader(const J& object, std::string path, Checker& checker)
+      : object_(object), path_(std::move(path)), checker_(checker) {}
+
+  // Reports members outside `known`; call once, after reading.
+  void refuseUnknown(std::initializer_list<std::string_view> known) {
+    for (auto it = object_.begin(); it != object_.end(); ++it) {
+      const std::string& key = it.key();
+      if (std::find(known.begin(), known.end(), key) == known.end()) {
+        checker_.must(childPath(path_, shownKey(key)), "is not a known field");
+      }
+    }
+  }
+
+  // nullptr when absent (reported if required).
+  const J* member(std::string_view name, Presence presence) {
+    auto it = object_.find(std::string(name));
+    if (it == object_.end()) {
+      if (presence == Presence::Required) checker_.must(path(name), "is required");
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  std::optional<std::string> text(std::string_view name, std::size_t maxLength,
+                                   Presence presence) {
+    const J* v = member(name, presence);
+    if (!v) return std::nullopt;
+    return checkText(*v, path(name), 0, maxLength);
+  }
+
+  std::optional<std::string> checkText(const J& v, const std::string& at, std::size_t minLength,
+                                       std::size_t maxLength) {
+    const std::string bound =
+        minLength > 0 ? "text of " + std::to_string(minLength) + " to " +
+                            std::to_string(maxLength) + " characters"
+                      : "text of at most " + std::to_string(maxLength) + " characters";
+    if (!v.is_string()) {
+      checker_.must(at, "must be " + bound);
+      return std::nullopt;
+    }
+    const auto& s = v.template get_ref<const std::string&>();
+    const auto length = utf16Length(s);
+    if (!length) {
+      checker_.must(at, "must be valid Unicode text");
+      return std::nullopt;
+    }
+    if (*length < minLength || *length > maxLength) {
+      checker_.must(at, "must be " + bound);
+      return std::nullopt;
+    }
+    return s;
+  }
+
+  std::optional<double> number(std::string_view name, double min, double max, bool whole,
+                               Presence presence) {
+    const J* v = member(name, presence);
+    if (!v) return std::nullopt;
+    const auto d = numberOf(*v);
+    const bool inBounds = d && std::isfinite(*d) && (!whole || isWhole(*d)) && *d >= min &&
+                          *d <= max;
+    if (inBounds) return *d;
+    std::string kind = whole ? "a whole number" : "a number";
+    if (max >= kMaxWhole) {
+      checker_.must(path(name), "must be " + kind + " of " + format(min) + " or more");
+    } else {
+      checker_.must(path(name),
+                    "must be " + kind + " from " + format(min) + " to " + format(max));
+    }
+    return std::nullopt;
+  }
+
+  std::optional<bool> boolean(std::string_view name, Presence presence) {
+    const J* v = member(name, presence);
+    if (!v) return std::nullopt;
+    if (v->is_boolean()) return v->template get<bool>();
+    checker_.must(path(name), "must be true or false");
+    return std::nullopt;
+  }
+
+  template <class E>
+  std::optional<E> choice(std::string_view name, std::optional<E> (*fromString)(std::string_view),
+                          std::string_view allowed) {
+    const J* v = member(name, Presence::Required);
+    if (!v) return std::nullopt;
+    if (v->is_string()) {
+      if (auto e = fromString(v->template get_ref<const std::string&>())) return e;
+    }
+    checker_.must(path(name), "must be one of " + std::string(allowed));
+    return std::nullopt;
+  }
+
+  std::string path(std::string_view name) const { return childPath(path_, name); }
+  Checker& checker() { return checker_; }
+
+ private:
+  static std::string format(double d) {
+    return std::to_string(static_cast<std::int64_t>(d));
+  }
+
+  const J& object_;
+  std::string path_;
+  Checker& checker_;
+};
+
+template <class J>
+std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& checker) {
+  if (!v.is_object()) {
+    checker.must(path, "must be an object");
+    return std::nullopt;
+  }
+  const std::size_t before = checker.count();
+  ObjectReader<J> r(v, path, checker);
+  Entry e;
+  const J* id = r.member("id", Presence::Required);
+  if (id) {
+    if (id->is_string() && isUuid(id->template get_ref<const std::string&>())) {
+      e.id = id->template get<std::string>();
+    } else {
+      checker.must(r.path("id"), "must be a UUID (8-4-4-4-12 hexadecimal digits)");
+    }
+  }
+  if (auto s = r.text("issuer", 2048, Presence::Required)) e.issuer = *s;
+  if (auto s = r.text("account", 2048, Presence::Required)) e.account = *s;
+  if (r.member("alias", Presence::Optional)) {
+    if (auto s = r.text("alias", 100, Presence::Optional)) e.alias = *s;
+  }
+  if (auto s = r.text("secret", 1024, Presence::Required)) {
+    if (isCanonicalSecret(*s)) {
+      e.secret = *s;
+    } else {
+      checker.own(r.path("secret"), kSecretMessage);
+    }
+  }
+  const auto type = r.choice("type", &entryTypeFromString, "totp, hotp, steam");
+  const auto algorithm = r.choice("algorithm", &entryAlgorithmFromString, "SHA1, SHA256, SHA512");
+  const auto digits = r.number("digits", 5, 10, true, Presence::Required);
+  const auto period = r.number("period", 1, 86400, true, Presence::Required);
+  const auto counter = r.number("counter", 0, kMaxCounter, true, Presence::Required);
+  if (type) e.type = *type;
+  if (algorithm) e.algorithm = *algorithm;
+  if (digits) e.digits = static_cast<int>(*digits);
+  if (period) e.period = static_cast<int>(*period);
+  if (counter) e.counter = static_cast<std::int64_t>(*counter);
+  if (const J* created = r.member("created", Presence::Required)) {
+    if (created->is_string() && isUtcDateTime(created->template get_ref<const std::string&>())) {
+      e.created = created->template get<std::string>();
+    } else {
+      checker.must(r.path("created"),
+                   "must be a UTC date and time like 2024-01-31T12:00:00.000Z");
+    }
+  }
+  if (auto s = r.text("note", 10000, Presence::Optional)) e.note = *s;
+  if (const J* tags = r.member("tags", Presence::Optional)) {
+    if (!tags->is_array()) {
+      checker.must(r.path("tags"), "must be a list of at most 50 tags");
+    } else {
+      if (tags->size() > 50) checker.must(r.path("tags"), "must have at most 50 tags");
+      std::size_t i = 0;
+      for (const auto& tag : *tags) {
+        if (auto s = r.checkText(tag, indexPath(r.path("tags"), i), 1, 80)) e.tags.push_back(*s);
+        ++i;
+      }
+    }
+  }
+  if (auto b = r.boolean("favorite", Presence::Optional)) e.favorite = *b;
+  if (auto b = r.boolean("deleted", Presence::Optional)) e.deleted = *b;
+  if (auto n = r.number("order", 0, kMaxWhole, true, Presence::Optional)) {
+    e.order = static_cast<std::int64_t>(*n);
+  }
+  if (auto n = r.number("used", 0, kMaxWhole, true, Presence::Optional)) {
+    e.used = static_cast<std::int64_t>(*n);
+  }
+  if (auto n = r.number("lastUsed", 0, HUGE_VAL, false, Presence::Optional)) e.lastUsed = *n;
+  r.refuseUnknown({"id", "issuer", "account", "alias", "secret", "type", "algorithm", "digits",
+                   "period", "counter", "created", "note", "tags", "favorite", "deleted",
+                   "order", "used", "lastUsed"});
+  if (type == EntryType::Steam && algorithm && period &&
+      (*algorithm != EntryAlgorithm::Sha1 || *period != 30)) {
+    checker.own(path, kSteamMessage);
+  }
+  if (checker.count() != before) return std::nullopt;
+  return e;
+}
+
+template <class J>
+std::optional<Prefs> readPrefs(const J& v, const std::string& path, Checker& checker) {
+  if (!v.is_object()) {
+    checker.must(path, "must be an object");
+    return std::nullopt;
+  }
+  const std::size_t before = checker.count();
+  ObjectReader<J> r(v, path, checker);
+  Prefs p;
+  if (auto t = r.choice("theme", &themeFromString, "light, dark")) p.theme = *t;
+  if (auto b = r.boolean("hide", Presence::Required)) p.hide = *b;
+  if (auto b = r.boolean("compact", Presence::Required)) p.compact = *b;
+  if (auto b = r.boolean("showNext", Presence::Optional)) p.showNext = *b;
+  if (auto s = r.choice("sort", &sortOrderFromString, "issuer, account, recent, frequent, custom")) {
+    p.sort = *s;
+  }
+  if (auto n = r.number("autoLock", 5, 1800, true, Presence::Required)) {
+    p.autoLock = static_cast<int>(*n);
+  }
+  r.refuseUnknown({"theme", "hide", "compact", "showNext", "sort", "autoLock"});
+  if (checker.count() != before) return std::nullopt;
+  return p;
+}
+
+template <class J>
+VaultDocument readVault(const J& v) {
+  Checker checker;
+  VaultDocument doc;
+  if (!v.is_object()) {
+    checker.fail("", "The vault must be a JSON object");
+    checker.raise();
+  }
+  ObjectReader<J> r(v, "", checker);
+  if (const J* version = r.member("version", Presence::Required)) {
+    const auto d = numberOf(*version);
+    if (!d || *d != 1) checker.must("version", "must be 1");
+  }
+  if (const J* entries = r.member("entries", Presence::Required)) {
+    if (!entries->is_array()) {
+      checker.must("entries", "must be a list of at most 10000 accounts");
+    } else {
+      if (entries->size() > kMaxEntries) {
+        checker.must("entries", "must have at most 10000 accounts");
+      }
+      doc.entries.reserve(std::min(entries->size(), kMaxEntries));
+      std::size_t i = 0;
+      for (const auto& item : *entries) {
+        if (auto e = readEntry(item, indexPath("entries", i), checker)) {
+          doc.entries.push_back(std::move(*e));
+        }
+        ++i;
+      }
+    }
+  }
+  if (const J* prefs = r.member("prefs", Presence::Required)) {
+    if (auto p = readPrefs(*prefs, "prefs", checker)) doc.prefs = *p;
+  }
+  r.refuseUnknown({"version", "entries", "prefs"});
+  if (!checker.empty()) checker.raise();
+
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(doc.entries.size());
+  for (const auto& e : doc.entries) {
+    if (!ids.insert(e.id).second) {
+      raiseOne("entries", std::string(kDuplicateIdsMessage));
+    }
+  }
+  return doc;
+}
+
+template <class J>
+Entry readSingleEntry(const J& v) {
+  Checker checker;
+  auto e = readEntry(v, "", checker);
+  if (!e) checker.raise();
+  return std::move(*e);
+}
+
+std::string joinIssues(const std::vector<ValidationIssue>& issues) {
+  std::string text;
+  const std::size_t shown = std::min(issues.size(), kMaxShownIssues);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += '\n';
+    text += issues[i].message;
+  }
+  if (issues.size() > shown) {
+    text += "\n\u2026 and " + std::to_string(issues.size() - shown) + " more problems";
+  }
+  return text;
+}
+
+template <class T>
+bool sameOptional(const std::optional<T>& a, const std::optional<T>& b) {
+  return a == b;
+}
+
+}  // namespace
+
+ValidationError::ValidationError(std::vector<ValidationIssue> issues)
+    : UserError(joinIssues(issues)), issues_(std::move(issues)) {}
+
+std::string_view toString(EntryType t) {
+  switch (t) {
+    case EntryType::Totp: return "totp";
+    case EntryType::Hotp: return "hotp";
+    case EntryType::Steam: return "steam";
+  }
+  return "totp";
+}
+
+std::string_view toString(EntryAlgorithm a) {
+  switch (a) {
+    case EntryAlgorithm::Sha1: return "SHA1";
+    case EntryAlgorithm::Sha256: return "SHA256";
+    case EntryAlgorithm::Sha512: return "SHA512";
+  }
+  return "SHA1";
+}
+
+std::string_view toString(Theme t) { return t == Theme::Dark ? "dark" : "light"; }
+
+std::string_view toString(SortOrder s) {
+  switch (s) {
+    case SortOrder::Issuer: return "issuer";
+    case SortOrder::Account: return "account";
+    case SortOrder::Recent: return "recent";
+    case SortOrder::Frequent: return "frequent";
+    case SortOrder::Custom: return "custom";
+  }
+  return "issuer";
+}
+
+std::optional<EntryType> entryTypeFromString(std::string_view s) {
+  for (auto t : {EntryType::Totp, EntryType::Hotp, EntryType::Steam}) {
+    if (toString(t) == s) return t;
+  }
+  return std::nullopt;
+}
+
+std::optional<EntryAlgorithm> entryAlgorithmFromString(std::string_view s) {
+  for (auto a : {EntryAlgorithm::Sha1, EntryAlgorithm::Sha256, EntryAlgorithm::Sha512}) {
+    if (toString(a) == s) return a;
+  }
+  return std::nullopt;
+}
+
+std::optional<Theme> themeFromString(std::string_view s) {
+  for (auto t : {Theme::Light, Theme::Dark}) {
+    if (toString(t) == s) return t;
+  }
+  return std::nullopt;
+}
+
+std::optional<SortOrder> sortOrderFromString(std::string_view s) {
+  for (auto o : {SortOrder::Issuer, SortOrder::Account, SortOrder::Recent, SortOrder::Frequent,
+                 SortOrder::Custom}) {
+    if (toString(o) == s) return o;
+  }
+  return std::nullopt;
+}
+
+VaultDocument emptyVault() { return VaultDocument{}; }
+
+VaultDocument parseVault(const nlohmann::json& value) { return readVault(value); }
+VaultDocument parseVault(const nlohmann::ordered_json& value) { return readVault(value); }
+
+VaultDocument parseVault(std::string_view jsonText) {
+  auto value = nlohmann::json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    raiseOne("", "The vault is not valid JSON");
+  }
+  return readVault(value);
+}
+
+Entry parseEntry(const nlohmann::json& value) { return readSingleEntry(value); }
+Entry parseEntry(const nlohmann::ordered_json& value) { return readSingleEntry(value); }
+
+nlohmann::ordered_json toJson(const Entry& e) {
+  nlohmann::ordered_json j;
+  j["id"] = e.id;
+  j["issuer"] = e.issuer;
+  j["account"] = e.account;
+  if (e.alias) j["alias"] = *e.alias;
+  j["secret"] = e.secret;
+  j["type"] = toString(e.type);
+  j["algorithm"] = toString(e.algorithm);
+  j["digits"] = e.digits;
+  j["period"] = e.period;
+  j["counter"] = e.counter;
+  j["created"] = e.created;
+  j["note"] = e.note;
+  j["tags"] = e.tags;
+  j["favorite"] = e.favorite;
+  j["deleted"] = e.deleted;
+  j["order"] = e.order;
+  j["used"] = e.used;
+  j["lastUsed"] = jsonNumber(e.lastUsed);
+  return j;
+}
+
+nlohmann::ordered_json toJson(const Prefs& p) {
+  nlohmann::ordered_json j;
+  j["theme"] = toString(p.theme);
+  j["hide"] = p.hide;
+  j["compact"] = p.compact;
+  j["showNext"] = p.showNext;
+  j["sort"] = toString(p.sort);
+  j["autoLock"] = p.autoLock;
+  return j;
+}
+
+nlohmann::ordered_json toJson(const VaultDocument& d) {
+  nlohmann::ordered_json j;
+  j["version"] = d.version;
+  auto entries = nlohmann::ordered_json::array();
+  for (const auto& e : d.entries) entries.push_back(toJson(e));
+  j["entries"] = std::move(entries);
+  j["prefs"] = toJson(d.prefs);
+  return j;
+}
+
+std::string serializeVault(const VaultDocument& document) { return toJson(document).dump(); }
+
+Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
+  nlohmann::json j = nlohmann::json::object();
+  if (partial.id) j["id"] = *partial.id;
+  if (partial.issuer) j["issuer"] = *partial.issuer;
+  if (partial.account) j["account"] = *partial.account;
+  if (partial.alias) j["alias"] = *partial.alias;
+  if (partial.secret) j["secret"] = *partial.secret;
+  if (partial.type) j["type"] = toString(*partial.type);
+  if (partial.algorithm) j["algorithm"] = toString(*partial.algorithm);
+  if (partial.digits) j["digits"] = *partial.digits;
+  if (partial.period) j["period"] = *partial.period;
+  if (partial.counter) j["counter"] = *partial.counter;
+  if (partial.created) j["created"] = *partial.created;
+  if (partial.note) j["note"] = *partial.note;
+  if (partial.tags) j["tags"] = *partial.tags;
+  if (partial.favorite) j["favorite"] = *partial.favorite;
+  if (partial.deleted) j["deleted"] = *partial.deleted;
+  if (partial.order) j["order"] = *partial.order;
+  if (partial.used) j["used"] = *partial.used;
+  if (partial.lastUsed) j["lastUsed"] = *partial.lastUsed;
+  return makeEntry(j, now);
+}
+
+Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_point now) {
+  if (!partial.is_object()) raiseOne("", "The account must be an object");
+  std::string secret;
+  if (auto it = partial.find("secret"); it != partial.end()) {
+    if (!it->is_string()) {
+      raiseOne("secret", "secret must be text of at most 1024 characters");
+    }
+    secret = it->get<std::string>();
+  }
+  const auto checked = checkSecret(secret);
+  if (!checked.ok) throw UserError(checked.why);
+
+  nlohmann::json j = {
+      {"id", newUuid()},  {"created", formatUtcMillis(now)},
+      {"issuer", ""},     {"account", ""},
+      {"type", "totp"},   {"algorithm", "SHA1"},
+      {"digits", 6},      {"period", 30},
+      {"counter", 0},
+  };
+  for (auto it = partial.begin(); it != partial.end(); ++it) j[it.key()] = it.value();
+  j["secret"] = canonicalSecret(secret);
+  return readSingleEntry(j);
+}
+
+bool sameSecret(const Entry& a, const Entry& b) {
+  return a.secret == b.secret && a.type == b.type && a.algorithm == b.algorithm &&
+         a.digits == b.digits && a.period == b.period;
+}
+
+bool sameSecret(const PartialEntry& a, const PartialEntry& b) {
+  return sameOptional(a.secret, b.secret) && sameOptional(a.type, b.type) &&
+         sameOptional(a.algorithm, b.algorithm) && sameOptional(a.digits, b.digits) &&
+         sameOptional(a.period, b.period);
+}
+
+std::string newUuid() {
+  std::array<unsigned char, 16> b{};
+  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    throw std::runtime_error("secure random source failed");
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[b[i] >> 4];
+    out += kHex[b[i] & 0x0F];
+  }
+  return out;
+}
+
+bool isUuid(std::string_view s) {
+  if (s == "00000000-0000-0000-0000-000000000000" ||
+      s == "ffffffff-ffff-ffff-ffff-ffffffffffff") {
+    return true;
+  }
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !isHex(s[i])) return false;
+  }
+  const char version = s[14];
+  const char variant = s[19];
+  return version >= '1' && version <= '8' &&
+         std::string_view("89abAB").find(variant) != std::string_view::npos;
+}
+
+bool isUtcDateTime(std::string_view s) {
+  // YYYY-MM-DDTHH:MM:SS[.f+]Z
+  if (s.size() < 20) return false;
+  if (!digitsAt(s, 0, 4) || s[4] != '-' || !digitsAt(s, 5, 2) || s[7] != '-' ||
+      !digitsAt(s, 8, 2) || s[10] != 'T' || !digitsAt(s, 11, 2) || s[13] != ':' ||
+      !digitsAt(s, 14, 2) || s[16] != ':' || !digitsAt(s, 17, 2)) {
+    return false;
+  }
+  std::size_t pos = 19;
+  if (s[pos] == '.') {
+    ++pos;
+    const std::size_t start = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    if (pos == start) return false;
+  }
+  if (pos + 1 != s.size() || s[pos] != 'Z') return false;
+
+  const int year = numberAt(s, 0, 4);
+  const int month = numberAt(s, 5, 2);
+  const int day = numberAt(s, 8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int monthDays = kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
+  if (day > monthDays) return false;
+  return numberAt(s, 11, 2) <= 23 && numberAt(s, 14, 2) <= 59 && numberAt(s, 17, 2) <= 59;
+}
+
+std::string formatUtcMillis(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(time);
+  const auto day = floor<days>(ms);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{ms - day};
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()),
+                static_cast<int>(hms.subseconds().count()));
+  return buf;
+}
+
+}  // namespace qiro
