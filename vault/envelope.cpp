@@ -1,0 +1,331 @@
+#include "vault/envelope.h"
+
+#include <nettle/pbkdf2.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <limits>
+#include <memory>
+
+#include "otp/user_error.h"
+#include "vault/base64.h"
+
+namespace qiro {
+namespace {
+
+namespace msg = envelope_messages;
+
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kTagBytes = 16;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The WHATWG UTF-8 decoder: every maximal malformed subpart becomes one U+FFFD.
+// Returns false when any replacement was made.
+template <class Emit>
+bool decodeUtf8(std::string_view text, Emit&& emit) {
+  bool clean = true;
+  unsigned needed = 0, seen = 0;
+  unsigned lower = 0x80, upper = 0xBF;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned b = static_cast<unsigned char>(text[i]);
+    if (needed == 0) {
+      ++i;
+      if (b <= 0x7F) {
+        emit(static_cast<char32_t>(b));
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07;
+      } else {
+        clean = false;
+        emit(kReplacement);
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      // Not consumed: the byte starts over as a new sequence.
+      needed = seen = 0;
+      cp = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      clean = false;
+      emit(kReplacement);
+      continue;
+    }
+    ++i;
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    if (++seen == needed) {
+      emit(cp);
+      needed = seen = 0;
+      cp = 0;
+    }
+  }
+  if (needed != 0) {
+    clean = false;
+    emit(kReplacement);
+  }
+  return clean;
+}
+
+void appendUtf8(WipingString& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string associatedData(std::string_view app, std::string_view salt) {
+  std::string ad;
+  ad.reserve(kAssociatedDataPrefix.size() + app.size() + 24 + salt.size());
+  ad += kAssociatedDataPrefix;
+  ad += app;
+  ad += ":PBKDF2-SHA256:600000:";
+  ad += salt;
+  return ad;
+}
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+CipherCtx newCipherCtx() {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) throw std::runtime_error("cipher context allocation failed");
+  return ctx;
+}
+
+int checkedInt(std::size_t size) {
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw std::runtime_error("cipher input too large");
+  }
+  return static_cast<int>(size);
+}
+
+void randomBytes(std::uint8_t* out, std::size_t size) {
+  if (RAND_bytes(out, checkedInt(size)) != 1) throw std::runtime_error("random source failed");
+}
+
+// Encrypts plaintext; returns ciphertext followed by the tag.
+std::vector<std::uint8_t> gcmSeal(const VaultKey& key, const std::uint8_t* nonce,
+                                  std::string_view ad, const std::uint8_t* plain,
+                                  std::size_t size) {
+  auto ctx = newCipherCtx();
+  std::vector<std::uint8_t> out(size + kTagBytes);
+  int len = 0;
+  bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(ad.data()),
+                              checkedInt(ad.size())) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), out.data(), &len, plain, checkedInt(size)) == 1;
+  int tail = 0;
+  ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &tail) == 1 &&
+       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + size) == 1;
+  if (!ok) throw std::runtime_error("encryption failed");
+  return out;
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view utf8) noexcept {
+  std::size_t units = 0;
+  decodeUtf8(utf8, [&](char32_t cp) { units += cp >= 0x10000 ? 2 : 1; });
+  return units;
+}
+
+VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint32_t iterations) {
+  SecureBytes saltBytes;
+  if (!base64::decode(salt, saltBytes)) throw UserError(msg::kInvalid);
+  VaultKey key;
+  pbkdf2_hmac_sha256(passphrase.size(), reinterpret_cast<const std::uint8_t*>(passphrase.data()),
+                     iterations, saltBytes.size(), saltBytes.data(), VaultKey::kSize, key.data());
+  return key;
+}
+
+NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
+  const std::size_t units = utf16Length(passphrase);
+  if (units < 14 || units > 1024) throw UserError(msg::kPassphraseLength);
+  std::uint8_t salt[kSaltBytes];
+  randomBytes(salt, sizeof salt);
+  NewKey result;
+  result.salt = base64::encode(salt, sizeof salt);
+  result.key = deriveKey(passphrase, result.salt, iterations);
+  return result;
+}
+
+VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
+                           std::string_view salt, std::string_view appId) {
+  const nlohmann::ordered_json json = toJson(document);
+  (void)parseVault(json);
+  std::string plain = json.dump();
+  if (plain.size() > kMaxPlaintextBytes) {
+    wipeString(plain);
+    throw UserError(msg::kVaultFull);
+  }
+  std::uint8_t nonce[kNonceBytes];
+  randomBytes(nonce, sizeof nonce);
+  std::vector<std::uint8_t> sealed;
+  try {
+    sealed = gcmSeal(key, nonce, associatedData(appId, salt),
+                     reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+  } catch (...) {
+    wipeString(plain);
+    throw;
+  }
+  wipeString(plain);
+  VaultEnvelope envelope;
+  envelope.app = std::string(appId);
+  envelope.salt = std::string(salt);
+  envelope.iv = base64::encode(nonce, sizeof nonce);
+  envelope.ciphertext = base64::encode(sealed.data(), sealed.size());
+  return envelope;
+}
+
+std::string envelopeText(const VaultEnvelope& envelope) {
+  // Written by hand rather than through a JSON tree: the members are fixed and the
+  // ciphertext can be 7 MB. base64 never needs escaping; the app id is checked below.
+  for (char c : envelope.app) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+      return nlohmann::ordered_json{{"version", 1},
+                                    {"app", envelope.app},
+                                    {"kdf", kEnvelopeKdf},
+                                    {"iterations", kKdfIterations},
+                                    {"salt", envelope.salt},
+                                    {"iv", envelope.iv},
+                                    {"ciphertext", envelope.ciphertext}}
+          .dump();
+    }
+  }
+  std::string text;
+  text.reserve(96 + envelope.app.size() + envelope.salt.size() + envelope.iv.size() +
+               envelope.ciphertext.size());
+  text += R"({"version":1,"app":")";
+  text += envelope.app;
+  text += R"(","kdf":"PBKDF2-SHA256","iterations":600000,"salt":")";
+  text += envelope.salt;
+  text += R"(","iv":")";
+  text += envelope.iv;
+  text += R"(","ciphertext":")";
+  text += envelope.ciphertext;
+  text += "\"}";
+  return text;
+}
+
+VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId) {
+  if (text.size() > kMaxEnvelopeChars && utf16Length(text) > kMaxEnvelopeChars) {
+    throw UserError(msg::kTooLarge);
+  }
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw UserError(std::string(msg::kNotJson) + " (at byte " + std::to_string(e.byte) + ")");
+  }
+
+  const auto isNumber = [](const nlohmann::json* v, double expected) {
+    return v != nullptr && v->is_number() && v->get<double>() == expected;
+  };
+  const auto isText = [](const nlohmann::json* v, std::string_view expected) {
+    return v != nullptr && v->is_string() && v->get_ref<const std::string&>() == expected;
+  };
+  const auto member = [&](const char* name) -> nlohmann::json* {
+    if (!value.is_object()) return nullptr;
+    auto it = value.find(name);
+    return it == value.end() ? nullptr : &*it;
+  };
+  if (!isNumber(member("version"), 1) || !isText(member("app"), expectedAppId) ||
+      !isText(member("kdf"), kEnvelopeKdf) || !isNumber(member("iterations"), kKdfIterations)) {
+    throw UserError(msg::kUnsupported);
+  }
+  // version, app, kdf and iterations are present, so the sorted member list equals
+  // "app,ciphertext,iterations,iv,kdf,salt,version" exactly when these three are the others.
+  if (value.size() != 7 || !member("salt") || !member("iv") || !member("ciphertext")) {
+    throw UserError(msg::kUnexpectedFields);
+  }
+  nlohmann::json* const coded[] = {member("salt"), member("iv"), member("ciphertext")};
+  for (const auto* v : coded) {
+    if (!v->is_string() || !base64::isAlphabetText(v->get_ref<const std::string&>())) {
+      throw UserError(msg::kInvalid);
+    }
+  }
+  std::size_t sizes[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto size = base64::decodedSize(coded[i]->get_ref<const std::string&>());
+    if (!size) throw UserError(msg::kBadBase64);
+    sizes[i] = *size;
+  }
+  if (sizes[0] != kSaltBytes || sizes[1] != kNonceBytes || sizes[2] < kTagBytes) {
+    throw UserError(msg::kInvalid);
+  }
+  VaultEnvelope envelope;
+  envelope.app = std::string(expectedAppId);
+  envelope.salt = std::move(coded[0]->get_ref<std::string&>());
+  envelope.iv = std::move(coded[1]->get_ref<std::string&>());
+  envelope.ciphertext = std::move(coded[2]->get_ref<std::string&>());
+  return envelope;
+}
+
+VaultDocument openEnvelope(const VaultEnvelope& envelope, const VaultKey& key) {
+  SecureBytes nonce, sealed;
+  if (!base64::decode(envelope.iv, nonce) || !base64::decode(envelope.ciphertext, sealed) ||
+      nonce.size() != kNonceBytes || sealed.size() < kTagBytes) {
+    throw UserError(msg::kInvalid);
+  }
+  const std::string ad = associatedData(envelope.app, envelope.salt);
+  const std::size_t size = sealed.size() - kTagBytes;
+  SecureBytes plain(size + 1);  // +1: EVP wants a non-null output even for empty input
+  auto ctx = newCipherCtx();
+  int len = 0;
+  bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(ad.data()),
+                              checkedInt(ad.size())) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), plain.data(), &len, sealed.data(), checkedInt(size)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
+                                sealed.data() + size) == 1;
+  int tail = 0;
+  if (!ok || EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) {
+    throw EnvelopeAuthError();
+  }
+  plain.resize(size);
+
+  std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
+  WipingString repaired;
+  if (!decodeUtf8(text, [](char32_t) {})) {
+    repaired.reserve(text.size() + 16);
+    decodeUtf8(text, [&](char32_t cp) { appendUtf8(repaired, cp); });
+    text = {repaired.data(), repaired.size()};
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return parseVault(text);
+}
+
+}  // namespace qiro

@@ -1,0 +1,90 @@
+#pragma once
+// Memory that held a key, a passphrase or decrypted vault data is overwritten before it is
+// given back to the allocator, so a later heap dump or a reused page does not show it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qiro {
+
+// Overwrites bytes in a way the compiler may not drop.
+void secureWipe(void* data, std::size_t size) noexcept;
+
+// Overwrites the whole buffer of a string (capacity, not only size) and empties it.
+void wipeString(std::string& text) noexcept;
+
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() noexcept = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    secureWipe(p, n * sizeof(T));
+    std::allocator<T>{}.deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// A byte buffer wiped when freed (also on growth, since the old block is freed).
+using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+
+// A string whose heap buffer is wiped when freed. Short strings live inline; the
+// destructor of SecureText wipes that case too.
+using WipingString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
+class SecureText {
+ public:
+  SecureText() = default;
+  explicit SecureText(std::string_view text) : text_(text) {}
+  SecureText(const SecureText&) = default;
+  SecureText(SecureText&& other) noexcept : text_(std::move(other.text_)) { other.clear(); }
+  SecureText& operator=(const SecureText&) = default;
+  SecureText& operator=(SecureText&& other) noexcept {
+    if (this != &other) {
+      clear();
+      text_ = std::move(other.text_);
+      other.clear();
+    }
+    return *this;
+  }
+  ~SecureText() { clear(); }
+
+  [[nodiscard]] std::string_view view() const noexcept { return {text_.data(), text_.size()}; }
+  [[nodiscard]] bool empty() const noexcept { return text_.empty(); }
+  [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
+  void clear() noexcept {
+    secureWipe(text_.data(), text_.capacity());
+    text_.clear();
+  }
+
+ private:
+  WipingString text_;
+};
+
+// A 256-bit AES-GCM key. It is never serialised; it is wiped when destroyed.
+class VaultKey {
+ public:
+  static constexpr std::size_t kSize = 32;
+  VaultKey() = default;
+  VaultKey(const VaultKey&) = default;
+  VaultKey& operator=(const VaultKey&) = default;
+  ~VaultKey() { secureWipe(bytes_.data(), bytes_.size()); }
+
+  [[nodiscard]] const std::uint8_t* data() const noexcept { return bytes_.data(); }
+  [[nodiscard]] std::uint8_t* data() noexcept { return bytes_.data(); }
+  bool operator==(const VaultKey& other) const noexcept;
+
+ private:
+  std::array<std::uint8_t, kSize> bytes_{};
+};
+
+}  // namespace qiro

@@ -1,0 +1,138 @@
+#pragma once
+// The vault-holding core of a window's session: the store connection, the key, its salt, the
+// stored envelope text and the decrypted document, plus the dispatcher that applies and
+// saves changes. The page keeps the screens, timers and drafts; it reaches this class
+// through the host's bridge.
+//
+// Every call is blocking and thread-safe: the host runs the slow ones (submit, dispatch,
+// lock, the flows) on worker threads and the quick ones (beginAttempt, cancelAttempt, the
+// state queries) wherever it likes. Every failure is a UserError whose message is the one
+// to show, except for dispatch(), whose failures without a message of their own are other
+// exceptions (the caller shows its own fallback: "Could not save", "Could not save
+// preferences", …).
+//
+// The key, salt, stored text and document live only between a successful submit and
+// lock() (or destruction); lock() wipes them.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "vault/document.h"
+#include "vault/downloads.h"
+#include "vault/envelope.h"
+
+namespace qiro {
+
+namespace session_messages {
+inline constexpr const char* kCannotOpen = "Cannot read local storage.";
+inline constexpr const char* kCouldNotUnlock = "Could not unlock. Check your passphrase and backup.";
+inline constexpr const char* kCouldNotCreate = "Could not create vault";
+inline constexpr const char* kMismatch = "Passphrases do not match";
+inline constexpr const char* kLocked = "Vault is locked";
+inline constexpr const char* kUnlockFirst = "Unlock your vault first";
+inline constexpr const char* kUnlockCurrentFirst = "Unlock your current vault first";
+inline constexpr const char* kCouldNotExport = "Could not export";
+inline constexpr const char* kCouldNotRestore = "Could not restore";
+inline constexpr const char* kCouldNotChange = "Could not change passphrase";
+// Notices of the flows' successes.
+inline constexpr const char* kBackupNotice =
+    "Encrypted backup download started. Check the file was saved.";
+inline constexpr const char* kRestoreNotice =
+    "Backup restored. A safety copy was downloaded with your current vault passphrase.";
+inline constexpr const char* kChangeNotice =
+    "Vault passphrase changed. Existing backups retain their original passphrase.";
+}  // namespace session_messages
+
+struct SessionOptions {
+  // The user data dir (XDG_DATA_HOME): the store is <it>/<kApplicationId>/norvo-auth-v1.sqlite3.
+  std::filesystem::path userDataDir;
+  // Where backups and safety copies are written (the download folder, else home).
+  std::filesystem::path downloadDir;
+  // Tests only: a cheaper key derivation. Envelopes always record 600000.
+  std::uint32_t kdfIterations = kKdfIterations;
+  // Tests only: runs during a create, after sealing and before the conditional write.
+  std::function<void()> beforeCreateWrite;
+};
+
+class VaultSession {
+ public:
+  explicit VaultSession(SessionOptions options);
+  ~VaultSession();  // locks (wiping everything) and closes the store
+  VaultSession(const VaultSession&) = delete;
+  VaultSession& operator=(const VaultSession&) = delete;
+
+  // Start-up: opens the store and reads it; returns hasVault. Throws
+  // UserError("Cannot read local storage."); the session then stays unusable.
+  bool start();
+
+  [[nodiscard]] bool ready() const;
+  [[nodiscard]] bool hasVault() const;
+  [[nodiscard]] bool unlocked() const;
+
+  // Raises the attempt number and returns it: take it when the user submits (on the thread
+  // that sees the submit), then run submit() with it on a worker.
+  std::uint64_t beginAttempt();
+  // Makes an attempt still running drop its result (the window was hidden, or locking).
+  void cancelAttempt();
+
+  // Unlocks the stored vault, or creates one when none is stored (the confirmation must then
+  // equal the passphrase). Returns the view (see view()), or none when the attempt was
+  // overtaken by cancelAttempt()/lock()/another attempt: then nothing is kept or written.
+  // Throws UserError with the message to show: "Could not unlock. Check your passphrase and
+  // backup." for every unlock failure; for a create "Passphrases do not match", the passphrase
+  // rule, the store's messages or "Could not create vault".
+  std::optional<nlohmann::json> submit(std::uint64_t attempt, std::string_view passphrase,
+                                       std::string_view confirmation = {});
+  std::optional<nlohmann::json> submit(std::string_view passphrase,
+                                       std::string_view confirmation = {}) {
+    return submit(beginAttempt(), passphrase, confirmation);
+  }
+
+  // {"version":1,"entries":[each entry without "secret"],"prefs":{…}} of the committed
+  // document. Throws UserError("Vault is locked").
+  [[nodiscard]] nlohmann::json view() const;
+  // One entry's setup secret (for the editor), or none when no entry has that id.
+  [[nodiscard]] std::optional<std::string> entrySecret(std::string_view id) const;
+  // Lets core code (codes, exports, QR transfer) read the committed document in place.
+  void withDocument(const std::function<void(const VaultDocument&)>& read) const;
+
+  // Applies one action given as JSON ({"type":"put","entry":{…}}, …), stores it, and returns
+  // the view of the new document. Actions run one at a time, in call order.
+  nlohmann::json dispatch(const nlohmann::json& action);
+
+  // Returns once every action dispatched before the call has finished.
+  void idle();
+
+  // Waits for running flows and queued actions, then closes the dispatcher, wipes key, salt,
+  // stored text and document, closes the store and raises the attempt number. The session is
+  // then as new: call start() again. Never fails; harmless when not unlocked.
+  void lock() noexcept;
+
+  // Encrypted backup under its own passphrase (14–1024) and a fresh salt, written as
+  // "qiro-auth-YYYY-MM-DD.norvo" (UTC date) to the download folder.
+  Download backup(std::string_view backupPassphrase);
+
+  // Replaces the vault with a backup's document. The backup text is checked (8 MB, envelope),
+  // opened with its own passphrase, then the stored text is written as the safety copy
+  // "qiro-auth-before-restore-<ms>.norvo" and the document replaced (saved under the current
+  // key). Returns the safety copy. Failures without a message: "Could not restore".
+  Download restore(std::string_view backupText, std::string_view backupPassphrase);
+  // The same from a file: its size is checked before it is read.
+  Download restoreFile(const std::filesystem::path& file, std::string_view backupPassphrase);
+
+  // Re-encrypts the vault under a new passphrase and fresh salt. No action is applied between
+  // the snapshot and the key replacement. On failure the old passphrase still opens the vault.
+  void changePassphrase(std::string_view newPassphrase, std::string_view confirmation);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace qiro
