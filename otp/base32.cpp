@@ -93,10 +93,44 @@ std::string trimUnicodeSpace(std::string_view utf8) {
   return std::string(utf8.substr(start, end - start));
 }
 
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (nextCodePoint(bytes, pos) < 0) return false;
+  }
+  return true;
+}
+
+std::size_t utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    units += nextCodePoint(utf8, pos) >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
+std::string toUpperUnicode(std::string_view utf8) {
+  std::string upper;
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    upper.assign(utf8);
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+  }
+  if (utf8.size() > 0x7FFFFFFFu) throw std::length_error("text too long to upper-case");
+  // Full case mapping in the root locale: the sharp s becomes "SS", the long s "S".
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+  u.toUpper(icu::Locale::getRoot());
+  u.toUTF8String(upper);
+  return upper;
+}
+
 CheckResult<std::string> checkSecret(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
-  bool ascii = true;
   bool invalid = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
@@ -107,31 +141,19 @@ CheckResult<std::string> checkSecret(std::string_view text) {
       continue;
     }
     if (cp == '=' || isUnicodeSpace(static_cast<char32_t>(cp))) continue;
-    if (cp >= 0x80) ascii = false;
     kept.append(text.substr(at, pos - at));
   }
   if (kept.empty()) return CheckResult<std::string>::fail(std::string(otpMessage("noSecret")));
   if (invalid) return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));
 
-  std::string upper;
-  if (ascii) {
-    upper = std::move(kept);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  } else {
-    // Full case mapping in the root locale: the sharp s becomes "SS", the long s "S".
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(kept);
-    u.toUpper(icu::Locale::getRoot());
-    u.toUTF8String(upper);
-  }
+  const std::string upper = toUpperUnicode(kept);
   for (char c : upper) {
     if (base32Value(c) < 0) {
       return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));
     }
   }
   if (upper.size() < 16) return CheckResult<std::string>::fail(std::string(otpMessage("short")));
-  return CheckResult<std::string>::pass(std::move(upper));
+  return CheckResult<std::string>::pass(upper);
 }
 
 std::vector<std::uint8_t> decodeBase32(std::string_view normalised) {

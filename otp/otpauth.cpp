@@ -1,0 +1,421 @@
+#include "otp/otpauth.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <utility>
+#include <vector>
+
+#include "otp/base32.h"
+#include "otp/messages.h"
+#include "otp/user_error.h"
+
+namespace qiro {
+namespace {
+
+constexpr std::size_t kMaxLinkLength = 2048;  // UTF-16 code units, after trimming
+constexpr double kMaxWhole = 9007199254740991.0;
+
+template <class T>
+CheckResult<T> failWith(std::string_view key) {
+  return CheckResult<T>::fail(std::string(otpMessage(key)));
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+// RFC 3986 percent-decoding: a "%" not followed by two hex digits is an error, as is a
+// result that is not UTF-8. "+" stays a plus sign.
+std::optional<std::string> percentDecodeStrict(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.push_back(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size()) return std::nullopt;
+    const int hi = hexValue(in[i + 1]);
+    const int lo = hexValue(in[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  if (!isValidUtf8(out)) return std::nullopt;
+  return out;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The WHATWG "UTF-8 decode without BOM": every maximal invalid subpart becomes U+FFFD.
+std::string utf8WithReplacement(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  std::uint32_t cp = 0;
+  int needed = 0;
+  int seen = 0;
+  unsigned lower = 0x80;
+  unsigned upper = 0xBF;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (needed == 0) {
+      if (b <= 0x7F) {
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1Fu;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0Fu;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07u;
+      } else {
+        appendUtf8(out, 0xFFFD);
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      cp = 0, needed = 0, seen = 0, lower = 0x80, upper = 0xBF;
+      appendUtf8(out, 0xFFFD);
+      --i;  // the byte starts afresh
+      continue;
+    }
+    lower = 0x80, upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3Fu);
+    if (++seen == needed) {
+      appendUtf8(out, cp);
+      cp = 0, needed = 0, seen = 0;
+    }
+  }
+  if (needed != 0) appendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// WHATWG percent-decode: sequences that are not "%" + two hex digits stay as written.
+std::string percentDecodeLenient(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size()) {
+      const int hi = hexValue(in[i + 1]);
+      const int lo = hexValue(in[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The WHATWG application/x-www-form-urlencoded parser.
+QueryPairs parseFormUrlencoded(std::string_view query) {
+  QueryPairs pairs;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t amp = query.find('&', start);
+    if (amp == std::string_view::npos) amp = query.size();
+    const std::string_view sequence = query.substr(start, amp - start);
+    start = amp + 1;
+    if (sequence.empty()) continue;
+    const std::size_t eq = sequence.find('=');
+    std::string name(sequence.substr(0, eq));
+    std::string value(eq == std::string_view::npos ? std::string_view{} : sequence.substr(eq + 1));
+    for (char& c : name) if (c == '+') c = ' ';
+    for (char& c : value) if (c == '+') c = ' ';
+    pairs.emplace_back(utf8WithReplacement(percentDecodeLenient(name)),
+                       utf8WithReplacement(percentDecodeLenient(value)));
+  }
+  return pairs;
+}
+
+std::optional<std::string_view> firstValue(const QueryPairs& pairs, std::string_view name) {
+  for (const auto& [n, v] : pairs) {
+    if (n == name) return std::string_view(v);
+  }
+  return std::nullopt;
+}
+
+bool isWholeIn(std::optional<double> v, double low, double high) {
+  return v && std::isfinite(*v) && std::floor(*v) == *v && *v >= low && *v <= high;
+}
+
+// Decimal numbers are converted in the C locale, whatever locale the program runs in.
+double decimalToDouble(const std::string& text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text.c_str(), nullptr, cLocale);
+}
+
+struct ParsedLink {
+  PartialEntry entry;
+  std::optional<std::string> encoder;
+};
+
+CheckResult<ParsedLink> readLink(std::string_view raw) {
+  const std::string text = trimUnicodeSpace(raw);
+  if (utf16Length(text) > kMaxLinkLength) return failWith<ParsedLink>("long");
+
+  constexpr std::string_view kScheme = "otpauth://";
+  if (!startsWithIgnoringAsciiCase(text, kScheme)) return failWith<ParsedLink>("notOtp");
+  std::string_view rest = std::string_view(text).substr(kScheme.size());
+  EntryType type;
+  if (startsWithIgnoringAsciiCase(rest, "totp/")) {
+    type = EntryType::Totp;
+  } else if (startsWithIgnoringAsciiCase(rest, "hotp/")) {
+    type = EntryType::Hotp;
+  } else {
+    return failWith<ParsedLink>("notOtp");
+  }
+  rest.remove_prefix(5);
+  if (rest.find('#') != std::string_view::npos) return failWith<ParsedLink>("notOtp");
+  const std::size_t question = rest.find('?');
+  const std::string_view rawLabel = rest.substr(0, question);
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+
+  const auto label = percentDecodeStrict(rawLabel);
+  if (!label) return failWith<ParsedLink>("notOtp");
+
+  const QueryPairs params = parseFormUrlencoded(query);
+  auto secret = checkSecret(firstValue(params, "secret").value_or(""));
+  if (!secret.ok) return CheckResult<ParsedLink>::fail(std::move(secret.why));
+
+  const auto codeParams = checkCodeParams(firstValue(params, "algorithm"),
+                                          firstValue(params, "digits"),
+                                          firstValue(params, "period"));
+  if (!codeParams.ok) return CheckResult<ParsedLink>::fail(codeParams.why);
+
+  double counter = 0;
+  if (type == EntryType::Hotp) {
+    const auto value = readLinkNumber(firstValue(params, "counter").value_or(""));
+    if (!isWholeIn(value, 0, kMaxWhole)) return failWith<ParsedLink>("counter");
+    counter = *value + 0.0;  // no negative zero
+  }
+
+  const std::size_t colon = label->find(':');
+  const std::string labelIssuer =
+      colon == std::string::npos ? std::string() : trimUnicodeSpace(label->substr(0, colon));
+  const std::string account = trimUnicodeSpace(
+      colon == std::string::npos ? std::string_view(*label)
+                                 : std::string_view(*label).substr(colon + 1));
+  const std::string issuerParam = trimUnicodeSpace(firstValue(params, "issuer").value_or(""));
+
+  ParsedLink link;
+  PartialEntry& e = link.entry;
+  e.issuer = issuerParam.empty() ? labelIssuer : issuerParam;
+  e.account = account;
+  e.secret = std::move(secret.payload);
+  e.type = type;
+  e.algorithm = codeParams.payload.algorithm;
+  e.digits = codeParams.payload.digits;
+  e.period = codeParams.payload.period;
+  e.counter = counter;
+  if (!issuerParam.empty() && !labelIssuer.empty() && issuerParam != labelIssuer) {
+    e.note = "The label says " + labelIssuer + ", the issuer says " + issuerParam +
+             ": using " + issuerParam + ".";
+  }
+  if (const auto encoder = firstValue(params, "encoder")) link.encoder = std::string(*encoder);
+  return CheckResult<ParsedLink>::pass(std::move(link));
+}
+
+// Label: everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) is percent-encoded.
+bool labelUnreserved(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Query: the application/x-www-form-urlencoded byte serialiser.
+bool formUnreserved(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c == '*' || c == '-' || c == '.' || c == '_';
+}
+
+void appendPercent(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 0x0F]);
+}
+
+std::string encodeLabel(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (labelUnreserved(c)) out.push_back(ch); else appendPercent(out, c);
+  }
+  return out;
+}
+
+std::string encodeForm(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == ' ') out.push_back('+');
+    else if (formUnreserved(c)) out.push_back(ch);
+    else appendPercent(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> readLinkNumber(std::string_view raw) {
+  const std::string s = trimUnicodeSpace(raw);
+  if (s.empty()) return 0.0;
+
+  if (s.size() > 2 && s[0] == '0') {
+    int base = 0;
+    switch (s[1]) {
+      case 'x': case 'X': base = 16; break;
+      case 'o': case 'O': base = 8; break;
+      case 'b': case 'B': base = 2; break;
+      default: break;
+    }
+    if (base != 0) {
+      double value = 0;
+      for (std::size_t i = 2; i < s.size(); ++i) {
+        const int d = hexValue(s[i]);
+        if (d < 0 || d >= base) return std::nullopt;
+        value = value * base + d;
+      }
+      return value;
+    }
+  }
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+  if (s.compare(i, std::string::npos, "Infinity") == 0) {
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  const auto isDigit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+  const std::size_t numberStart = i;
+  std::size_t intDigits = 0;
+  std::size_t fracDigits = 0;
+  while (isDigit(i)) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (isDigit(i)) ++i, ++fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!isDigit(i)) return std::nullopt;
+    while (isDigit(i)) ++i;
+  }
+  if (i != s.size()) return std::nullopt;
+  const double magnitude = decimalToDouble(s.substr(numberStart));
+  return negative ? -magnitude : magnitude;
+}
+
+CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorithm,
+                                        std::optional<std::string_view> digits,
+                                        std::optional<std::string_view> period) {
+  std::string name = toUpperUnicode(algorithm.value_or("SHA1"));
+  if (const auto dash = name.find('-'); dash != std::string::npos) name.erase(dash, 1);
+  if (name == "MD5") return failWith<CodeParams>("md5");
+  const auto parsedAlgorithm = entryAlgorithmFromString(name);
+  if (!parsedAlgorithm) return failWith<CodeParams>("algorithm");
+
+  const auto d = digits ? readLinkNumber(*digits) : std::optional<double>(6);
+  if (!isWholeIn(d, 5, 10)) return failWith<CodeParams>("digits");
+  const auto p = period ? readLinkNumber(*period) : std::optional<double>(30);
+  if (!isWholeIn(p, 1, 86400)) return failWith<CodeParams>("period");
+
+  return CheckResult<CodeParams>::pass(
+      CodeParams{*parsedAlgorithm, static_cast<int>(*d), static_cast<int>(*p)});
+}
+
+CheckResult<PartialEntry> parseOtpauthLink(std::string_view text) {
+  auto read = readLink(text);
+  if (!read.ok) return CheckResult<PartialEntry>::fail(std::move(read.why));
+  return CheckResult<PartialEntry>::pass(std::move(read.payload.entry));
+}
+
+Entry entryFromLink(std::string_view text, std::chrono::system_clock::time_point now) {
+  // Pasted links often carry a stray space or line break; it is not part of the key.
+  const std::string trimmed = trimUnicodeSpace(text);
+  constexpr std::string_view kSteam = "steam://";
+  if (std::string_view(trimmed).starts_with(kSteam)) {
+    PartialEntry partial;
+    partial.secret = canonicalSecret(std::string_view(trimmed).substr(kSteam.size()));
+    partial.type = EntryType::Steam;
+    return makeEntry(partial, now);
+  }
+  auto read = readLink(trimmed);
+  if (!read.ok) throw UserError(read.why);
+  PartialEntry& partial = read.payload.entry;
+  if (read.payload.encoder == "steam") partial.type = EntryType::Steam;
+  if (!partial.note) partial.note = std::string();
+  return makeEntry(partial, now);
+}
+
+std::string buildOtpauthLink(const Entry& entry) {
+  if (!isValidUtf8(entry.issuer) || !isValidUtf8(entry.account)) {
+    throw UserError("This account\u2019s service or name has characters that can\u2019t be "
+                    "written into a link.");
+  }
+  const std::string label =
+      entry.issuer.empty() ? entry.account : entry.issuer + ":" + entry.account;
+  std::string link = "otpauth://";
+  link += entry.type == EntryType::Hotp ? "hotp" : "totp";
+  link += '/';
+  link += encodeLabel(label);
+  link += "?secret=" + encodeForm(entry.secret);
+  link += "&issuer=" + encodeForm(entry.issuer);
+  link += "&algorithm=" + encodeForm(toString(entry.algorithm));
+  link += "&digits=" + std::to_string(entry.digits);
+  link += "&period=" + std::to_string(entry.period);
+  if (entry.type == EntryType::Hotp) link += "&counter=" + std::to_string(entry.counter);
+  if (entry.type == EntryType::Steam) link += "&encoder=steam";
+  return link;
+}
+
+}  // namespace qiro
