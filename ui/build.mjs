@@ -1,0 +1,47 @@
+// Bundles the page: one script and one style sheet with content-hashed names, and a manifest
+// that tells the host which names to serve.
+import * as esbuild from 'esbuild';
+import { mkdir, readdir, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const argv = process.argv.slice(2);
+const at = argv.indexOf('--outdir');
+const outdir = path.resolve(at >= 0 && argv[at + 1] ? argv[at + 1] : path.join(here, 'dist'));
+const assets = path.join(outdir, 'assets');
+
+await mkdir(assets, { recursive: true });
+// Old hashed files would otherwise pile up and be embedded by the host.
+for (const name of await readdir(assets)) {
+  if (/^app-[A-Za-z0-9]+\.(js|css)$/.test(name)) await rm(path.join(assets, name));
+}
+
+const result = await esbuild.build({
+  absWorkingDir: here,
+  entryPoints: { app: 'src/main.tsx' },
+  bundle: true,
+  minify: true,
+  format: 'iife',
+  target: ['es2020', 'safari16'],
+  platform: 'browser',
+  jsx: 'automatic',
+  jsxImportSource: 'preact',
+  sourcemap: false,
+  legalComments: 'none',
+  outdir: assets,
+  entryNames: '[name]-[hash]',
+  // Served by the host from its own table; never inlined or copied here.
+  external: ['/fonts/*', '/brand/*'],
+  metafile: true,
+  logLevel: 'warning',
+});
+
+const outputs = Object.keys(result.metafile.outputs).map((p) => path.basename(p));
+const script = outputs.find((n) => n.endsWith('.js'));
+const style = outputs.find((n) => n.endsWith('.css'));
+if (!script || !style) throw new Error(`bundle is missing its script or style: ${outputs.join(', ')}`);
+
+const manifest = { script: `/assets/${script}`, style: `/assets/${style}` };
+await writeFile(path.join(outdir, 'manifest.json'), JSON.stringify(manifest) + '\n');
+console.log(`page bundle: ${manifest.script} ${manifest.style}`);

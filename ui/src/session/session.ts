@@ -1,0 +1,239 @@
+// The page side of the vault session: lock screen state, unlock/create, lock, auto-lock, the
+// hidden-window rule and the close handshake. Keys, salts and documents stay in the core; the
+// page holds only what it shows.
+import { computed, signal } from '@preact/signals';
+import { UserError, messageOr, type Invoke, type Theme, type VaultAction, type VaultView } from '../bridge';
+import { autoLockDue } from './autolock';
+import { canSubmit } from './fields';
+import {
+  CREATE_FAILED,
+  SAVE_BEFORE_CLOSE_FAILED,
+  SAVE_BEFORE_LOCK_FAILED,
+  STORE_FAILED,
+  UNLOCK_FAILED,
+  VAULT_LOCKED,
+} from './messages';
+import { isLockShortcut, type KeyPress } from './shortcuts';
+
+/** What the session needs from its surroundings; tests give fakes. */
+export interface SessionEnv {
+  invoke: Invoke;
+  now(): number;
+  isHidden(): boolean;
+  /** Starts the page afresh, so nothing of this session stays in memory. */
+  restart(): void;
+  sleep(ms: number): Promise<void>;
+  applyTheme(theme: Theme): void;
+}
+
+/** Registered by an open editor: drops an unchanged draft, saves a changed one, or fails. */
+export type DraftGuard = () => Promise<void>;
+
+const BUSY_POLL_MS = 25;
+
+export function createSession(env: SessionEnv) {
+  const ready = signal(false);
+  const storeFailed = signal(false);
+  const hasVault = signal(false);
+  const unlocked = signal(false);
+  const busy = signal(false);
+  const locking = signal(false);
+  const lockError = signal('');
+  const errorText = signal('');
+  const notice = signal('');
+  const passphrase = signal('');
+  const confirmation = signal('');
+  const view = signal<VaultView | null>(null);
+  const cameraAllowed = computed(() => !locking.value);
+
+  let lastActivity = env.now();
+  let attempt = 0;
+  let draftGuard: DraftGuard | null = null;
+  const lockStartListeners = new Set<() => void>();
+
+  function clearFields(): void {
+    passphrase.value = '';
+    confirmation.value = '';
+  }
+
+  async function waitWhileBusy(): Promise<void> {
+    while (busy.value) await env.sleep(BUSY_POLL_MS);
+  }
+
+  async function start(): Promise<void> {
+    try {
+      const reply = await env.invoke('auth_start', {});
+      hasVault.value = reply.hasVault;
+      ready.value = true;
+    } catch {
+      storeFailed.value = true;
+      errorText.value = STORE_FAILED;
+    }
+  }
+
+  function formDisabled(): boolean {
+    return !ready.value || busy.value;
+  }
+
+  async function submit(): Promise<void> {
+    if (formDisabled() || unlocked.value) return;
+    const creating = !hasVault.value;
+    const form = { hasVault: !creating, passphrase: passphrase.value, confirmation: confirmation.value };
+    if (!canSubmit(form)) return;
+
+    busy.value = true;
+    errorText.value = '';
+    const mine = ++attempt;
+    const stale = () => mine !== attempt || env.isHidden();
+    try {
+      const args = creating ? { passphrase: form.passphrase, confirmation: form.confirmation } : { passphrase: form.passphrase };
+      const result = await env.invoke('auth_submit', args);
+      if (result === null) return;
+      if (stale()) {
+        // The core finished before it heard of the cancel: make it forget this vault too.
+        await env.invoke('auth_lock', {}).catch(() => undefined);
+        return;
+      }
+      view.value = result;
+      hasVault.value = true;
+      unlocked.value = true;
+      locking.value = false;
+      env.applyTheme(result.prefs.theme);
+      lastActivity = env.now();
+    } catch (error) {
+      if (!stale()) errorText.value = creating ? messageOr(error, CREATE_FAILED) : UNLOCK_FAILED;
+    } finally {
+      clearFields();
+      busy.value = false;
+    }
+  }
+
+  /** Applies one vault operation through the core; the returned view is already stored. */
+  async function dispatch(action: VaultAction): Promise<VaultView> {
+    if (!unlocked.value) throw new UserError(VAULT_LOCKED);
+    const next = await env.invoke('auth_dispatch', { action });
+    view.value = next;
+    env.applyTheme(next.prefs.theme);
+    return next;
+  }
+
+  async function runDraftGuard(fallback: string): Promise<boolean> {
+    const guard = draftGuard;
+    if (!guard) return true;
+    try {
+      await guard();
+      return true;
+    } catch (error) {
+      lockError.value = messageOr(error, fallback);
+      return false;
+    }
+  }
+
+  async function lock(): Promise<void> {
+    for (const listener of lockStartListeners) listener();
+    if (!unlocked.value || locking.value) return;
+    locking.value = true;
+    lockError.value = '';
+    attempt++;
+    await waitWhileBusy();
+    if (!(await runDraftGuard(SAVE_BEFORE_LOCK_FAILED))) return;
+    clearFields();
+    draftGuard = null;
+    // The core waits for queued saves before it forgets the key.
+    await env.invoke('auth_lock', {}).catch(() => undefined);
+    env.restart();
+  }
+
+  async function closeRequest(): Promise<void> {
+    if (unlocked.value) {
+      for (const listener of lockStartListeners) listener();
+      locking.value = true;
+      lockError.value = '';
+      await waitWhileBusy();
+      if (!(await runDraftGuard(SAVE_BEFORE_CLOSE_FAILED))) return;
+      await env.invoke('auth_idle', {}).catch(() => undefined);
+    }
+    try {
+      await env.invoke('norvo_window', { action: 'close' });
+    } catch {
+      // The window could not be closed: give the user the vault back rather than a frozen cover.
+      if (unlocked.value) locking.value = false;
+    }
+  }
+
+  function returnToDraft(): void {
+    locking.value = false;
+    lockError.value = '';
+    lastActivity = env.now();
+  }
+
+  function activity(): void {
+    lastActivity = env.now();
+  }
+
+  function windowHidden(): void {
+    clearFields();
+    if (unlocked.value) {
+      void lock();
+    } else {
+      attempt++;
+      void env.invoke('auth_cancel', {}).catch(() => undefined);
+    }
+  }
+
+  /** The once-a-second auto-lock check. */
+  function tick(): void {
+    const current = view.value;
+    if (!unlocked.value || locking.value || !current) return;
+    if (autoLockDue(env.now(), lastActivity, current.prefs.autoLock)) void lock();
+  }
+
+  /** A key press that reached the window; true when it was a session shortcut. */
+  function keyPressed(e: KeyPress): boolean {
+    if (unlocked.value && isLockShortcut(e)) {
+      void lock();
+      return true;
+    }
+    return false;
+  }
+
+  function setDraftGuard(guard: DraftGuard | null): void {
+    draftGuard = guard;
+  }
+
+  /** Called whenever a lock starts (the palette closes itself this way). */
+  function onLockStart(listener: () => void): () => void {
+    lockStartListeners.add(listener);
+    return () => lockStartListeners.delete(listener);
+  }
+
+  return {
+    ready,
+    storeFailed,
+    hasVault,
+    unlocked,
+    busy,
+    locking,
+    lockError,
+    errorText,
+    notice,
+    passphrase,
+    confirmation,
+    view,
+    cameraAllowed,
+    start,
+    submit,
+    dispatch,
+    lock,
+    closeRequest,
+    returnToDraft,
+    activity,
+    windowHidden,
+    tick,
+    keyPressed,
+    setDraftGuard,
+    onLockStart,
+  };
+}
+
+export type Session = ReturnType<typeof createSession>;

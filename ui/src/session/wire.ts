@@ -1,0 +1,32 @@
+// Connects the session to the window: timers and the events that lock, close or count as use.
+import { AUTO_LOCK_CHECK_MS } from './autolock';
+import type { Session } from './session';
+
+export function wireSession(session: Session, win: Window = window, doc: Document = document): () => void {
+  // Capture phase: every key and pointer press counts, even those a control stops.
+  // Pointer movement, scrolling and the wheel deliberately do not.
+  const onActivity = () => session.activity();
+  const onKey = (e: KeyboardEvent) => {
+    if (session.keyPressed(e)) e.preventDefault();
+  };
+  const onVisibility = () => {
+    if (doc.hidden) session.windowHidden();
+  };
+  const onClose = () => void session.closeRequest();
+
+  win.addEventListener('keydown', onActivity, true);
+  win.addEventListener('pointerdown', onActivity, true);
+  win.addEventListener('keydown', onKey);
+  doc.addEventListener('visibilitychange', onVisibility);
+  win.addEventListener('norvo-close-request', onClose);
+  const timer = win.setInterval(() => session.tick(), AUTO_LOCK_CHECK_MS);
+
+  return () => {
+    win.clearInterval(timer);
+    win.removeEventListener('keydown', onActivity, true);
+    win.removeEventListener('pointerdown', onActivity, true);
+    win.removeEventListener('keydown', onKey);
+    doc.removeEventListener('visibilitychange', onVisibility);
+    win.removeEventListener('norvo-close-request', onClose);
+  };
+}
