@@ -1,0 +1,150 @@
+#include "transfer/import.h"
+
+#include <stdexcept>
+#include <unordered_set>
+
+#include "otp/base32.h"
+#include "otp/otpauth.h"
+#include "otp/user_error.h"
+#include "transfer/csv.h"
+#include "transfer/encoding.h"
+#include "transfer/json_export.h"
+#include "transfer/migration.h"
+#include "vault/secure.h"
+
+namespace qiro {
+namespace {
+
+std::vector<Entry> readLines(std::string_view text) {
+  std::vector<Entry> entries;
+  MigrationBatches batches;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    // The trim also takes the carriage return of a Windows line break.
+    const std::string line = trimUnicodeSpace(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    if (!line.starts_with("otpauth-migration:")) {
+      entries.push_back(entryFromLink(line));
+      continue;
+    }
+    auto reading = readMigrationLink(line);
+    if (!reading.ok) throw UserError(reading.why);
+    if (!reading.payload.skipped.empty()) {
+      std::string why;
+      for (const std::string& message : reading.payload.skipped) {
+        if (!why.empty()) why += '\n';
+        why += message;
+      }
+      throw UserError(why);
+    }
+    batches.add(reading.payload.batch);
+    for (const PartialEntry& partial : reading.payload.entries) {
+      entries.push_back(makeEntry(partial));
+    }
+  }
+  batches.checkComplete();
+  return entries;
+}
+
+std::string setupKey(const Entry& e) {
+  std::string key = e.secret;
+  key += '/';
+  key += toString(e.type);
+  key += '/';
+  key += toString(e.algorithm);
+  key += '/';
+  key += std::to_string(e.digits);
+  key += '/';
+  key += std::to_string(e.period);
+  return key;
+}
+
+}  // namespace
+
+std::vector<Entry> parseImport(std::string_view text) {
+  if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
+    throw UserError("Import exceeds 5 MB");
+  }
+  const std::string trimmed = trimUnicodeSpace(text);
+  if (trimmed.empty()) throw UserError("Choose an export or paste an otpauth link");
+  if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
+    return readLines(trimmed);
+  }
+  const nlohmann::json document = nlohmann::json::parse(trimmed, nullptr, false);
+  if (!document.is_discarded()) return readJsonExport(document);
+  return readCsvExport(trimmed);
+}
+
+ImportSelection selectNewEntries(std::vector<Entry> parsed, const std::vector<Entry>& existing) {
+  std::unordered_set<std::string> seen;
+  seen.reserve(existing.size() + parsed.size());
+  for (const Entry& e : existing) seen.insert(setupKey(e));
+  ImportSelection selection;
+  for (Entry& e : parsed) {
+    if (seen.insert(setupKey(e)).second) {
+      selection.entries.push_back(std::move(e));
+    } else {
+      ++selection.duplicates;
+    }
+  }
+  return selection;
+}
+
+nlohmann::json toJson(const ImportPreview& preview) {
+  nlohmann::json out = nlohmann::json::object();
+  out["revision"] = preview.revision;
+  if (!preview.error.empty()) out["error"] = preview.error;
+  out["parsed"] = preview.parsed;
+  out["ready"] = preview.accounts.size();
+  out["duplicates"] = preview.duplicates;
+  nlohmann::json accounts = nlohmann::json::array();
+  for (const ImportPreviewLine& line : preview.accounts) {
+    accounts.push_back(
+        {{"issuer", line.issuer}, {"account", line.account}, {"type", toString(line.type)}});
+  }
+  out["accounts"] = std::move(accounts);
+  return out;
+}
+
+const ImportPreview& ImportDraft::update(std::string_view text,
+                                         const std::vector<Entry>& existing) {
+  clear();
+  preview_.revision = nextRevision_++;
+  if (trimUnicodeSpace(text).empty()) return preview_;
+  try {
+    std::vector<Entry> parsed = parseImport(text);
+    preview_.parsed = parsed.size();
+    ImportSelection selection = selectNewEntries(std::move(parsed), existing);
+    preview_.duplicates = selection.duplicates;
+    entries_ = std::move(selection.entries);
+    preview_.accounts.reserve(entries_.size());
+    for (const Entry& e : entries_) preview_.accounts.push_back({e.issuer, e.account, e.type});
+  } catch (const UserError& e) {
+    clear();
+    preview_.error = e.what();
+  } catch (const std::exception&) {
+    clear();
+    preview_.error = "Could not read import";
+  }
+  return preview_;
+}
+
+const std::vector<Entry>& ImportDraft::entriesFor(std::uint64_t revision) const {
+  if (revision != preview_.revision) {
+    throw std::logic_error("import of a preview that is no longer shown");
+  }
+  return entries_;
+}
+
+void ImportDraft::clear() {
+  for (Entry& e : entries_) wipeString(e.secret);
+  const std::uint64_t revision = preview_.revision;
+  preview_ = ImportPreview{};
+  preview_.revision = revision;
+  entries_.clear();
+}
+
+}  // namespace qiro

@@ -1,0 +1,79 @@
+#pragma once
+// The import pipeline: pasted text, file contents and scanned codes become complete
+// entries, and a preview says which of them are new to the vault.
+//
+// The page never receives setup secrets here: an ImportDraft keeps the parsed entries in
+// the core, the page gets a preview of names and types (toJson), and the import step asks
+// the draft for the entries of the preview the user confirmed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vault/document.h"
+
+namespace qiro {
+
+inline constexpr std::size_t kMaxImportLength = 5242880;  // UTF-16 code units (and file bytes)
+
+// Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
+// export, decided by how the trimmed text begins and whether it is JSON. Entries in text
+// order, each with a fresh id; no partial result. Throws UserError: "Import exceeds 5 MB",
+// "Choose an export or paste an otpauth link", the Google batch messages and everything the
+// link, transfer-link, JSON and CSV readers and makeEntry raise.
+[[nodiscard]] std::vector<Entry> parseImport(std::string_view text);
+
+// The parsed entries without those whose setup is already in the vault (Trash included)
+// and without later repeats of an earlier parsed entry.
+struct ImportSelection {
+  std::vector<Entry> entries;  // new entries, in text order
+  std::size_t duplicates = 0;  // parsed - new
+};
+[[nodiscard]] ImportSelection selectNewEntries(std::vector<Entry> parsed,
+                                               const std::vector<Entry>& existing);
+
+// What the import view shows: never a secret.
+struct ImportPreviewLine {
+  std::string issuer;
+  std::string account;
+  EntryType type = EntryType::Totp;
+};
+
+struct ImportPreview {
+  std::uint64_t revision = 0;  // names this preview when importing
+  std::string error;           // the parse failure; empty when none
+  std::size_t parsed = 0;      // entries read from the text
+  std::size_t duplicates = 0;  // parsed - new
+  std::vector<ImportPreviewLine> accounts;  // the new entries
+};
+
+// {"revision", "error" (only on failure), "parsed", "ready", "duplicates",
+//  "accounts": [{"issuer", "account", "type"}]}
+[[nodiscard]] nlohmann::json toJson(const ImportPreview& preview);
+
+// The import view's text as the core holds it. Not thread-safe: one owner at a time.
+class ImportDraft {
+ public:
+  // Parses the text and compares it with every entry of the vault, Trash included. Empty
+  // (white-space) text gives no entries and no error; a failure without a message of its
+  // own reads "Could not read import".
+  const ImportPreview& update(std::string_view text, const std::vector<Entry>& existing);
+
+  // The new entries of the latest preview, which must be the given revision (a stale
+  // preview is an internal fault: std::logic_error).
+  [[nodiscard]] const std::vector<Entry>& entriesFor(std::uint64_t revision) const;
+
+  // Drops the text's entries (after a successful import, or when the view closes).
+  void clear();
+
+  [[nodiscard]] const ImportPreview& preview() const { return preview_; }
+
+ private:
+  ImportPreview preview_;
+  std::vector<Entry> entries_;
+  std::uint64_t nextRevision_ = 1;
+};
+
+}  // namespace qiro

@@ -1,0 +1,54 @@
+#include "transfer/import_entry.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "otp/base32.h"
+#include "otp/otpauth.h"
+
+namespace qiro {
+
+Entry entryFromCodeValue(std::string_view value) {
+  if (value.starts_with("otpauth://") || value.starts_with("steam://")) {
+    return entryFromLink(value);
+  }
+  PartialEntry partial;
+  partial.secret = canonicalSecret(value);
+  return makeEntry(partial);
+}
+
+Entry completeImported(const Entry& entry, const ImportedNames& names) {
+  nlohmann::json partial = toJson(entry);
+  partial["issuer"] = entry.issuer.empty() ? names.issuer : entry.issuer;
+  partial["account"] = entry.account.empty() ? names.account : entry.account;
+  partial["favorite"] = names.favorite;
+  partial["note"] = names.note;
+  return makeEntry(partial);
+}
+
+std::string toUpperUnicode(std::string_view utf8) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+std::string toLowerUnicode(std::string_view utf8) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+std::string formatWhole(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, std::fabs(value) < 1e21 ? "%.0f" : "%g", value);
+  return buffer;
+}
+
+}  // namespace qiro
