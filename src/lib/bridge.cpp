@@ -1,0 +1,98 @@
+#include "lib/bridge.h"
+
+#include <cstring>
+#include <string>
+
+#include "lib/auth_commands.h"
+#include "lib/origin.h"
+#include "lib/reply.h"
+#include "window/frame_command.h"
+
+namespace qiro::host {
+
+namespace {
+
+std::string currentUri(WebKitWebView* view) {
+  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+// Overwrites the posted text before freeing it: it may carry a passphrase.
+void freeWiped(gchar* text) {
+  if (text == nullptr) return;
+  volatile char* p = text;
+  for (std::size_t i = 0, n = std::strlen(text); i < n; ++i) p[i] = 0;
+  g_free(text);
+}
+
+}  // namespace
+
+Bridge::Bridge(MainWindow& main) : main_(main), auth_(std::make_unique<AuthCommands>()) {}
+
+Bridge::~Bridge() = default;
+
+void Bridge::attach(WebKitUserContentManager* manager) {
+  g_signal_connect(manager, "script-message-with-reply-received::norvo",
+                   G_CALLBACK(&Bridge::onMessage), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvo",
+                                                                          nullptr);
+}
+
+void Bridge::pageDiscarded() { auth_->discard(); }
+
+gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                           WebKitScriptMessageReply* reply, Bridge* self) {
+  // Nothing may throw into GTK: every failure becomes a rejection.
+  try {
+    self->handle(value, reply);
+  } catch (...) {
+    webkit_script_message_reply_return_error_message(reply, "");
+  }
+  return TRUE;
+}
+
+void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+
+  gchar* json = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
+  auto call = json != nullptr ? parseBridgeMessage(json) : std::nullopt;
+  freeWiped(json);
+  if (!call) {
+    pending->settle(BridgeOutcome::error(""));
+    return;
+  }
+
+  // The access rule: window `main`, page on the asset origin, a permission for the command.
+  const std::string uri = currentUri(main_.view);
+  if (main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
+    const bool frame = call->cmd == kFrameCommand;
+    pending->settle(BridgeOutcome::error(frame ? std::string(kFrameRefusal) : std::string()));
+    return;
+  }
+
+  if (call->cmd == kFrameCommand) {
+    const ParsedAction parsed = parseWindowAction(call->args);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+      pending->settle(BridgeOutcome::error(*error));
+      return;
+    }
+    // Checked again inside the command itself.
+    if (main_.label != "main" || !isAssetOrigin(uri)) {
+      pending->settle(BridgeOutcome::error(std::string(kFrameRefusal)));
+      return;
+    }
+    performFrameAction(main_, std::get<WindowAction>(parsed), [pending](const FrameResult& r) {
+      pending->settle(r.ok ? BridgeOutcome{true, frameStateJson(r.maximized)}
+                           : BridgeOutcome::error(r.error));
+    });
+    return;
+  }
+
+  if (AuthCommands::handles(call->cmd)) {
+    auth_->run(std::move(*call), std::move(pending));
+    return;
+  }
+  pending->settle(BridgeOutcome::error(""));
+}
+
+}  // namespace qiro::host

@@ -1,0 +1,35 @@
+#pragma once
+// The GTK half of the bridge: the script message handler `norvo` (with reply). Checks every
+// message against the access rule, dispatches it by name and sends the reply from the main
+// thread. Slow commands reply later, when their worker finishes.
+#include <memory>
+
+#include "lib/host.h"
+
+namespace qiro::host {
+
+class AuthCommands;
+
+class Bridge {
+ public:
+  explicit Bridge(MainWindow& main);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers the handler on the view's user content manager.
+  void attach(WebKitUserContentManager* manager);
+
+  // The page went away (reload, navigation, crash): discard the vault session.
+  void pageDiscarded();
+
+ private:
+  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
+                            WebKitScriptMessageReply* reply, Bridge* self);
+  void handle(JSCValue* value, WebKitScriptMessageReply* reply);
+
+  MainWindow& main_;
+  std::unique_ptr<AuthCommands> auth_;
+};
+
+}  // namespace qiro::host

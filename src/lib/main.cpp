@@ -1,0 +1,144 @@
+// Qiro Auth: start-up of the desktop host.
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "lib/assets.h"
+#include "lib/host.h"
+#include "lib/identity.h"
+#include "lib/origin.h"
+#include "window/titlebar_script.h"
+
+namespace {
+
+using namespace qiro::host;
+
+constexpr int kStartFailure = 101;
+constexpr std::size_t kContextStack = 8388608;  // 8 MiB
+
+struct Startup {
+  HostContext context;
+  MainWindow* main = nullptr;
+  std::string failure;  // set when the application could not be built or run
+};
+
+struct ContextBuild {
+  Startup* startup;
+  std::string title_bar_script;
+  bool automation;
+  std::string error;
+};
+
+// Builds the application context: identity, window description, policy, access rule and
+// asset table. The table is proven readable here, before any window shows.
+void* buildContext(void* data) {
+  auto* build = static_cast<ContextBuild*>(data);
+  try {
+    const Asset* entry = findAsset("/index.html");
+    if (entry == nullptr) throw std::runtime_error("the entry document is not embedded");
+    if (decompressAsset(*entry).empty()) throw std::runtime_error("the entry document is empty");
+    if (!isGranted(kMainWindowLabel, kEntryUri, "norvo_window")) {
+      throw std::runtime_error("the access rule does not admit the entry document");
+    }
+    HostContext& context = build->startup->context;
+    context.title_bar_script = build->title_bar_script;
+    context.entry_uri = std::string(kEntryUri);
+    context.automation = build->automation;
+  } catch (const std::exception& e) {
+    build->error = e.what();
+  }
+  return nullptr;
+}
+
+WebKitWebView* onCreateWebView(WebKitAutomationSession* /*session*/, Startup* startup) {
+  return startup->main != nullptr ? startup->main->view : nullptr;
+}
+
+void onAutomationStarted(WebKitWebContext* /*context*/, WebKitAutomationSession* session,
+                         Startup* startup) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  const std::string name(kDisplayName);
+  webkit_application_info_set_name(info, name.c_str());
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), startup);
+}
+
+void onActivate(GtkApplication* app, Startup* startup) {
+  if (startup->main != nullptr) return;
+  std::string error;
+  startup->main = createMainWindow(app, startup->context, error);
+  if (startup->main == nullptr) {
+    startup->failure = error;
+    g_application_quit(G_APPLICATION(app));
+  }
+}
+
+int fail(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  return kStartFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool automation = false;
+#if QIRO_AUTOMATION
+  // Test build only: WebDriver starts the program with this flag.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") automation = true;
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  Startup startup;
+
+  // 1-2. The title-bar script, assembled once: the host extension `local-only`.
+  std::string title_bar_script;
+  try {
+    title_bar_script = titlebarInitScript(kDisplayName);
+  } catch (const std::exception& e) {
+    return fail(std::string("Could not start Qiro Auth: ") + e.what());
+  }
+
+  // 3. The application: one process per window, no single-instance guard.
+  if (!gtk_init_check()) return fail("Could not start Qiro Auth: cannot open the display");
+  const std::string app_id(kApplicationId);
+  GtkApplication* app = gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(onActivate), &startup);
+  registerAssetOrigin();
+  if (automation) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), &startup);
+  }
+
+  // 4. The application context, built on its own thread with an 8 MiB stack.
+  ContextBuild build{&startup, std::move(title_bar_script), automation, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attr, buildContext, &build);
+  pthread_attr_destroy(&attr);
+  if (created != 0) return fail("unable to create thread with 8MiB stack");
+  pthread_setname_np(thread, "context-build");
+  pthread_join(thread, nullptr);
+  if (!build.error.empty()) {
+    return fail("creating the application context failed: " + build.error);
+  }
+
+  // 5. Run: the window `main` opens on index.html; the main thread runs the event loop.
+  const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  g_object_unref(app);
+  // 6. The application could not be built or run.
+  if (!startup.failure.empty()) return fail("Could not start Qiro Auth: " + startup.failure);
+  return status;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The asset origin and the access rule that guards every bridge command.
+#include <optional>
+#include <string_view>
+
+namespace qiro::host {
+
+inline constexpr std::string_view kAssetScheme = "norvo";
+inline constexpr std::string_view kAssetHost = "localhost";      // norvo://localhost
+inline constexpr std::string_view kAssetWebHost = "norvo.localhost";  // http(s)://norvo.localhost
+inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";
+
+// True when the address parses and its scheme and host are exactly one of the two forms of
+// the asset origin. Port, path, query and fragment are not examined.
+[[nodiscard]] bool isAssetOrigin(std::string_view uri);
+
+// Permission names of the access rule.
+inline constexpr std::string_view kAllowWindow = "allow-norvo-window";
+inline constexpr std::string_view kDenyWindow = "deny-norvo-window";
+inline constexpr std::string_view kAllowAuthSession = "allow-auth-session";
+
+// The permission a command needs, or nullopt for a command nobody may call.
+[[nodiscard]] std::optional<std::string_view> permissionFor(std::string_view command);
+
+// The single rule "local-window-frame" (and its auth counterpart): grants the command's
+// permission only to the window `main` showing a page of the asset origin.
+[[nodiscard]] bool isGranted(std::string_view window_label, std::string_view page_uri,
+                             std::string_view command);
+
+}  // namespace qiro::host

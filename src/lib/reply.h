@@ -1,0 +1,43 @@
+#pragma once
+// A pending answer to one page message; settled once, on the main thread.
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "lib/bridge_message.h"
+
+namespace qiro::host {
+
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void settle(const BridgeOutcome& outcome) {
+    if (!outcome.ok) {
+      webkit_script_message_reply_return_error_message(reply_, outcome.text.c_str());
+      return;
+    }
+    // Replies are data: parsed as JSON, never evaluated as script.
+    JSCValue* value = jsc_value_new_from_json(context_, outcome.text.c_str());
+    if (value == nullptr) {
+      webkit_script_message_reply_return_error_message(reply_, "");
+      return;
+    }
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+}  // namespace qiro::host
