@@ -1,3 +1,4 @@
+import { useEffect, useRef } from 'preact/hooks';
 import type { Session } from '../session/session';
 import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../session/fields';
 import { LockCard } from './LockCard';
@@ -7,6 +8,11 @@ export function LockScreen({ session }: { session: Session }) {
   const { ready, busy, hasVault, errorText, passphrase, confirmation } = session;
   const disabled = !ready.value || busy.value;
   const creating = !hasVault.value;
+  const field = useRef<HTMLInputElement>(null);
+  // Ready for typing at start and again after every attempt.
+  useEffect(() => {
+    if (!disabled) field.current?.focus();
+  }, [disabled]);
   const button = busy.value ? 'Opening…' : creating ? 'Create encrypted vault' : 'Unlock Auth';
 
   const onSubmit = (e: Event) => {
@@ -31,6 +37,7 @@ export function LockScreen({ session }: { session: Session }) {
           <label>
             Vault passphrase
             <input
+              ref={field}
               type="password"
               name="passphrase"
               required

@@ -1,0 +1,274 @@
+// The vault session in the real program: create, unlock, lock by hand, by shortcut, by
+// inactivity and by minimising, the close handshake, and two programs on one store.
+import assert from "node:assert/strict";
+import { after, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+
+const PASS = "correct horse battery staple";
+const OTHER = "a different long passphrase";
+const CREATE = "Create encrypted vault";
+const UNLOCK = "Unlock Auth";
+const CONFLICT = "Another window changed this vault. Lock and unlock to reload it.";
+const WRONG = "Could not unlock. Check your passphrase and backup.";
+
+const profiles = [];
+async function freshProfile() {
+  const profile = await makeProfile();
+  profiles.push(profile);
+  return profile;
+}
+after(async () => {
+  for (const p of profiles) await removeProfile(p);
+});
+
+// --- page helpers ----------------------------------------------------------------------
+
+function screen(app) {
+  return app.execute(`
+    const q = (s) => document.querySelector(s);
+    return {
+      button: q("form button[type=submit]")?.textContent ?? null,
+      disabled: q("form button[type=submit]")?.disabled ?? null,
+      error: q("form [role=alert]")?.textContent ?? "",
+      confirmation: !!q("input[name=confirmation]"),
+      passphrase: q("input[name=passphrase]")?.value ?? null,
+      unlocked: !!q("[aria-label='Lock vault']"),
+      cover: q(".qiro-lock-cover")?.textContent ?? null,
+      theme: document.documentElement.getAttribute("data-theme"),
+      marker: window.__qiroE2eMarker === true,
+    };`);
+}
+
+async function waitScreen(app, check, message) {
+  let last;
+  try {
+    return await waitFor(async () => {
+      last = await screen(app);
+      return check(last) ? last : null;
+    }, { timeout: 20000, message });
+  } catch (error) {
+    error.message += ` (last screen: ${JSON.stringify(last)})`;
+    throw error;
+  }
+}
+
+const lockForm = (app) => waitScreen(app, (s) => s.button !== null && s.disabled === false, "an enabled lock screen");
+const unlockedScreen = (app) => waitScreen(app, (s) => s.unlocked && s.cover === null, "the unlocked screen");
+
+// Typing goes through the page (WebDriver key input is not available for this web view);
+// presses that must count as user input go through the X server.
+function fill(app, passphrase, confirmation) {
+  return app.execute(`
+    const set = (name, value) => {
+      const el = document.querySelector("input[name=" + name + "]");
+      if (!el || value === null) return;
+      el.value = value;
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    set("passphrase", arguments[0]);
+    set("confirmation", arguments[1]);`, [passphrase, confirmation ?? null]);
+}
+
+async function realClick(app, selector) {
+  const box = await app.execute(`
+    const r = document.querySelector(arguments[0])?.getBoundingClientRect();
+    return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`, [selector]);
+  assert.ok(box, `nothing matches ${selector}`);
+  await app.activate();
+  await app.pointer(Math.round(box.x), Math.round(box.y));
+  await app.xdotool("click", "1");
+}
+
+const submit = (app) => realClick(app, "form button[type=submit]");
+
+async function create(app, passphrase = PASS) {
+  await lockForm(app);
+  await fill(app, passphrase, passphrase);
+  await submit(app);
+  return unlockedScreen(app);
+}
+
+async function unlock(app, passphrase = PASS) {
+  await lockForm(app);
+  await fill(app, passphrase);
+  await submit(app);
+}
+
+// A page restart drops this marker; a lock must restart the page.
+const mark = (app) => app.execute("window.__qiroE2eMarker = true;");
+
+// --- tests -----------------------------------------------------------------------------
+
+describe("vault session", { concurrency: false }, () => {
+  test("first start offers to create a vault, in the light theme", async () => {
+    const app = await launch({ profile: await freshProfile() });
+    try {
+      const s = await lockForm(app);
+      assert.equal(s.button, CREATE);
+      assert.equal(s.confirmation, true);
+      assert.equal(s.theme, null);
+      assert.equal(s.error, "");
+      await app.screenshot("session-lock-screen-create");
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("create refuses short and mismatched passphrases, then locks and unlocks", async () => {
+    const app = await launch({ profile: await freshProfile() });
+    try {
+      await lockForm(app);
+
+      // Too short: the form does not submit at all.
+      await fill(app, "short", "short");
+      await submit(app);
+      await sleep(500);
+      let s = await screen(app);
+      assert.equal(s.button, CREATE);
+      assert.equal(s.error, "");
+
+      await fill(app, PASS, PASS + "!");
+      await submit(app);
+      s = await waitScreen(app, (x) => x.error !== "", "the mismatch message");
+      assert.equal(s.error, "Passphrases do not match");
+      assert.equal(s.passphrase, "", "fields are emptied after every attempt");
+      assert.equal(s.button, CREATE);
+
+      await create(app);
+      await app.screenshot("session-unlocked-light");
+
+      await mark(app);
+      await realClick(app, "[aria-label='Lock vault']");
+      s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the unlock form after a lock");
+      assert.equal(s.confirmation, false);
+      assert.equal(s.theme, null, "the page restarted in the light theme");
+      await app.screenshot("session-lock-screen-unlock");
+
+      await unlock(app, OTHER);
+      s = await waitScreen(app, (x) => x.error !== "", "the wrong-passphrase message");
+      assert.equal(s.error, WRONG);
+      assert.equal(s.passphrase, "");
+      assert.equal(s.unlocked, false);
+
+      await unlock(app, PASS);
+      await unlockedScreen(app);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("the theme follows the vault and the lock shortcut locks", async () => {
+    const app = await launch({ profile: await freshProfile() });
+    try {
+      await create(app);
+      await realClick(app, "[aria-label='Toggle theme']");
+      await waitScreen(app, (s) => s.theme === "dark", "the dark theme");
+      await app.screenshot("session-unlocked-dark");
+
+      await mark(app);
+      await app.activate();
+      await app.xdotool("key", "--clearmodifiers", "ctrl+shift+l");
+      const s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the lock screen after Ctrl+Shift+L");
+      assert.equal(s.theme, null, "the lock screen is always light");
+
+      await unlock(app);
+      assert.equal((await unlockedScreen(app)).theme, "dark", "the stored preference comes back on unlock");
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("locks itself after five seconds without a key or pointer press", async () => {
+    const app = await launch({ profile: await freshProfile() });
+    try {
+      await create(app);
+      const set = await app.invoke("auth_dispatch", { action: { type: "prefs", prefs: { autoLock: 5 } } });
+      assert.equal(set.ok, true, set.error);
+      // The page reads the period from the vault it opened: lock and unlock to load it.
+      await realClick(app, "[aria-label='Lock vault']");
+      await lockForm(app);
+      await fill(app, PASS);
+      const lastPress = Date.now();
+      await submit(app);
+      await unlockedScreen(app);
+      await mark(app);
+
+      // Keep moving the pointer: movement is not activity, so the lock still comes.
+      let s = null;
+      let i = 0;
+      while (Date.now() - lastPress < 15000) {
+        s = await screen(app).catch(() => null);
+        if (s && s.button === UNLOCK && !s.marker) break;
+        await app.pointer(200 + (i % 10) * 30, 200 + (i % 7) * 20);
+        i++;
+        await sleep(250);
+      }
+      assert.equal(s?.button, UNLOCK, "the vault locked while only the pointer moved");
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("minimising the window locks the vault", async () => {
+    const app = await launch({ profile: await freshProfile() });
+    try {
+      await create(app);
+      await mark(app);
+      await app.minimize();
+      await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
+      await sleep(500);
+      await app.activate();
+      const s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the lock screen after a restore");
+      assert.equal(s.passphrase, "");
+      assert.equal(s.error, "");
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("a close request saves and closes, also from the lock screen", async () => {
+    const profile = await freshProfile();
+    const unlocked = await launch({ profile });
+    try {
+      await create(unlocked);
+      await unlocked.requestClose();
+      await waitFor(() => unlocked.hasExited(), { message: "the unlocked program to exit" });
+    } finally {
+      await unlocked.close();
+    }
+    const locked = await launch({ profile });
+    try {
+      assert.equal((await lockForm(locked)).button, UNLOCK, "the vault was kept");
+      await locked.requestClose();
+      await waitFor(() => locked.hasExited(), { message: "the locked program to exit" });
+    } finally {
+      await locked.close();
+    }
+  });
+
+  test("two programs on one new store: the second create meets the first's vault", async () => {
+    const profile = await freshProfile();
+    const first = await launch({ profile, label: "first" });
+    const second = await launch({ profile, label: "second" });
+    try {
+      assert.equal((await lockForm(first)).button, CREATE);
+      assert.equal((await lockForm(second)).button, CREATE);
+      await create(first);
+
+      await fill(second, OTHER, OTHER);
+      await submit(second);
+      const s = await waitScreen(second, (x) => x.error !== "", "the conflict message");
+      assert.equal(s.error, CONFLICT);
+      assert.equal(s.button, CREATE, "a failed create stays on the create form");
+
+      // Submitting again with the first program's passphrase opens its vault.
+      await fill(second, PASS, PASS);
+      await submit(second);
+      await unlockedScreen(second);
+    } finally {
+      await second.close();
+      await first.close();
+    }
+  });
+});
