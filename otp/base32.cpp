@@ -93,22 +93,14 @@ std::string trimUnicodeSpace(std::string_view utf8) {
   return std::string(utf8.substr(start, end - start));
 }
 
-bool isValidUtf8(std::string_view bytes) {
+bool isStrictUtf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     if (nextCodePoint(bytes, pos) < 0) return false;
   }
   return true;
 }
 
-std::size_t utf16Length(std::string_view utf8) {
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    units += nextCodePoint(utf8, pos) >= 0x10000 ? 2 : 1;
-  }
-  return units;
-}
-
-std::string toUpperUnicode(std::string_view utf8) {
+std::string upperCaseFull(std::string_view utf8) {
   std::string upper;
   bool ascii = true;
   for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -146,7 +138,7 @@ CheckResult<std::string> checkSecret(std::string_view text) {
   if (kept.empty()) return CheckResult<std::string>::fail(std::string(otpMessage("noSecret")));
   if (invalid) return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));
 
-  const std::string upper = toUpperUnicode(kept);
+  const std::string upper = upperCaseFull(kept);
   for (char c : upper) {
     if (base32Value(c) < 0) {
       return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));

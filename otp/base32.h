@@ -19,12 +19,9 @@ std::string trimUnicodeSpace(std::string_view utf8);
 
 // --- Other Unicode text helpers ---
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
-// Length in UTF-16 code units; each byte that is not valid UTF-8 counts as one unit (as its
-// replacement character would).
-std::size_t utf16Length(std::string_view utf8);
+bool isStrictUtf8(std::string_view bytes);
 // Full Unicode upper-casing in the root locale ("ß" → "SS"); invalid UTF-8 becomes U+FFFD.
-std::string toUpperUnicode(std::string_view utf8);
+std::string upperCaseFull(std::string_view utf8);
 
 // --- Setup keys ---
 // Normalises setup-key text (drops white space and "=", full Unicode upper-casing) and

@@ -30,6 +30,16 @@ int hexValue(char c) {
   return -1;
 }
 
+// UTF-16 code units; an invalid byte counts as one unit, as its replacement would.
+std::size_t utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0u) != 0x80u) units += b >= 0xF0 && b <= 0xF4 ? 2 : 1;
+  }
+  return units;
+}
+
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
   if (text.size() < lowerPrefix.size()) return false;
   for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
@@ -57,7 +67,7 @@ std::optional<std::string> percentDecodeStrict(std::string_view in) {
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
   }
-  if (!isValidUtf8(out)) return std::nullopt;
+  if (!isStrictUtf8(out)) return std::nullopt;
   return out;
 }
 
@@ -358,7 +368,7 @@ std::optional<double> readLinkNumber(std::string_view raw) {
 CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorithm,
                                         std::optional<std::string_view> digits,
                                         std::optional<std::string_view> period) {
-  std::string name = toUpperUnicode(algorithm.value_or("SHA1"));
+  std::string name = upperCaseFull(algorithm.value_or("SHA1"));
   if (const auto dash = name.find('-'); dash != std::string::npos) name.erase(dash, 1);
   if (name == "MD5") return failWith<CodeParams>("md5");
   const auto parsedAlgorithm = entryAlgorithmFromString(name);
@@ -398,7 +408,7 @@ Entry entryFromLink(std::string_view text, std::chrono::system_clock::time_point
 }
 
 std::string buildOtpauthLink(const Entry& entry) {
-  if (!isValidUtf8(entry.issuer) || !isValidUtf8(entry.account)) {
+  if (!isStrictUtf8(entry.issuer) || !isStrictUtf8(entry.account)) {
     throw UserError("This account\u2019s service or name has characters that can\u2019t be "
                     "written into a link.");
   }
