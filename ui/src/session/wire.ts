@@ -14,8 +14,8 @@ export function wireSession(session: Session, win: Window = window, doc: Documen
   };
   const onClose = () => void session.closeRequest();
 
-  win.addEventListener('keydown', onActivity, true);
-  win.addEventListener('pointerdown', onActivity, true);
+  win.addEventListener('keydown', onActivity, { capture: true });
+  win.addEventListener('pointerdown', onActivity, { capture: true });
   win.addEventListener('keydown', onKey);
   doc.addEventListener('visibilitychange', onVisibility);
   win.addEventListener('norvo-close-request', onClose);
@@ -23,8 +23,8 @@ export function wireSession(session: Session, win: Window = window, doc: Documen
 
   return () => {
     win.clearInterval(timer);
-    win.removeEventListener('keydown', onActivity, true);
-    win.removeEventListener('pointerdown', onActivity, true);
+    win.removeEventListener('keydown', onActivity, { capture: true });
+    win.removeEventListener('pointerdown', onActivity, { capture: true });
     win.removeEventListener('keydown', onKey);
     doc.removeEventListener('visibilitychange', onVisibility);
     win.removeEventListener('norvo-close-request', onClose);
