@@ -153,7 +153,7 @@ std::vector<std::uint8_t> gcmSeal(const VaultKey& key, const std::uint8_t* nonce
 
 }  // namespace
 
-std::size_t utf16Length(std::string_view utf8) noexcept {
+std::size_t utf16Units(std::string_view utf8) noexcept {
   std::size_t units = 0;
   decodeUtf8(utf8, [&](char32_t cp) { units += cp >= 0x10000 ? 2 : 1; });
   return units;
@@ -169,7 +169,7 @@ VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint
 }
 
 NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
-  const std::size_t units = utf16Length(passphrase);
+  const std::size_t units = utf16Units(passphrase);
   if (units < 14 || units > 1024) throw UserError(msg::kPassphraseLength);
   std::uint8_t salt[kSaltBytes];
   randomBytes(salt, sizeof salt);
@@ -238,7 +238,7 @@ std::string envelopeText(const VaultEnvelope& envelope) {
 }
 
 VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId) {
-  if (text.size() > kMaxEnvelopeChars && utf16Length(text) > kMaxEnvelopeChars) {
+  if (text.size() > kMaxEnvelopeChars && utf16Units(text) > kMaxEnvelopeChars) {
     throw UserError(msg::kTooLarge);
   }
   nlohmann::json value;
