@@ -1,6 +1,8 @@
 // Image files for QR reading, decoded with stb_image. Its implementation lives here and
 // nowhere else.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <exception>
 #include <memory>
 
@@ -67,14 +69,48 @@ void flattenOnWhite(stbi_uc* rgba, std::size_t pixels) {
   }
 }
 
+// stb_image will not even describe an image whose pixels would pass about 2^30 bytes, so
+// for PNG and JPEG, the usual formats of huge pictures, the size is read here to tell
+// "too large" from "unreadable".
+std::uint64_t claimedPixels(std::span<const std::uint8_t> f) {
+  const auto be16 = [&](std::size_t i) -> std::uint64_t { return (f[i] << 8) | f[i + 1]; };
+  const auto be32 = [&](std::size_t i) { return (be16(i) << 16) | be16(i + 2); };
+  static constexpr std::uint8_t pngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (f.size() >= 24 && std::equal(std::begin(pngStart), std::end(pngStart), f.begin()))
+    return be32(16) * be32(20);
+  if (f.size() < 4 || f[0] != 0xFF || f[1] != 0xD8) return 0;
+  std::size_t i = 2;
+  while (i + 4 <= f.size() && f[i] == 0xFF) {
+    const std::uint8_t marker = f[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+    } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+               marker != 0xCC) {  // a start of frame
+      return i + 9 <= f.size() ? be16(i + 5) * be16(i + 7) : 0;
+    } else {
+      i += 2 + be16(i + 2);
+    }
+  }
+  return 0;
+}
+
 std::string readImage(std::span<const std::uint8_t> file) {
   if (file.size() > kMaxImageFileBytes) throw UserError("Image exceeds 15 MB");
   const int len = static_cast<int>(file.size());
 
   int width = 0, height = 0, channels = 0;
-  if (file.empty() || !stbi_info_from_memory(file.data(), len, &width, &height, &channels) ||
-      width <= 0 || height <= 0)
+  bool described;
+  {
+    const AllocationCap cap(std::size_t{1} << 20);  // the readers' own state, no pixels
+    described = !file.empty() &&
+                stbi_info_from_memory(file.data(), len, &width, &height, &channels) &&
+                width > 0 && height > 0;
+  }
+  if (!described) {
+    if (claimedPixels(file) > kMaxImagePixels) throw UserError("Image is too large");
     throw UserError("Cannot read image");
+  }
   const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kMaxImagePixels) throw UserError("Image is too large");
 
