@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the vault tests.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "otp/user_error.h"
+#include "vault/document.h"
+
+namespace qiro::test {
+
+// A fresh folder under TMPDIR, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qiro-vault-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The message of the UserError the call throws, "<no error>", or "<other: …>".
+inline std::string messageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const UserError& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("<other: ") + e.what() + ">";
+  }
+  return "<no error>";
+}
+
+inline Entry entry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP") {
+  Entry e;
+  e.id = newUuid();
+  e.issuer = std::move(issuer);
+  e.account = "ada@example.com";
+  e.secret = std::move(secret);
+  e.created = "2025-03-07T10:00:00.000Z";
+  return e;
+}
+
+}  // namespace qiro::test
