@@ -130,6 +130,12 @@ class ValidationError : public UserError {
 [[nodiscard]] VaultDocument parseVault(const nlohmann::json& value);
 [[nodiscard]] VaultDocument parseVault(const nlohmann::ordered_json& value);
 [[nodiscard]] VaultDocument parseVault(std::string_view jsonText);
+[[nodiscard]] inline VaultDocument parseVault(const std::string& jsonText) {
+  return parseVault(std::string_view(jsonText));
+}
+[[nodiscard]] inline VaultDocument parseVault(const char* jsonText) {
+  return parseVault(std::string_view(jsonText));
+}
 
 // Validates one entry on its own (paths are bare field names). Throws ValidationError.
 [[nodiscard]] Entry parseEntry(const nlohmann::json& value);
