@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "otp/user_error.h"
+#include "transfer/json_export.h"
+#include "transfer_support.h"
+
+namespace qiro {
+namespace {
+
+using nlohmann::json;
+using testing::CanonicalAccount;
+using testing::Carries;
+
+std::string jsonError(const json& document) {
+  try {
+    (void)readJsonExport(document);
+  } catch (const UserError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+Entry readOne(const json& document) {
+  const auto entries = readJsonExport(document);
+  EXPECT_EQ(entries.size(), 1U);
+  return entries.front();
+}
+
+const char* kSecret = "JBSWY3DPEHPK3PXP";
+
+struct FixtureCase {
+  const char* file;
+  Carries carries;
+};
+
+class JsonFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(JsonFixture, ReadsTheCanonicalAccounts) {
+  const auto document = json::parse(testing::readFixture(GetParam().file));
+  testing::expectCanonical(readJsonExport(document), GetParam().carries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, JsonFixture,
+    ::testing::Values(
+        FixtureCase{"aegis_plain.json", {}},
+        FixtureCase{"bitwarden_plain.json", {}},
+        FixtureCase{"2fas_plain.2fas", {.favorite = false, .note = false}},
+        FixtureCase{"lastpass_plain.json",
+                    {.account = [](const CanonicalAccount& a) { return a.type == EntryType::Totp; },
+                     .note = false}},
+        FixtureCase{"raivo_plain.json",
+                    {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
+                     .favorite = false,
+                     .note = false}}),
+    [](const auto& p) {
+      std::string name = p.param.file;
+      return name.substr(0, name.find('_'));
+    });
+
+TEST(ReadJsonExport, RefusesEncryptedExports) {
+  const json cases[] = {
+      {{"encrypted", true}, {"items", json::array()}},
+      {{"servicesEncrypted", "abc"}, {"services", json::array()}},
+      {{"encryptedData", "abc"}},
+      {{"header", {{"slots", {{{"type", 1}}}}}}, {"db", {{"entries", json::array()}}}},
+      {{"db", "base64ciphertext"}},
+  };
+  for (const auto& document : cases) {
+    EXPECT_EQ(jsonError(document),
+              "Decrypt this provider export in its original app before importing")
+        << document.dump();
+  }
+  // Markers that are not set do not count.
+  const json plain = {{"encrypted", "yes"}, {"servicesEncrypted", ""}, {"encryptedData", 0},
+                      {"header", {{"slots", json::array()}}},
+                      {"accounts", {{{"secret", kSecret}}}}};
+  EXPECT_EQ(readJsonExport(plain).size(), 1U);
+}
+
+TEST(ReadJsonExport, RecognisesKindsByShape) {
+  const json record = {{"secret", kSecret}, {"issuer", "I"}};
+  EXPECT_EQ(readOne(json::array({record})).issuer, "I");
+  EXPECT_EQ(readOne({{"accounts", {record}}}).issuer, "I");
+  EXPECT_EQ(readOne({{"services", {{{"secret", kSecret}, {"otp", {{"issuer", "O"}}}}}}}).issuer,
+            "O");
+  EXPECT_EQ(readOne({{"db", {{"entries", {{{"issuer", "A"}, {"info", {{"secret", kSecret}}}}}}}}})
+                .issuer,
+            "A");
+  // `items` is looked at before `accounts`.
+  EXPECT_EQ(jsonError({{"items", json::array()}, {"accounts", {record}}}),
+            "No supported authenticator accounts found");
+  for (const json& other : {json(5), json("text"), json(true), json(nullptr), json::object(),
+                            json({{"items", "x"}}), json({{"db", {{"entries", 1}}}})}) {
+    EXPECT_EQ(jsonError(other), "Unrecognized export format") << other.dump();
+  }
+  EXPECT_EQ(jsonError(json::array()), "No supported authenticator accounts found");
+}
+
+TEST(ReadJsonExport, MapsRecordFields) {
+  struct Case {
+    const char* what;
+    json record;  // one element of a list export
+    std::function<void(const Entry&)> check;
+  };
+  const Case cases[] = {
+      {"otpauth wins and nothing else is read",
+       {{"otpauth", "otpauth://hotp/L:a?secret=JBSWY3DPEHPK3PXP&counter=3"},
+        {"issuer", "ignored"}, {"isFavorite", true}, {"secret", "bad!"}},
+       [](const Entry& e) {
+         EXPECT_EQ(e.issuer, "L");
+         EXPECT_EQ(e.type, EntryType::Hotp);
+         EXPECT_EQ(e.counter, 3);
+         EXPECT_FALSE(e.favorite);
+       }},
+      {"uri when otpauth is not set",
+       {{"otpauth", ""}, {"uri", "steam://JBSWY3DPEHPK3PXP"}},
+       [](const Entry& e) { EXPECT_EQ(e.type, EntryType::Steam); }},
+      {"issuer order",
+       {{"secret", kSecret}, {"name", "N"}, {"issuer", "I"}, {"issuerName", "IN"},
+        {"originalIssuerName", ""}},
+       [](const Entry& e) { EXPECT_EQ(e.issuer, "IN"); }},
+      {"name as the last issuer",
+       {{"secret", kSecret}, {"name", "N"}, {"issuer", nullptr}},
+       [](const Entry& e) { EXPECT_EQ(e.issuer, "N"); }},
+      {"account order",
+       {{"secret", kSecret}, {"label", "L"}, {"account", "A"}, {"accountName", false},
+        {"userName", "U"}},
+       [](const Entry& e) { EXPECT_EQ(e.account, "U"); }},
+      {"label last",
+       {{"secret", kSecret}, {"label", "L"}},
+       [](const Entry& e) { EXPECT_EQ(e.account, "L"); }},
+      {"digits 0 reads as 6, text numbers",
+       {{"secret", kSecret}, {"digits", 0}, {"period", "0x3c"}, {"counter", " 4 "}},
+       [](const Entry& e) {
+         EXPECT_EQ(e.digits, 6);
+         EXPECT_EQ(e.period, 60);
+         EXPECT_EQ(e.counter, 4);
+       }},
+      {"digits as text",
+       {{"secret", kSecret}, {"digits", "8"}},
+       [](const Entry& e) { EXPECT_EQ(e.digits, 8); }},
+      {"timeStep as period",
+       {{"secret", kSecret}, {"timeStep", 45}},
+       [](const Entry& e) { EXPECT_EQ(e.period, 45); }},
+      {"algorithm upper-cased without hyphens",
+       {{"secret", kSecret}, {"algorithm", "sha-2-56"}, {"algo", ""}},
+       [](const Entry& e) { EXPECT_EQ(e.algorithm, EntryAlgorithm::Sha256); }},
+      {"type lower-cased, tokenType second",
+       {{"secret", kSecret}, {"tokenType", "HOTP"}, {"kind", "steam"}},
+       [](const Entry& e) { EXPECT_EQ(e.type, EntryType::Hotp); }},
+      {"favorite, note and tags",
+       {{"secret", "jbsw y3dp ehpk 3pxp"}, {"isFavorite", 1}, {"note", "n"},
+        {"tags", {"work", "work"}}},
+       [](const Entry& e) {
+         EXPECT_EQ(e.secret, kSecret);
+         EXPECT_TRUE(e.favorite);
+         EXPECT_EQ(e.note, "n");
+         EXPECT_EQ(e.tags, (std::vector<std::string>{"work", "work"}));
+       }},
+      {"tags that are no list are ignored",
+       {{"secret", kSecret}, {"tags", "work"}, {"favorite", true}},
+       [](const Entry& e) {
+         EXPECT_TRUE(e.tags.empty());
+         EXPECT_FALSE(e.favorite);  // `favorite` is Aegis's name, not a list record's
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.check(readOne(json::array({c.record})));
+  }
+}
+
+// Raivo keeps the type in `kind` and the period in `timer`; without reading them an HOTP
+// account would import as TOTP and a 60-second one with 30 seconds.
+TEST(ReadJsonExport, ReadsRaivoKindAndTimer) {
+  const Entry e = readOne(json::array({{{"secret", kSecret}, {"kind", "HOTP"}, {"timer", "60"},
+                                        {"counter", "9"}}}));
+  EXPECT_EQ(e.type, EntryType::Hotp);
+  EXPECT_EQ(e.period, 60);
+  EXPECT_EQ(e.counter, 9);
+  // Only list records have them.
+  const Entry lastPass = readOne({{"accounts", {{{"secret", kSecret}, {"kind", "HOTP"},
+                                                 {"timer", 60}}}}});
+  EXPECT_EQ(lastPass.type, EntryType::Totp);
+  EXPECT_EQ(lastPass.period, 30);
+}
+
+// Aegis keeps the account name in `name` and the bookmark in `favorite`: read generically,
+// every account would lose its name, or turn it into the issuer.
+TEST(ReadJsonExport, ReadsAegisNameAsAccountAndItsFavorite) {
+  const auto aegis = [](json entry) { return json{{"db", {{"entries", {entry}}}}}; };
+  const Entry withIssuer = readOne(aegis({{"issuer", "Site"}, {"name", "alice"},
+                                          {"favorite", true}, {"info", {{"secret", kSecret}}}}));
+  EXPECT_EQ(withIssuer.issuer, "Site");
+  EXPECT_EQ(withIssuer.account, "alice");
+  EXPECT_TRUE(withIssuer.favorite);
+  const Entry noIssuer = readOne(aegis({{"issuer", ""}, {"name", "alice"}, {"favorite", false},
+                                        {"info", {{"secret", kSecret}, {"algo", "sha512"}}}}));
+  EXPECT_EQ(noIssuer.issuer, "");
+  EXPECT_EQ(noIssuer.account, "alice");
+  EXPECT_FALSE(noIssuer.favorite);
+  EXPECT_EQ(noIssuer.algorithm, EntryAlgorithm::Sha512);
+}
+
+TEST(ReadJsonExport, RefusesBadRecords) {
+  struct Case {
+    const char* document;
+    std::string why;  // empty: the entry's own check, which names the field
+  };
+  const std::string noSecret = "An imported entry has no secret";
+  const Case cases[] = {
+      {R"([{"issuer": "x"}])", noSecret},
+      {R"([{"secret": "", "issuer": "x"}])", noSecret},
+      {R"({"services": [{"secret": "JBSWY3DPEHPK3PXP"}]})", noSecret},  // 2FAS without otp
+      {R"({"db": {"entries": [{"info": {}}]}})", noSecret},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "type": "Yubi"}])", "Unsupported token type: yubi"},
+      {R"({"services": [{"secret": "JBSWY3DPEHPK3PXP", "otp": {"tokenType": "PUSH"}}]})",
+       "Unsupported token type: push"},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "algorithm": "md5"}])", ""},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "digits": "six"}])", ""},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "tags": [""]}])", ""},
+      {R"([{"secret": "JBSWY3DPEHPK"}])", "The secret is too short (under 80 bits)."},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "type": "steam", "period": 60}])",
+       "Steam requires SHA1 and a 30-second period"},
+      // Values of the wrong JSON type name the field.
+      {R"([5])", "Imported account 1 must be an object"},
+      {R"([{"secret": 12345}])", "Imported account 1: secret must be text"},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP"}, {"secret": "JBSWY3DPEHPK3PXP", "issuer": ["a"]}])",
+       "Imported account 2: issuer must be text"},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "type": 1}])", "Imported account 1: type must be text"},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "digits": true}])",
+       "Imported account 1: digits must be a number"},
+      {R"([{"secret": "JBSWY3DPEHPK3PXP", "note": {"a": 1}}])",
+       "Imported account 1: note must be text"},
+      {R"([{"otpauth": 7}])", "Imported account 1: otpauth must be text"},
+      {R"({"services": [{"secret": "JBSWY3DPEHPK3PXP", "otp": "totp"}]})",
+       "Imported account 1: otp must be an object"},
+      {R"({"db": {"entries": [{"info": {"secret": "JBSWY3DPEHPK3PXP", "period": [30]}}]}})",
+       "Imported account 1: info.period must be a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    const std::string why = jsonError(json::parse(c.document));
+    if (c.why.empty()) {
+      EXPECT_NE(why, "(no error)");
+    } else {
+      EXPECT_EQ(why, c.why);
+    }
+  }
+}
+
+TEST(ReadJsonExport, ReadsBitwardenItems) {
+  const auto items = [](json list) { return json{{"encrypted", false}, {"items", list}}; };
+  // A bare secret: totp, SHA1, 6 digits, 30 seconds; names from the item.
+  const Entry bare = readOne(items({{{"name", "Site"}, {"favorite", true}, {"notes", "n"},
+                                     {"login", {{"username", "me"}, {"totp", "jbsw y3dp ehpk 3pxp"}}}}}));
+  EXPECT_EQ(bare.issuer, "Site");
+  EXPECT_EQ(bare.account, "me");
+  EXPECT_EQ(bare.secret, kSecret);
+  EXPECT_TRUE(bare.favorite);
+  EXPECT_EQ(bare.note, "n");
+  EXPECT_EQ(bare.algorithm, EntryAlgorithm::Sha1);
+  EXPECT_EQ(bare.digits, 6);
+  // The link's names win; its issuer note is replaced by the item's notes (none here).
+  const Entry link = readOne(items(
+      {{{"name", "Site"},
+        {"login", {{"username", "me"},
+                   {"totp", "otpauth://totp/Label:you?secret=JBSWY3DPEHPK3PXP&issuer=Param"}}}}}));
+  EXPECT_EQ(link.issuer, "Param");
+  EXPECT_EQ(link.account, "you");
+  EXPECT_EQ(link.note, "");
+  // Items without a code are skipped without a message.
+  EXPECT_EQ(jsonError(items({{{"type", 2}}, {{"login", nullptr}}, {{"login", {{"totp", ""}}}}})),
+            "No supported authenticator accounts found");
+  EXPECT_EQ(jsonError(items({{{"login", {{"totp", 5}}}}})),
+            "Imported account 1: login.totp must be text");
+  EXPECT_EQ(jsonError(items({{{"name", 5}, {"login", {{"totp", kSecret}}}}})),
+            "Imported account 1: name must be text");
+}
+
+TEST(ReadJsonExport, ReadsTenThousandAccountsAndRefusesMore) {
+  json records = json::array();
+  for (int i = 0; i < 10000; ++i) records.push_back({{"secret", kSecret}});
+  EXPECT_EQ(readJsonExport(records).size(), 10000U);
+  records.push_back({{"secret", kSecret}});
+  EXPECT_EQ(jsonError(records), "Too many accounts");
+}
+
+}  // namespace
+}  // namespace qiro
