@@ -1,0 +1,68 @@
+#pragma once
+// The eleven changes a user can make to an unlocked vault, and the pure function that
+// applies one of them to a document.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vault/document.h"
+
+namespace qiro {
+
+enum class VaultActionType {
+  Replace,   // data: a whole document (restore of a backup)
+  Prefs,     // prefs: an object with some preference fields
+  Reorder,   // ids: entry ids in their new order
+  Put,       // entry: a complete entry, added or replacing the one with its id
+  Import,    // entries: complete entries, appended unless their setup already exists
+  Purge,     // id: remove an entry that is in the Trash
+  Favorite,  // id: toggle the bookmark
+  Use,       // id, at: a code was copied at `at` (ms since 1970 UTC)
+  Delete,    // id: move to the Trash
+  Restore,   // id: take out of the Trash
+  Advance,   // id: next counter of an hotp entry
+};
+
+// The JSON name of a type ("replace", "prefs", … "advance") and back.
+[[nodiscard]] std::string_view toString(VaultActionType type);
+[[nodiscard]] std::optional<VaultActionType> vaultActionTypeFromString(std::string_view name);
+
+// One requested change. Only the members of its type are used.
+struct VaultAction {
+  VaultActionType type = VaultActionType::Prefs;
+  nlohmann::json data;                   // Replace
+  nlohmann::json prefs;                  // Prefs
+  std::vector<std::string> ids;          // Reorder
+  Entry entry;                           // Put
+  std::vector<Entry> entries;            // Import
+  std::string id;                        // Purge, Favorite, Use, Delete, Restore, Advance
+  double at = 0;                         // Use
+
+  static VaultAction replace(nlohmann::json document);
+  static VaultAction replace(const VaultDocument& document);
+  static VaultAction setPrefs(nlohmann::json fields);
+  static VaultAction reorder(std::vector<std::string> ids);
+  static VaultAction put(Entry entry);
+  static VaultAction importEntries(std::vector<Entry> entries);
+  static VaultAction purge(std::string id);
+  static VaultAction favorite(std::string id);
+  static VaultAction use(std::string id, double at);
+  static VaultAction trash(std::string id);  // type Delete
+  static VaultAction restore(std::string id);
+  static VaultAction advance(std::string id);
+};
+
+// An action as the page sends it: {"type": "...", plus the members of that type}.
+// Throws UserError for an unknown type or missing / malformed members (entries are
+// checked with parseEntry).
+[[nodiscard]] VaultAction parseVaultAction(const nlohmann::json& value);
+
+// Applies the action to a deep copy of `current` and returns the result, which has passed
+// parseVault. Never changes `current`. Throws UserError with the action's message
+// ("Account no longer exists", "Invalid account order", "This secret already exists,
+// including in Trash", "Move this account to Trash first", "Cannot advance this code") or
+// the ValidationError of the result.
+[[nodiscard]] VaultDocument applyAction(const VaultDocument& current, const VaultAction& action);
+
+}  // namespace qiro
