@@ -98,26 +98,36 @@ async function unlock(app, passphrase = PASS) {
 // A page restart drops this marker; a lock must restart the page.
 const mark = (app) => app.execute("window.__qiroE2eMarker = true;");
 
+// Runs a scenario; on failure every window leaves a screenshot behind.
+async function scenario(name, apps, body) {
+  try {
+    await body();
+  } catch (error) {
+    for (const app of apps) await app.screenshot(`session-failed-${name}-${app.label}`).catch(() => {});
+    throw error;
+  } finally {
+    for (const app of [...apps].reverse()) await app.close();
+  }
+}
+
 // --- tests -----------------------------------------------------------------------------
 
 describe("vault session", { concurrency: false }, () => {
   test("first start offers to create a vault, in the light theme", async () => {
     const app = await launch({ profile: await freshProfile() });
-    try {
+    await scenario("first-start", [app], async () => {
       const s = await lockForm(app);
       assert.equal(s.button, CREATE);
       assert.equal(s.confirmation, true);
       assert.equal(s.theme, null);
       assert.equal(s.error, "");
       await app.screenshot("session-lock-screen-create");
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test("create refuses short and mismatched passphrases, then locks and unlocks", async () => {
     const app = await launch({ profile: await freshProfile() });
-    try {
+    await scenario("create-lock-unlock", [app], async () => {
       await lockForm(app);
 
       // Too short: the form does not submit at all.
@@ -153,14 +163,12 @@ describe("vault session", { concurrency: false }, () => {
 
       await unlock(app, PASS);
       await unlockedScreen(app);
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test("the theme follows the vault and the lock shortcut locks", async () => {
     const app = await launch({ profile: await freshProfile() });
-    try {
+    await scenario("theme-shortcut", [app], async () => {
       await create(app);
       await realClick(app, "[aria-label='Toggle theme']");
       await waitScreen(app, (s) => s.theme === "dark", "the dark theme");
@@ -174,14 +182,12 @@ describe("vault session", { concurrency: false }, () => {
 
       await unlock(app);
       assert.equal((await unlockedScreen(app)).theme, "dark", "the stored preference comes back on unlock");
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test("locks itself after five seconds without a key or pointer press", async () => {
     const app = await launch({ profile: await freshProfile() });
-    try {
+    await scenario("auto-lock", [app], async () => {
       await create(app);
       const set = await app.invoke("auth_dispatch", { action: { type: "prefs", prefs: { autoLock: 5 } } });
       assert.equal(set.ok, true, set.error);
@@ -205,14 +211,12 @@ describe("vault session", { concurrency: false }, () => {
         await sleep(250);
       }
       assert.equal(s?.button, UNLOCK, "the vault locked while only the pointer moved");
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test("minimising the window locks the vault", async () => {
     const app = await launch({ profile: await freshProfile() });
-    try {
+    await scenario("minimise", [app], async () => {
       await create(app);
       await mark(app);
       await app.minimize();
@@ -222,36 +226,30 @@ describe("vault session", { concurrency: false }, () => {
       const s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the lock screen after a restore");
       assert.equal(s.passphrase, "");
       assert.equal(s.error, "");
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test("a close request saves and closes, also from the lock screen", async () => {
     const profile = await freshProfile();
-    const unlocked = await launch({ profile });
-    try {
+    const unlocked = await launch({ profile, label: "unlocked" });
+    await scenario("close-unlocked", [unlocked], async () => {
       await create(unlocked);
       await unlocked.requestClose();
       await waitFor(() => unlocked.hasExited(), { message: "the unlocked program to exit" });
-    } finally {
-      await unlocked.close();
-    }
-    const locked = await launch({ profile });
-    try {
+    });
+    const locked = await launch({ profile, label: "locked" });
+    await scenario("close-locked", [locked], async () => {
       assert.equal((await lockForm(locked)).button, UNLOCK, "the vault was kept");
       await locked.requestClose();
       await waitFor(() => locked.hasExited(), { message: "the locked program to exit" });
-    } finally {
-      await locked.close();
-    }
+    });
   });
 
   test("two programs on one new store: the second create meets the first's vault", async () => {
     const profile = await freshProfile();
     const first = await launch({ profile, label: "first" });
     const second = await launch({ profile, label: "second" });
-    try {
+    await scenario("two-programs", [first, second], async () => {
       assert.equal((await lockForm(first)).button, CREATE);
       assert.equal((await lockForm(second)).button, CREATE);
       await create(first);
@@ -266,9 +264,6 @@ describe("vault session", { concurrency: false }, () => {
       await fill(second, PASS, PASS);
       await submit(second);
       await unlockedScreen(second);
-    } finally {
-      await second.close();
-      await first.close();
-    }
+    });
   });
 });
