@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vault/actions.h"
 #include "vault/document.h"
 #include "vault/downloads.h"
 #include "vault/envelope.h"
@@ -95,7 +96,7 @@ class VaultSession {
   }
 
   // {"version":1,"entries":[each entry without "secret"],"prefs":{…}} of the committed
-  // document. Throws UserError("Vault is locked").
+  // document (the last one stored). Throws UserError("Vault is locked").
   [[nodiscard]] nlohmann::json view() const;
   // One entry's setup secret (for the editor), or none when no entry has that id.
   [[nodiscard]] std::optional<std::string> entrySecret(std::string_view id) const;
@@ -105,6 +106,8 @@ class VaultSession {
   // Applies one action given as JSON ({"type":"put","entry":{…}}, …), stores it, and returns
   // the view of the new document. Actions run one at a time, in call order.
   nlohmann::json dispatch(const nlohmann::json& action);
+  // The same for an action built in the core; returns the new document.
+  VaultDocument dispatch(const VaultAction& action);
 
   // Returns once every action dispatched before the call has finished.
   void idle();

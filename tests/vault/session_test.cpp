@@ -1,0 +1,258 @@
+#include "vault/session.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "vault/store.h"
+#include "vault_test_support.h"
+
+namespace qiro {
+namespace {
+
+namespace msg = session_messages;
+using test::messageOf;
+using test::TempDir;
+
+constexpr std::string_view kPassphrase = "correct horse battery staple";
+constexpr std::string_view kOtherPassphrase = "a different long passphrase";
+
+SessionOptions optionsFor(const TempDir& dir) {
+  SessionOptions options;
+  options.userDataDir = dir.path() / "data";
+  options.downloadDir = dir.path() / "Downloads";
+  options.kdfIterations = 1000;
+  return options;
+}
+
+std::optional<std::string> storedText(const TempDir& dir) {
+  return openStore(dir.path() / "data")->readCurrent();
+}
+
+nlohmann::json putAction(const Entry& entry) {
+  return {{"type", "put"}, {"entry", nlohmann::json(toJson(entry))}};
+}
+
+// A session over a vault that already exists, unlocked.
+std::unique_ptr<VaultSession> unlockedSession(const TempDir& dir,
+                                              std::string_view passphrase = kPassphrase) {
+  auto session = std::make_unique<VaultSession>(optionsFor(dir));
+  if (session->start()) {
+    EXPECT_TRUE(session->submit(passphrase));
+  } else {
+    EXPECT_TRUE(session->submit(passphrase, passphrase));
+  }
+  return session;
+}
+
+TEST(SessionTest, CreatesAVaultThatAnotherSessionUnlocks) {
+  TempDir dir;
+  VaultSession session(optionsFor(dir));
+  EXPECT_FALSE(session.start());
+  EXPECT_TRUE(session.ready());
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, "correct horse battery stapler"); }),
+            msg::kMismatch);
+  EXPECT_EQ(messageOf([&] { (void)session.submit("too short", "too short"); }),
+            envelope_messages::kPassphraseLength);
+  EXPECT_FALSE(session.unlocked());
+  EXPECT_EQ(storedText(dir), std::nullopt);
+
+  const auto view = session.submit(kPassphrase, kPassphrase);
+  ASSERT_TRUE(view);
+  EXPECT_EQ((*view)["version"], 1);
+  EXPECT_TRUE((*view)["entries"].empty());
+  EXPECT_EQ((*view)["prefs"]["autoLock"], 300);
+  EXPECT_TRUE(session.hasVault());
+  EXPECT_TRUE(session.unlocked());
+  ASSERT_TRUE(storedText(dir));
+
+  VaultSession other(optionsFor(dir));
+  EXPECT_TRUE(other.start());
+  EXPECT_TRUE(other.submit(kPassphrase));
+}
+
+TEST(SessionTest, EveryUnlockFailureGivesOneMessageAndKeepsNothing) {
+  TempDir dir;
+  unlockedSession(dir)->lock();
+  const std::string good = *storedText(dir);
+
+  VaultSession session(optionsFor(dir));
+  ASSERT_TRUE(session.start());
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kOtherPassphrase); }), msg::kCouldNotUnlock);
+  EXPECT_FALSE(session.unlocked());
+  EXPECT_EQ(messageOf([&] { (void)session.view(); }), msg::kLocked);
+
+  // A foreign or damaged envelope reads the same.
+  auto foreign = nlohmann::ordered_json::parse(good);
+  foreign["app"] = "notes";
+  openStore(dir.path() / "data")->writeCurrent(good, foreign.dump());
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase); }), msg::kCouldNotUnlock);
+
+  // Each attempt reads the store again, so a repaired record unlocks without a restart.
+  openStore(dir.path() / "data")->writeCurrent(foreign.dump(), good);
+  EXPECT_TRUE(session.submit(kPassphrase));
+}
+
+TEST(SessionTest, ViewCarriesNoSecretsAndChangesAreStoredBeforeTheyShow) {
+  TempDir dir;
+  auto session = unlockedSession(dir);
+  const Entry entry = test::entry("Example", "JBSWY3DPEHPK3PXP");
+  const auto view = session->dispatch(putAction(entry));
+  ASSERT_EQ(view["entries"].size(), 1u);
+  EXPECT_FALSE(view["entries"][0].contains("secret"));
+  EXPECT_EQ(view["entries"][0]["issuer"], "Example");
+  EXPECT_EQ(view.dump().find("JBSWY3DPEHPK3PXP"), std::string::npos);
+  EXPECT_EQ(session->entrySecret(entry.id), "JBSWY3DPEHPK3PXP");
+  EXPECT_EQ(session->entrySecret("no such id"), std::nullopt);
+
+  // Stored: another session sees it.
+  EXPECT_EQ(unlockedSession(dir)->view()["entries"].size(), 1u);
+
+  // Action failures carry their message and change nothing.
+  EXPECT_EQ(messageOf([&] {
+              (void)session->dispatch(nlohmann::json{{"type", "purge"}, {"id", entry.id}});
+            }),
+            "Move this account to Trash first");
+  EXPECT_EQ(session->view()["entries"].size(), 1u);
+}
+
+TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
+  TempDir dir;
+  auto a = unlockedSession(dir);
+  auto b = unlockedSession(dir);
+  const Entry first = test::entry("First", "JBSWY3DPEHPK3PXP");
+  const Entry second = test::entry("Second", "GEZDGNBVGY3TQOJQ");
+
+  (void)a->dispatch(putAction(first));
+  const std::string afterA = *storedText(dir);
+  const auto bBefore = b->view();
+  EXPECT_EQ(messageOf([&] { (void)b->dispatch(putAction(second)); }), store_messages::kConflict);
+  EXPECT_EQ(b->view(), bBefore);
+  EXPECT_EQ(*storedText(dir), afterA);
+  // Every later save of B fails the same way, until B reloads.
+  EXPECT_EQ(messageOf([&] { (void)b->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}}); }),
+            store_messages::kConflict);
+
+  b->lock();
+  EXPECT_EQ(messageOf([&] { (void)b->dispatch(putAction(second)); }), msg::kLocked);
+  ASSERT_TRUE(b->start());
+  ASSERT_TRUE(b->submit(kPassphrase));
+  EXPECT_EQ(b->view()["entries"].size(), 1u);
+  EXPECT_EQ(b->dispatch(putAction(second))["entries"].size(), 2u);
+}
+
+TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {
+  TempDir dir;
+  std::optional<std::string> othersVault;
+  SessionOptions options = optionsFor(dir);
+  // Between this window's sealing and its write, another program creates a vault.
+  options.beforeCreateWrite = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 1;
+      {
+        VaultSession other(optionsFor(dir));
+        if (!other.start() && other.submit(kOtherPassphrase, kOtherPassphrase)) status = 0;
+      }
+      _exit(status);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    othersVault = storedText(dir);
+  };
+  VaultSession session(options);
+  ASSERT_FALSE(session.start());
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }),
+            store_messages::kConflict);
+  EXPECT_FALSE(session.unlocked());
+  ASSERT_TRUE(othersVault);
+  EXPECT_EQ(storedText(dir), othersVault);
+
+  // Submitting again with the other program's passphrase opens its vault.
+  EXPECT_TRUE(session.submit(kOtherPassphrase, kOtherPassphrase));
+  EXPECT_EQ(storedText(dir), othersVault);
+}
+
+TEST(SessionTest, OvertakenAttemptsKeepAndWriteNothing) {
+  TempDir dir;
+  {
+    VaultSession session(optionsFor(dir));
+    ASSERT_FALSE(session.start());
+    const auto attempt = session.beginAttempt();
+    session.cancelAttempt();  // the window was hidden before the attempt finished
+    EXPECT_EQ(session.submit(attempt, kPassphrase, kPassphrase), std::nullopt);
+    EXPECT_FALSE(session.unlocked());
+    EXPECT_EQ(storedText(dir), std::nullopt);
+  }
+  {
+    // Hidden while the key was being derived: no vault is created after that.
+    SessionOptions options = optionsFor(dir);
+    VaultSession* self = nullptr;
+    options.beforeCreateWrite = [&] { self->cancelAttempt(); };
+    VaultSession session(options);
+    self = &session;
+    ASSERT_FALSE(session.start());
+    EXPECT_EQ(session.submit(kPassphrase, kPassphrase), std::nullopt);
+    EXPECT_EQ(storedText(dir), std::nullopt);
+  }
+  unlockedSession(dir)->lock();
+  VaultSession session(optionsFor(dir));
+  ASSERT_TRUE(session.start());
+  // A wrong passphrase that finishes after the user moved on shows nothing either.
+  auto attempt = session.beginAttempt();
+  session.cancelAttempt();
+  EXPECT_EQ(session.submit(attempt, kOtherPassphrase), std::nullopt);
+  attempt = session.beginAttempt();
+  session.cancelAttempt();
+  EXPECT_EQ(session.submit(attempt, kPassphrase), std::nullopt);
+  EXPECT_FALSE(session.unlocked());
+}
+
+TEST(SessionTest, LockWaitsForQueuedActionsThenForgetsEverything) {
+  TempDir dir;
+  auto session = unlockedSession(dir);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 5; ++i) {
+    writers.emplace_back([&, i] {
+      const std::string secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK",
+                                     "KRSXG5CTMVRXEZLU", "ONSWG4TFOQ2DKNRX"};
+      try {
+        (void)session->dispatch(putAction(test::entry("E" + std::to_string(i), secrets[i])));
+      } catch (const UserError&) {
+        // Dispatched after the lock: "Vault is locked".
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  session->lock();
+  for (auto& t : writers) t.join();
+  EXPECT_FALSE(session->unlocked());
+  EXPECT_FALSE(session->ready());
+  EXPECT_EQ(messageOf([&] { (void)session->view(); }), msg::kLocked);
+  EXPECT_EQ(messageOf([&] { (void)session->entrySecret("x"); }), msg::kLocked);
+
+  // What was saved before the lock is exactly what the store holds.
+  ASSERT_TRUE(session->start());
+  ASSERT_TRUE(session->submit(kPassphrase));
+  const auto count = session->view()["entries"].size();
+  EXPECT_LE(count, 5u);
+  EXPECT_EQ(unlockedSession(dir)->view()["entries"].size(), count);
+}
+
+TEST(SessionTest, UnusableStoreMakesStartFail) {
+  TempDir dir;
+  SessionOptions options = optionsFor(dir);
+  std::filesystem::create_directories(dir.path());
+  std::ofstream(dir.path() / "data") << "a file where the data folder should be";
+  VaultSession session(options);
+  EXPECT_EQ(messageOf([&] { (void)session.start(); }), msg::kCannotOpen);
+  EXPECT_FALSE(session.ready());
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }), msg::kCannotOpen);
+}
+
+}  // namespace
+}  // namespace qiro
