@@ -1,0 +1,21 @@
+// Other authenticators' JSON exports: any JSON document is read or refused with a message.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "otp/user_error.h"
+#include "transfer/json_export.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto document = nlohmann::json::parse(text, nullptr, false);
+  if (document.is_discarded()) return 0;
+  try {
+    const auto entries = qiro::readJsonExport(document);
+    if (entries.empty() || entries.size() > qiro::kMaxExportAccounts) __builtin_trap();
+  } catch (const qiro::UserError&) {
+  }
+  return 0;
+}
