@@ -1,6 +1,5 @@
 #include "otp/otpauth.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,16 +27,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// UTF-16 code units; an invalid byte counts as one unit, as its replacement would.
-std::size_t utf16Length(std::string_view utf8) {
-  std::size_t units = 0;
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0u) != 0x80u) units += b >= 0xF0 && b <= 0xF4 ? 2 : 1;
-  }
-  return units;
 }
 
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
@@ -136,6 +125,16 @@ std::string utf8WithReplacement(std::string_view in) {
   }
   if (needed != 0) appendUtf8(out, 0xFFFD);
   return out;
+}
+
+// UTF-16 code units of the text as a script would hold it (invalid bytes replaced).
+std::size_t utf16Length(std::string_view bytes) {
+  std::size_t units = 0;
+  for (char c : utf8WithReplacement(bytes)) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0u) != 0x80u) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
 }
 
 // WHATWG percent-decode: sequences that are not "%" + two hex digits stay as written.

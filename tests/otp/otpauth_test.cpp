@@ -29,6 +29,13 @@ std::string linkOfLength(std::size_t length) {
   return link;
 }
 
+// The same, made of two-byte characters: length counts UTF-16 units, not bytes.
+std::string wideLinkOfLength(std::size_t length) {
+  std::string link = totp("A", "&x=");
+  for (std::size_t n = link.size(); n < length; ++n) link += "\u00e9";
+  return link;
+}
+
 struct RefusedLink {
   const char* name;
   std::string link;
@@ -64,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLink{"LabelEncodedSurrogate", totp("%ED%A0%80", ""), "notOtp"},
         RefusedLink{"MigrationLink", "otpauth-migration://offline?data=CjEKCkhlbGxvId6tvu8", "notOtp"},
         RefusedLink{"TooLong", linkOfLength(2049), "long"},
+        RefusedLink{"TooLongWide", wideLinkOfLength(2049), "long"},
         RefusedLink{"TooLongBeforeGrammar", std::string(2049, 'x'), "long"},
         RefusedLink{"NoQuery", "otpauth://totp/A", "noSecret"},
         RefusedLink{"EmptySecret", "otpauth://totp/A?secret=&issuer=B", "noSecret"},
@@ -179,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                  30, 0, {}},
         ReadLink{"SurroundingSpace", "\u3000\n " + totp("a", "") + " \t", "", "a", TOTP, S1, 6,
                  30, 0, {}},
-        ReadLink{"ExactlyMaxLength", linkOfLength(2048), "", "A", TOTP, S1, 6, 30, 0, {}}),
+        ReadLink{"ExactlyMaxLength", linkOfLength(2048), "", "A", TOTP, S1, 6, 30, 0, {}},
+        ReadLink{"ExactlyMaxLengthWide", wideLinkOfLength(2048), "", "A", TOTP, S1, 6, 30, 0,
+                 {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LinkNumbers, ReadLikeAScriptNumber) {
