@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "otp/user_error.h"
+#include "transfer/export_flow.h"
+#include "transfer/import.h"
+#include "transfer_support.h"
+#include "vault/actions.h"
+#include "vault/session.h"
+
+namespace qiro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qiro-transfer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    SessionOptions options;
+    options.userDataDir = dir_ / "data";
+    options.downloadDir = dir_ / "Downloads";
+    options.kdfIterations = 1000;
+    session_ = std::make_unique<VaultSession>(options);
+    ASSERT_FALSE(session_->start());
+    ASSERT_TRUE(session_->submit("correct horse battery staple", "correct horse battery staple"));
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::vector<Entry> vaultEntries() const {
+    std::vector<Entry> entries;
+    session_->withDocument([&](const VaultDocument& d) { entries = d.entries; });
+    return entries;
+  }
+
+  static std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path downloads() const { return dir_ / "Downloads"; }
+
+  fs::path dir_;
+  std::unique_ptr<VaultSession> session_;
+};
+
+// From another app's export through the preview into the vault, out again as a plaintext
+// file, and back into the preview, where every account is already there.
+TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder) {
+  ImportDraft draft;
+  const auto& preview = draft.update(testing::readFixture("aegis_plain.json"), vaultEntries());
+  ASSERT_EQ(preview.error, "");
+  ASSERT_EQ(preview.accounts.size(), 4U);
+  (void)session_->dispatch(VaultAction::importEntries(draft.entriesFor(preview.revision)));
+  testing::expectCanonical(vaultEntries(), {});
+
+  EXPECT_FALSE(exportPlaintext(*session_, PlaintextFormat::Csv, false, downloads()));
+  EXPECT_FALSE(fs::exists(downloads()));
+
+  const auto first = exportPlaintext(*session_, PlaintextFormat::Csv, true, downloads());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->name, "qiro-auth-UNENCRYPTED.csv");
+  EXPECT_EQ(plaintextExportFileName(PlaintextFormat::Csv), first->name);
+  const auto second = exportPlaintext(*session_, PlaintextFormat::Csv, true, downloads());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->name, "qiro-auth-UNENCRYPTED (1).csv");
+  EXPECT_EQ((fs::status(first->path).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string text = slurp(first->path);
+  EXPECT_EQ(text, plaintextExport(vaultEntries(), PlaintextFormat::Csv).text);
+  testing::expectCanonical(parseImport(text), {});
+  const auto& again = draft.update(text, vaultEntries());
+  EXPECT_EQ(again.duplicates, 4U);
+  EXPECT_TRUE(again.accounts.empty());
+
+  EXPECT_EQ(plaintextExportFileName(PlaintextFormat::Links), "qiro-auth-UNENCRYPTED.txt");
+  EXPECT_EQ(plaintextExportFileName(PlaintextFormat::Json), "qiro-auth-UNENCRYPTED.json");
+}
+
+TEST_F(ExportFlowTest, RefusesALockedVault) {
+  session_->lock();
+  try {
+    (void)exportPlaintext(*session_, PlaintextFormat::Json, true, downloads());
+    FAIL() << "exported a locked vault";
+  } catch (const UserError& e) {
+    EXPECT_EQ(std::string(e.what()), session_messages::kLocked);
+  }
+  EXPECT_FALSE(fs::exists(downloads()));
+}
+
+}  // namespace
+}  // namespace qiro

@@ -1,0 +1,24 @@
+#include "transfer/export_flow.h"
+
+#include "vault/secure.h"
+
+namespace qiro {
+
+std::string plaintextExportFileName(PlaintextFormat format) {
+  return "qiro-auth-UNENCRYPTED." + plaintextExport({}, format).extension;
+}
+
+std::optional<Download> exportPlaintext(const VaultSession& session, PlaintextFormat format,
+                                        bool confirmed, const std::filesystem::path& downloadDir) {
+  if (!confirmed) return std::nullopt;
+  PlaintextExport built;
+  session.withDocument(
+      [&](const VaultDocument& document) { built = plaintextExport(document.entries, format); });
+  struct Wipe {
+    std::string& text;
+    ~Wipe() { wipeString(text); }
+  } wipe{built.text};
+  return writeDownload(downloadDir, "qiro-auth-UNENCRYPTED." + built.extension, built.text);
+}
+
+}  // namespace qiro
