@@ -31,12 +31,26 @@ void CurrentCodesOf10000TotpEntries(benchmark::State& state) {
     entries.push_back(std::move(e));
   }
   const double now = qiro::unixNow();
+  for (auto _ : state) benchmark::DoNotOptimize(qiro::entryCodes(entries, now));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+}
+BENCHMARK(CurrentCodesOf10000TotpEntries)->Unit(benchmark::kMillisecond);
+
+// The same through the single-entry call, which clears its MAC context after each code.
+void CurrentCodesOneCallPerEntry(benchmark::State& state) {
+  std::vector<qiro::Entry> entries;
+  for (const auto& k : randomKeys()) {
+    qiro::Entry e;
+    e.secret = qiro::encodeBase32(k);
+    entries.push_back(std::move(e));
+  }
+  const double now = qiro::unixNow();
   for (auto _ : state) {
     for (const auto& e : entries) benchmark::DoNotOptimize(qiro::entryCode(e, now));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
 }
-BENCHMARK(CurrentCodesOf10000TotpEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurrentCodesOneCallPerEntry)->Unit(benchmark::kMillisecond);
 
 // The floor: one reused MAC context, re-keyed per code, 8-byte message.
 void RawHmacSha1x10000ReusedContext(benchmark::State& state) {

@@ -3,11 +3,13 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <openssl/crypto.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 #include <stdexcept>
 
 #include "otp/base32.h"
@@ -62,9 +64,25 @@ class MacContexts {
     return slot;
   }
 
+  // A context keeps the last key (and the pad states made from it) until it is re-keyed,
+  // so each call re-keys what it used with a dummy key before it returns.
+  void markUsed(EntryAlgorithm a) { used_[static_cast<std::size_t>(a)] = true; }
+  void scrub() noexcept {
+    static constexpr std::uint8_t kDummy[16] = {};
+    for (std::size_t i = 0; i < ctx_.size(); ++i) {
+      if (!used_[i] || !ctx_[i]) continue;
+      if (EVP_MAC_init(ctx_[i], kDummy, sizeof kDummy, nullptr) != 1) {
+        EVP_MAC_CTX_free(ctx_[i]);  // freeing clears the key as well
+        ctx_[i] = nullptr;
+      }
+      used_[i] = false;
+    }
+  }
+
  private:
   EVP_MAC* mac_ = nullptr;
   std::array<EVP_MAC_CTX*, 3> ctx_{};
+  std::array<bool, 3> used_{};
 };
 
 MacContexts& threadMacs() {
@@ -72,16 +90,32 @@ MacContexts& threadMacs() {
   return macs;
 }
 
-}  // namespace
+struct ScrubWhenDone {
+  ScrubWhenDone() = default;
+  ScrubWhenDone(const ScrubWhenDone&) = delete;
+  ScrubWhenDone& operator=(const ScrubWhenDone&) = delete;
+  ~ScrubWhenDone() { threadMacs().scrub(); }
+};
 
-std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t counter,
-                            EntryAlgorithm algorithm) {
+// Decoded key bytes, wiped when dropped.
+struct KeyBytes {
+  std::vector<std::uint8_t> bytes;
+  explicit KeyBytes(std::string_view secret) : bytes(decodeBase32(secret)) {}
+  KeyBytes(const KeyBytes&) = delete;
+  KeyBytes& operator=(const KeyBytes&) = delete;
+  ~KeyBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+std::uint32_t truncatedHmacKeepingContext(std::span<const std::uint8_t> key,
+                                          std::uint64_t counter, EntryAlgorithm algorithm) {
   std::array<std::uint8_t, 8> message{};
   for (int i = 7; i >= 0; --i) {
     message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter & 0xFFu);
     counter >>= 8;
   }
-  EVP_MAC_CTX* ctx = threadMacs().get(algorithm);
+  MacContexts& macs = threadMacs();
+  EVP_MAC_CTX* ctx = macs.get(algorithm);
+  macs.markUsed(algorithm);
   std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
   std::size_t macLen = 0;
   if (EVP_MAC_init(ctx, key.data(), key.size(), nullptr) != 1 ||
@@ -94,6 +128,41 @@ std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t cou
          (static_cast<std::uint32_t>(mac[offset + 1]) << 16) |
          (static_cast<std::uint32_t>(mac[offset + 2]) << 8) |
          static_cast<std::uint32_t>(mac[offset + 3]);
+}
+
+// The code of one entry; the caller scrubs the MAC contexts.
+std::string codeKeepingContext(const Entry& entry, double seconds) {
+  std::uint64_t counter = 0;
+  if (entry.type == EntryType::Hotp) {
+    if (entry.counter < 0) throw UserError(kInvalidTime);
+    counter = static_cast<std::uint64_t>(entry.counter);
+  } else {
+    if (entry.period < 1) throw std::invalid_argument("period must be positive");
+    const double steps = std::floor(seconds / entry.period);
+    // NaN fails both comparisons and so lands here too.
+    if (!(steps >= 0 && steps <= static_cast<double>(kMaxCodeCounter))) {
+      throw UserError(kInvalidTime);
+    }
+    counter = static_cast<std::uint64_t>(steps);
+  }
+  if (counter > kMaxCodeCounter) throw UserError(kInvalidTime);
+
+  const KeyBytes key(entry.secret);
+  if (entry.type == EntryType::Steam) {
+    // Steam ignores the stored digits and algorithm: always SHA-1 over the full value.
+    return formatSteamCode(truncatedHmacKeepingContext(key.bytes, counter, EntryAlgorithm::Sha1));
+  }
+  if (entry.digits < 5 || entry.digits > 10) throw std::invalid_argument("digits must be 5-10");
+  return formatDecimalCode(truncatedHmacKeepingContext(key.bytes, counter, entry.algorithm),
+                           entry.digits);
+}
+
+}  // namespace
+
+std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t counter,
+                            EntryAlgorithm algorithm) {
+  const ScrubWhenDone scrub;
+  return truncatedHmacKeepingContext(key, counter, algorithm);
 }
 
 std::string formatDecimalCode(std::uint32_t value, int digits) {
@@ -127,27 +196,23 @@ std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, i
 }
 
 std::string entryCode(const Entry& entry, double seconds) {
-  std::uint64_t counter = 0;
-  if (entry.type == EntryType::Hotp) {
-    if (entry.counter < 0) throw UserError(kInvalidTime);
-    counter = static_cast<std::uint64_t>(entry.counter);
-  } else {
-    if (entry.period < 1) throw std::invalid_argument("period must be positive");
-    const double steps = std::floor(seconds / entry.period);
-    // NaN fails both comparisons and so lands here too.
-    if (!(steps >= 0 && steps <= static_cast<double>(kMaxCodeCounter))) {
-      throw UserError(kInvalidTime);
-    }
-    counter = static_cast<std::uint64_t>(steps);
-  }
-  if (counter > kMaxCodeCounter) throw UserError(kInvalidTime);
+  const ScrubWhenDone scrub;
+  return codeKeepingContext(entry, seconds);
+}
 
-  const auto key = decodeBase32(entry.secret);
-  if (entry.type == EntryType::Steam) {
-    // Steam ignores the stored digits and algorithm: always SHA-1 over the full value.
-    return formatSteamCode(truncatedHmac(key, counter, EntryAlgorithm::Sha1));
+std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
+                                                 double seconds) {
+  const ScrubWhenDone scrub;
+  std::vector<CheckResult<std::string>> codes;
+  codes.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    try {
+      codes.push_back(CheckResult<std::string>::pass(codeKeepingContext(entry, seconds)));
+    } catch (const UserError& e) {
+      codes.push_back(CheckResult<std::string>::fail(e.what()));
+    }
   }
-  return hotpCode(key, counter, entry.digits, entry.algorithm);
+  return codes;
 }
 
 std::string entryCode(const Entry& entry) { return entryCode(entry, unixNow()); }

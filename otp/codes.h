@@ -4,7 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "otp/check_result.h"
 #include "vault/document.h"
 
 namespace qiro {
@@ -13,7 +15,8 @@ namespace qiro {
 inline constexpr std::uint64_t kMaxCodeCounter = 9007199254740991ULL;
 
 // The 31-bit dynamically truncated HMAC of the counter (RFC 4226 section 5.3). The MAC
-// context of each algorithm is created once per thread and reused for every call.
+// context of each algorithm is created once per thread and reused; no key stays in it
+// after a call returns.
 // A failure of the cryptography library throws std::runtime_error.
 std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t counter,
                             EntryAlgorithm algorithm);
@@ -34,6 +37,12 @@ std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, i
 // 1970, NaN, a time too large to count steps.
 [[nodiscard]] std::string entryCode(const Entry& entry, double seconds);
 [[nodiscard]] std::string entryCode(const Entry& entry);  // now
+
+// The codes of many entries at one time, in order: the fast path for a whole list (one MAC
+// context per algorithm and thread, re-keyed per entry). Each result is the code, or the
+// entry's "Invalid device time or counter".
+[[nodiscard]] std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
+                                                               double seconds);
 
 // Unix time now, with its fraction.
 double unixNow();

@@ -121,6 +121,31 @@ TEST(Codes, InvalidTimeFailsOnlyTimeBasedEntries) {
   EXPECT_NO_THROW((void)entryCode(oneSecond, 9007199254740991.0));
 }
 
+TEST(Codes, ManyEntriesAtOnce) {
+  const Entry sha1 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
+  const Entry sha512 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha512, kSeed64, 8);
+  const Entry hotp = makeCodeEntry(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30, 1);
+  const Entry steam = makeCodeEntry(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20);
+  const std::vector<Entry> entries{sha1, sha512, hotp, steam, sha1};
+  const auto codes = entryCodes(entries, 59);
+  ASSERT_EQ(codes.size(), entries.size());
+  // At t = 59 the step is 1, whose SHA-1 value truncates to 1094287082.
+  const std::string expected[] = {"94287082", "90693936", "287082",
+                                  formatSteamCode(1094287082), "94287082"};
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    ASSERT_TRUE(codes[i].ok) << i;
+    EXPECT_EQ(codes[i].payload, expected[i]) << i;
+    EXPECT_EQ(entryCode(entries[i], 59), expected[i]) << i;
+  }
+  // One entry's failure does not touch the others.
+  const auto early = entryCodes(entries, -1);
+  EXPECT_FALSE(early[0].ok);
+  EXPECT_EQ(early[0].why, "Invalid device time or counter");
+  EXPECT_TRUE(early[2].ok);
+  EXPECT_EQ(early[2].payload, "287082");
+  EXPECT_TRUE(entryCodes({}, 0).empty());
+}
+
 TEST(Codes, NextCodeAndSecondsLeft) {
   const Entry totp = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
   EXPECT_EQ(secondsLeft(30, 59), 1);
