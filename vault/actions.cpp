@@ -102,9 +102,15 @@ VaultDocument withPrefs(const VaultDocument& doc, const nlohmann::json& fields) 
   if (!fields.is_object()) {
     throw ValidationError(std::vector<ValidationIssue>{{"prefs", "prefs must be an object"}});
   }
-  nlohmann::json j = nlohmann::json::parse(serializeVault(doc));
-  for (auto it = fields.begin(); it != fields.end(); ++it) j["prefs"][it.key()] = it.value();
-  return parseVault(j);
+  // Only the preferences go through JSON; the entries are checked in memory afterwards.
+  nlohmann::json prefs = nlohmann::json::parse(toJson(doc.prefs).dump());
+  for (auto it = fields.begin(); it != fields.end(); ++it) prefs[it.key()] = it.value();
+  VaultDocument next = doc;
+  next.prefs =
+      parseVault(nlohmann::json{{"version", 1}, {"entries", nlohmann::json::array()}, {"prefs", prefs}})
+          .prefs;
+  validateVault(next);
+  return next;
 }
 
 const nlohmann::json& member(const nlohmann::json& v, const char* name) {
@@ -289,7 +295,8 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
     case VaultActionType::Prefs:
       break;
   }
-  return parseVault(toJson(next));
+  validateVault(next);
+  return next;
 }
 
 }  // namespace qiro

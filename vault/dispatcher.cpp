@@ -5,8 +5,8 @@
 namespace qiro {
 
 VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist)
-    : committed_(std::make_shared<const VaultDocument>(parseVault(toJson(committed)))),
-      persist_(std::move(persist)) {
+    : committed_(std::make_shared<const VaultDocument>(committed)), persist_(std::move(persist)) {
+  validateVault(*committed_);
   worker_ = std::thread([this] { run(); });
 }
 

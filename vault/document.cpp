@@ -146,6 +146,64 @@ class Checker {
   std::vector<ValidationIssue> issues_;
 };
 
+constexpr std::string_view kUuidRule = "must be a UUID (8-4-4-4-12 hexadecimal digits)";
+constexpr std::string_view kDateRule = "must be a UTC date and time like 2024-01-31T12:00:00.000Z";
+
+std::string textRule(std::size_t minLength, std::size_t maxLength) {
+  if (minLength > 0) {
+    return "must be text of " + std::to_string(minLength) + " to " + std::to_string(maxLength) +
+           " characters";
+  }
+  return "must be text of at most " + std::to_string(maxLength) + " characters";
+}
+
+std::string numberRule(bool whole, double min, double max) {
+  const std::string kind = whole ? "a whole number" : "a number";
+  const auto shown = [](double d) { return std::to_string(static_cast<std::int64_t>(d)); };
+  if (max >= kMaxWhole) return "must be " + kind + " of " + shown(min) + " or more";
+  return "must be " + kind + " from " + shown(min) + " to " + shown(max);
+}
+
+// The checks below take values already known to have the right JSON type, so that a
+// document read from JSON and one built in memory are judged by the same words.
+bool checkTextValue(const std::string& s, const std::string& at, std::size_t minLength,
+                    std::size_t maxLength, Checker& checker) {
+  const auto length = utf16Length(s);
+  if (!length) {
+    checker.must(at, "must be valid Unicode text");
+    return false;
+  }
+  if (*length < minLength || *length > maxLength) {
+    checker.must(at, textRule(minLength, maxLength));
+    return false;
+  }
+  return true;
+}
+
+bool checkNumberValue(double d, const std::string& at, bool whole, double min, double max,
+                      Checker& checker) {
+  if (std::isfinite(d) && (!whole || isWhole(d)) && d >= min && d <= max) return true;
+  checker.must(at, numberRule(whole, min, max));
+  return false;
+}
+
+void checkSecretValue(const std::string& s, const std::string& at, Checker& checker) {
+  if (checkTextValue(s, at, 0, 1024, checker) && !isCanonicalSecret(s)) {
+    checker.own(at, kSecretMessage);
+  }
+}
+
+void checkSteamRule(EntryType type, EntryAlgorithm algorithm, double period,
+                    const std::string& at, Checker& checker) {
+  if (type == EntryType::Steam && (algorithm != EntryAlgorithm::Sha1 || period != 30)) {
+    checker.own(at, kSteamMessage);
+  }
+}
+
+void checkTagCount(std::size_t count, const std::string& at, Checker& checker) {
+  if (count > 50) checker.must(at, "must have at most 50 tags");
+}
+
 enum class Presence { Required, Optional };
 
 // Reads the members of one JSON object against a fixed set of names.
@@ -184,24 +242,12 @@ class ObjectReader {
 
   std::optional<std::string> checkText(const J& v, const std::string& at, std::size_t minLength,
                                        std::size_t maxLength) {
-    const std::string bound =
-        minLength > 0 ? "text of " + std::to_string(minLength) + " to " +
-                            std::to_string(maxLength) + " characters"
-                      : "text of at most " + std::to_string(maxLength) + " characters";
     if (!v.is_string()) {
-      checker_.must(at, "must be " + bound);
+      checker_.must(at, textRule(minLength, maxLength));
       return std::nullopt;
     }
     const auto& s = v.template get_ref<const std::string&>();
-    const auto length = utf16Length(s);
-    if (!length) {
-      checker_.must(at, "must be valid Unicode text");
-      return std::nullopt;
-    }
-    if (*length < minLength || *length > maxLength) {
-      checker_.must(at, "must be " + bound);
-      return std::nullopt;
-    }
+    if (!checkTextValue(s, at, minLength, maxLength, checker_)) return std::nullopt;
     return s;
   }
 
@@ -210,17 +256,12 @@ class ObjectReader {
     const J* v = member(name, presence);
     if (!v) return std::nullopt;
     const auto d = numberOf(*v);
-    const bool inBounds = d && std::isfinite(*d) && (!whole || isWhole(*d)) && *d >= min &&
-                          *d <= max;
-    if (inBounds) return *d;
-    std::string kind = whole ? "a whole number" : "a number";
-    if (max >= kMaxWhole) {
-      checker_.must(path(name), "must be " + kind + " of " + format(min) + " or more");
-    } else {
-      checker_.must(path(name),
-                    "must be " + kind + " from " + format(min) + " to " + format(max));
+    if (!d) {
+      checker_.must(path(name), numberRule(whole, min, max));
+      return std::nullopt;
     }
-    return std::nullopt;
+    if (!checkNumberValue(*d, path(name), whole, min, max, checker_)) return std::nullopt;
+    return d;
   }
 
   std::optional<bool> boolean(std::string_view name, Presence presence) {
@@ -247,10 +288,6 @@ class ObjectReader {
   Checker& checker() { return checker_; }
 
  private:
-  static std::string format(double d) {
-    return std::to_string(static_cast<std::int64_t>(d));
-  }
-
   const J& object_;
   std::string path_;
   Checker& checker_;
@@ -270,7 +307,7 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
     if (id->is_string() && isUuid(id->template get_ref<const std::string&>())) {
       e.id = id->template get<std::string>();
     } else {
-      checker.must(r.path("id"), "must be a UUID (8-4-4-4-12 hexadecimal digits)");
+      checker.must(r.path("id"), kUuidRule);
     }
   }
   if (auto s = r.text("issuer", 2048, Presence::Required)) e.issuer = *s;
@@ -278,11 +315,12 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
   if (r.member("alias", Presence::Optional)) {
     if (auto s = r.text("alias", 100, Presence::Optional)) e.alias = *s;
   }
-  if (auto s = r.text("secret", 1024, Presence::Required)) {
-    if (isCanonicalSecret(*s)) {
-      e.secret = *s;
+  if (const J* secret = r.member("secret", Presence::Required)) {
+    if (!secret->is_string()) {
+      checker.must(r.path("secret"), textRule(0, 1024));
     } else {
-      checker.own(r.path("secret"), kSecretMessage);
+      e.secret = secret->template get<std::string>();
+      checkSecretValue(e.secret, r.path("secret"), checker);
     }
   }
   const auto type = r.choice("type", &entryTypeFromString, "totp, hotp, steam");
@@ -299,8 +337,7 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
     if (created->is_string() && isUtcDateTime(created->template get_ref<const std::string&>())) {
       e.created = created->template get<std::string>();
     } else {
-      checker.must(r.path("created"),
-                   "must be a UTC date and time like 2024-01-31T12:00:00.000Z");
+      checker.must(r.path("created"), kDateRule);
     }
   }
   if (auto s = r.text("note", 10000, Presence::Optional)) e.note = *s;
@@ -308,7 +345,7 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
     if (!tags->is_array()) {
       checker.must(r.path("tags"), "must be a list of at most 50 tags");
     } else {
-      if (tags->size() > 50) checker.must(r.path("tags"), "must have at most 50 tags");
+      checkTagCount(tags->size(), r.path("tags"), checker);
       std::size_t i = 0;
       for (const auto& tag : *tags) {
         if (auto s = r.checkText(tag, indexPath(r.path("tags"), i), 1, 80)) e.tags.push_back(*s);
@@ -328,10 +365,7 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
   r.refuseUnknown({"id", "issuer", "account", "alias", "secret", "type", "algorithm", "digits",
                    "period", "counter", "created", "note", "tags", "favorite", "deleted",
                    "order", "used", "lastUsed"});
-  if (type == EntryType::Steam && algorithm && period &&
-      (*algorithm != EntryAlgorithm::Sha1 || *period != 30)) {
-    checker.own(path, kSteamMessage);
-  }
+  if (type && algorithm && period) checkSteamRule(*type, *algorithm, *period, path, checker);
   if (checker.count() != before) return std::nullopt;
   return e;
 }
@@ -404,6 +438,137 @@ VaultDocument readVault(const J& v) {
     }
   }
   return doc;
+}
+
+// The same checks on a document built in memory (the result of an operation), without a
+// detour through JSON. Issues come in the order the JSON reader reports them.
+void checkEntryValues(const Entry& e, const std::string& path, Checker& checker) {
+  const auto at = [&](std::string_view name) { return childPath(path, name); };
+  if (!isUuid(e.id)) checker.must(at("id"), kUuidRule);
+  checkTextValue(e.issuer, at("issuer"), 0, 2048, checker);
+  checkTextValue(e.account, at("account"), 0, 2048, checker);
+  if (e.alias) checkTextValue(*e.alias, at("alias"), 0, 100, checker);
+  checkSecretValue(e.secret, at("secret"), checker);
+  const bool typeOk = entryTypeFromString(toString(e.type)) == e.type;
+  const bool algorithmOk = entryAlgorithmFromString(toString(e.algorithm)) == e.algorithm;
+  if (!typeOk) checker.must(at("type"), "must be one of totp, hotp, steam");
+  if (!algorithmOk) checker.must(at("algorithm"), "must be one of SHA1, SHA256, SHA512");
+  checkNumberValue(e.digits, at("digits"), true, 5, 10, checker);
+  const bool periodOk = checkNumberValue(e.period, at("period"), true, 1, 86400, checker);
+  checkNumberValue(static_cast<double>(e.counter), at("counter"), true, 0, kMaxCounter, checker);
+  if (!isUtcDateTime(e.created)) checker.must(at("created"), kDateRule);
+  checkTextValue(e.note, at("note"), 0, 10000, checker);
+  checkTagCount(e.tags.size(), at("tags"), checker);
+  for (std::size_t i = 0; i < e.tags.size(); ++i) {
+    checkTextValue(e.tags[i], indexPath(at("tags"), i), 1, 80, checker);
+  }
+  checkNumberValue(static_cast<double>(e.order), at("order"), true, 0, kMaxWhole, checker);
+  checkNumberValue(static_cast<double>(e.used), at("used"), true, 0, kMaxWhole, checker);
+  checkNumberValue(e.lastUsed, at("lastUsed"), false, 0, HUGE_VAL, checker);
+  if (typeOk && algorithmOk && periodOk) checkSteamRule(e.type, e.algorithm, e.period, path, checker);
+}
+
+void checkVaultValues(const VaultDocument& d) {
+  Checker checker;
+  if (d.version != 1) checker.must("version", "must be 1");
+  if (d.entries.size() > kMaxEntries) checker.must("entries", "must have at most 10000 accounts");
+  for (std::size_t i = 0; i < d.entries.size(); ++i) {
+    checkEntryValues(d.entries[i], indexPath("entries", i), checker);
+  }
+  const Prefs& p = d.prefs;
+  if (themeFromString(toString(p.theme)) != p.theme) {
+    checker.must("prefs.theme", "must be one of light, dark");
+  }
+  if (sortOrderFromString(toString(p.sort)) != p.sort) {
+    checker.must("prefs.sort", "must be one of issuer, account, recent, frequent, custom");
+  }
+  checkNumberValue(p.autoLock, "prefs.autoLock", true, 5, 1800, checker);
+  if (!checker.empty()) checker.raise();
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(d.entries.size());
+  for (const auto& e : d.entries) {
+    if (!ids.insert(e.id).second) raiseOne("entries", std::string(kDuplicateIdsMessage));
+  }
+}
+
+// JSON text written directly, byte for byte what dumping toJson() gives: strings escaped
+// as nlohmann does by default (UTF-8 kept, control characters as \uXXXX or their short
+// forms), whole-valued lastUsed without a fraction.
+void appendString(std::string& out, std::string_view s) {
+  if (!utf16Length(s)) throw std::invalid_argument("text that is not UTF-8 cannot be written");
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0x0F];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void appendMember(std::string& out, std::string_view name) {
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
+void appendEntry(std::string& out, const Entry& e) {
+  const auto text = [&](std::string_view name, std::string_view value) {
+    appendMember(out, name);
+    appendString(out, value);
+    out += ',';
+  };
+  const auto number = [&](std::string_view name, std::int64_t value) {
+    appendMember(out, name);
+    out += std::to_string(value);
+    out += ',';
+  };
+  const auto boolean = [&](std::string_view name, bool value) {
+    appendMember(out, name);
+    out += value ? "true," : "false,";
+  };
+  out += '{';
+  text("id", e.id);
+  text("issuer", e.issuer);
+  text("account", e.account);
+  if (e.alias) text("alias", *e.alias);
+  text("secret", e.secret);
+  text("type", toString(e.type));
+  text("algorithm", toString(e.algorithm));
+  number("digits", e.digits);
+  number("period", e.period);
+  number("counter", e.counter);
+  text("created", e.created);
+  text("note", e.note);
+  appendMember(out, "tags");
+  out += '[';
+  for (std::size_t i = 0; i < e.tags.size(); ++i) {
+    if (i > 0) out += ',';
+    appendString(out, e.tags[i]);
+  }
+  out += "],";
+  boolean("favorite", e.favorite);
+  boolean("deleted", e.deleted);
+  number("order", e.order);
+  number("used", e.used);
+  appendMember(out, "lastUsed");
+  out += jsonNumber(e.lastUsed).dump();
+  out += '}';
 }
 
 template <class J>
@@ -557,7 +722,23 @@ nlohmann::ordered_json toJson(const VaultDocument& d) {
   return j;
 }
 
-std::string serializeVault(const VaultDocument& document) { return toJson(document).dump(); }
+std::string serializeVault(const VaultDocument& document) {
+  std::string out;
+  out.reserve(160 + document.entries.size() * 320);
+  out += "{\"version\":";
+  out += std::to_string(document.version);
+  out += ",\"entries\":[";
+  for (std::size_t i = 0; i < document.entries.size(); ++i) {
+    if (i > 0) out += ',';
+    appendEntry(out, document.entries[i]);
+  }
+  out += "],\"prefs\":";
+  out += toJson(document.prefs).dump();
+  out += '}';
+  return out;
+}
+
+void validateVault(const VaultDocument& document) { checkVaultValues(document); }
 
 Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
   nlohmann::json j = nlohmann::json::object();

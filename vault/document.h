@@ -137,6 +137,10 @@ class ValidationError : public UserError {
   return parseVault(std::string_view(jsonText));
 }
 
+// Validates a document built in memory with the same checks and messages as parseVault of
+// its JSON form (operations use it on their results). Throws ValidationError.
+void validateVault(const VaultDocument& document);
+
 // Validates one entry on its own (paths are bare field names). Throws ValidationError.
 [[nodiscard]] Entry parseEntry(const nlohmann::json& value);
 [[nodiscard]] Entry parseEntry(const nlohmann::ordered_json& value);

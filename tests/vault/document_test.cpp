@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -494,6 +495,89 @@ TEST(Uuid, FreshIdsAreVersionFourAndDistinct) {
   EXPECT_EQ(seen.size(), 200u);
   EXPECT_FALSE(isUuid("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"));  // max only as written
   EXPECT_FALSE(isUuid("3b241101-e2bb-4255-8caf-4136c566a96g"));
+}
+
+}  // namespace
+}  // namespace qiro
+
+namespace qiro {
+namespace {
+
+// A document built in memory is judged exactly as its JSON form is.
+TEST(Document, InMemoryChecksMatchTheJsonReader) {
+  const Entry good = parseEntry(validEntry());
+  std::vector<std::function<void(VaultDocument&)>> breakages = {
+      [](VaultDocument&) {},
+      [](VaultDocument& d) { d.entries[0].digits = 4; },
+      [](VaultDocument& d) { d.entries[0].period = 0; },
+      [](VaultDocument& d) { d.entries[0].counter = 9007199254740991LL; },
+      [](VaultDocument& d) { d.entries[0].used = 9007199254740992LL; },
+      [](VaultDocument& d) { d.entries[0].order = -1; },
+      [](VaultDocument& d) { d.entries[0].lastUsed = -1; },
+      [](VaultDocument& d) { d.entries[0].id = "nope"; },
+      [](VaultDocument& d) { d.entries[0].created = "2023-02-29T00:00:00Z"; },
+      [](VaultDocument& d) { d.entries[0].secret = "JBSWY3DPEHPK3PXP="; },
+      [](VaultDocument& d) { d.entries[0].issuer = std::string(2049, 'i'); },
+      [](VaultDocument& d) { d.entries[0].alias = std::string(101, 'a'); },
+      [](VaultDocument& d) { d.entries[0].tags = std::vector<std::string>(51, "t"); },
+      [](VaultDocument& d) { d.entries[0].tags = {"", std::string(81, 't')}; },
+      [](VaultDocument& d) {
+        d.entries[0].type = EntryType::Steam;
+        d.entries[0].algorithm = EntryAlgorithm::Sha512;
+      },
+      [](VaultDocument& d) {
+        d.entries[0].type = EntryType::Steam;
+        d.entries[0].period = 0;
+      },
+      [](VaultDocument& d) { d.prefs.autoLock = 1801; },
+      [](VaultDocument& d) { d.entries.push_back(d.entries[0]); },
+      [](VaultDocument& d) {
+        d.entries[0].digits = 11;
+        d.entries[0].note = std::string(10001, 'n');
+        d.prefs.autoLock = 0;
+      },
+  };
+  const auto messages = [](const auto& check) {
+    try {
+      check();
+    } catch (const ValidationError& e) {
+      return std::string(e.what());
+    }
+    return std::string("accepted");
+  };
+  for (std::size_t i = 0; i < breakages.size(); ++i) {
+    VaultDocument d = emptyVault();
+    d.entries.push_back(good);
+    breakages[i](d);
+    const std::string fromJson = messages([&] { (void)parseVault(toJson(d)); });
+    const std::string inMemory = messages([&] { validateVault(d); });
+    EXPECT_EQ(inMemory, fromJson) << "case " << i;
+    EXPECT_EQ(i == 0, fromJson == "accepted") << "case " << i << ": " << fromJson;
+  }
+}
+
+TEST(Document, DirectSerialisationMatchesTheJsonTree) {
+  VaultDocument d = emptyVault();
+  d.prefs.theme = Theme::Dark;
+  d.prefs.sort = SortOrder::Custom;
+  Entry e = parseEntry(validEntry());
+  e.issuer = "Quote \" backslash \\ tab \t newline \n bell \x07 del \x7f";
+  e.account = "\xC3\xA9\xF0\x9F\x94\x91 \xE2\x80\xA8";
+  e.alias = "/slash/";
+  e.tags = {"a", "b c"};
+  e.lastUsed = 1714564800123.25;
+  e.counter = 9007199254740990;
+  d.entries.push_back(e);
+  e.id = newUuid();
+  e.alias.reset();
+  e.lastUsed = 5e-324;
+  d.entries.push_back(e);
+  e.id = newUuid();
+  e.lastUsed = 1e300;
+  d.entries.push_back(e);
+  const std::string text = serializeVault(d);
+  EXPECT_EQ(text, toJson(d).dump());
+  EXPECT_EQ(parseVault(text), d);
 }
 
 }  // namespace
