@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::string_view(e.what()).empty()) __builtin_trap();
   }
   qiro::ImportDraft draft;
-  const auto& preview = draft.update(text, parsed);
+  const auto preview = draft.update(text, parsed);
   // Everything parsed is already "in the vault": nothing is new.
   if (!preview.accounts.empty()) __builtin_trap();
   return 0;

@@ -109,9 +109,11 @@ nlohmann::json toJson(const ImportPreview& preview) {
   return out;
 }
 
-const ImportPreview& ImportDraft::update(std::string_view text,
-                                         const std::vector<Entry>& existing) {
-  clear();
+ImportDraft::~ImportDraft() { clearLocked(); }
+
+ImportPreview ImportDraft::update(std::string_view text, const std::vector<Entry>& existing) {
+  std::lock_guard lock(mutex_);
+  clearLocked();
   preview_.revision = nextRevision_++;
   if (trimUnicodeSpace(text).empty()) return preview_;
   try {
@@ -123,23 +125,34 @@ const ImportPreview& ImportDraft::update(std::string_view text,
     preview_.accounts.reserve(entries_.size());
     for (const Entry& e : entries_) preview_.accounts.push_back({e.issuer, e.account, e.type});
   } catch (const UserError& e) {
-    clear();
+    clearLocked();
     preview_.error = e.what();
   } catch (const std::exception&) {
-    clear();
+    clearLocked();
     preview_.error = "Could not read import";
   }
   return preview_;
 }
 
-const std::vector<Entry>& ImportDraft::entriesFor(std::uint64_t revision) const {
+std::vector<Entry> ImportDraft::entriesFor(std::uint64_t revision) const {
+  std::lock_guard lock(mutex_);
   if (revision != preview_.revision) {
     throw std::logic_error("import of a preview that is no longer shown");
   }
   return entries_;
 }
 
+ImportPreview ImportDraft::preview() const {
+  std::lock_guard lock(mutex_);
+  return preview_;
+}
+
 void ImportDraft::clear() {
+  std::lock_guard lock(mutex_);
+  clearLocked();
+}
+
+void ImportDraft::clearLocked() {
   for (Entry& e : entries_) wipeString(e.secret);
   const std::uint64_t revision = preview_.revision;
   preview_ = ImportPreview{};

@@ -6,6 +6,7 @@
 // the core, the page gets a preview of names and types (toJson), and the import step asks
 // the draft for the entries of the preview the user confirmed.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,24 +54,34 @@ struct ImportPreview {
 //  "accounts": [{"issuer", "account", "type"}]}
 [[nodiscard]] nlohmann::json toJson(const ImportPreview& preview);
 
-// The import view's text as the core holds it. Not thread-safe: one owner at a time.
+// The import view's text as the core holds it, one per unlocked session. Thread-safe:
+// updates run one at a time (the host may parse on a worker), each with a higher revision.
 class ImportDraft {
  public:
+  ImportDraft() = default;
+  ~ImportDraft();
+  ImportDraft(const ImportDraft&) = delete;
+  ImportDraft& operator=(const ImportDraft&) = delete;
+
   // Parses the text and compares it with every entry of the vault, Trash included. Empty
   // (white-space) text gives no entries and no error; a failure without a message of its
   // own reads "Could not read import".
-  const ImportPreview& update(std::string_view text, const std::vector<Entry>& existing);
+  ImportPreview update(std::string_view text, const std::vector<Entry>& existing);
 
   // The new entries of the latest preview, which must be the given revision (a stale
   // preview is an internal fault: std::logic_error).
-  [[nodiscard]] const std::vector<Entry>& entriesFor(std::uint64_t revision) const;
+  [[nodiscard]] std::vector<Entry> entriesFor(std::uint64_t revision) const;
 
-  // Drops the text's entries (after a successful import, or when the view closes).
+  // Drops the text's entries, wiping their secrets (after a successful import, when the
+  // view closes, when the vault locks).
   void clear();
 
-  [[nodiscard]] const ImportPreview& preview() const { return preview_; }
+  [[nodiscard]] ImportPreview preview() const;
 
  private:
+  void clearLocked();
+
+  mutable std::mutex mutex_;
   ImportPreview preview_;
   std::vector<Entry> entries_;
   std::uint64_t nextRevision_ = 1;

@@ -106,7 +106,7 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   ImportDraft draft;
   const auto existing = parseImport(kLinkB);
 
-  const ImportPreview& empty = draft.update("  \n ", existing);
+  const ImportPreview empty = draft.update("  \n ", existing);
   EXPECT_EQ(empty.error, "");
   EXPECT_EQ(empty.parsed, 0U);
 
@@ -121,19 +121,19 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
       "accounts": [{"issuer": "Site", "account": "a", "type": "totp"}]})"));
   EXPECT_EQ(shown.dump().find("JBSWY3DPEHPK3PXP"), std::string::npos);
 
-  const auto& entries = draft.entriesFor(preview.revision);
+  const auto entries = draft.entriesFor(preview.revision);
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].secret, "JBSWY3DPEHPK3PXP");
   EXPECT_THROW((void)draft.entriesFor(first), std::logic_error);
 
-  const ImportPreview& failed = draft.update(kLinkA + "\nnot a link", existing);
+  const ImportPreview failed = draft.update(kLinkA + "\nnot a link", existing);
   EXPECT_EQ(failed.error, otpMessage("notOtp"));
   EXPECT_TRUE(failed.accounts.empty());
   EXPECT_TRUE(draft.entriesFor(failed.revision).empty());
   EXPECT_EQ(toJson(failed)["error"], otpMessage("notOtp"));
 
   // Everything already in the vault: nothing to import.
-  const ImportPreview& dup = draft.update(kLinkB + "\n" + kLinkB, existing);
+  const ImportPreview dup = draft.update(kLinkB + "\n" + kLinkB, existing);
   EXPECT_EQ(dup.parsed, 2U);
   EXPECT_EQ(dup.duplicates, 2U);
   EXPECT_TRUE(dup.accounts.empty());
