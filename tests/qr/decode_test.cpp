@@ -40,6 +40,9 @@ Rgba codeOn(int width, int height, int x, int y, int scale, std::uint8_t ground 
 
 struct ScaleCase {
   int width, height, wantWidth, wantHeight;
+  friend void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+  }
 };
 
 class FrameScaling : public ::testing::TestWithParam<ScaleCase> {};
@@ -174,6 +177,7 @@ struct HeaderCase {
   std::string name;
   std::vector<std::uint8_t> file;
   std::string message;
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClaimedSize : public ::testing::TestWithParam<HeaderCase> {};

@@ -1,6 +1,7 @@
 #pragma once
 // Setup links the QR tests carry through images: ordinary ones, labels beyond ASCII (both
 // percent-encoded and raw UTF-8), and ones close to what a code can hold.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace qiro::testing {
 struct NamedLink {
   std::string name;
   std::string link;
+  friend void PrintTo(const NamedLink& l, std::ostream* os) { *os << l.name; }
 };
 
 // The longest text of plain letters a code holds at level M (version 40, byte mode).
