@@ -136,6 +136,32 @@ describe("vault session", { concurrency: false }, () => {
       assert.equal(s.confirmation, true);
       assert.equal(s.theme, null);
       assert.equal(s.error, "");
+      const page = await app.execute(`
+        const q = (sel) => document.querySelector(sel);
+        const field = (name) => {
+          const el = q("input[name=" + name + "]");
+          return [el.type, el.required, el.minLength, el.maxLength, el.autocomplete, el.closest("label").textContent.trim()];
+        };
+        return {
+          mark: [q(".qiro-lock-mark").getAttribute("src"), q(".qiro-lock-mark").getAttribute("alt")],
+          eyebrow: q(".eyebrow").textContent,
+          heading: q("h1").innerText,
+          texts: [...document.querySelectorAll(".qiro-lock-card p")].map((p) => p.textContent),
+          passphrase: field("passphrase"),
+          confirmation: field("confirmation"),
+          focused: document.activeElement?.name ?? null,
+        };`);
+      assert.deepEqual(page.mark, ["/brand/app-icon.png", ""]);
+      assert.equal(page.eyebrow, "QIRO AUTH");
+      assert.equal(page.heading.replace(/\s*\n\s*/g, "|"), "Your codes.|Just yours.");
+      assert.deepEqual(page.texts.slice(1), [
+        "A quiet, encrypted home for your two-factor codes. On this device, without an account.",
+        "Use 14 or more characters. There is no passphrase reset. Create an encrypted backup after adding your accounts.",
+        "Local only · No tracking · No sync",
+      ]);
+      assert.deepEqual(page.passphrase, ["password", true, 14, 1024, "new-password", "Vault passphrase"]);
+      assert.deepEqual(page.confirmation, ["password", true, 14, -1, "new-password", "Confirm passphrase"]);
+      assert.equal(page.focused, "passphrase");
       await app.screenshot("session-lock-screen-create");
     });
   });
@@ -168,6 +194,7 @@ describe("vault session", { concurrency: false }, () => {
       s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the unlock form after a lock");
       assert.equal(s.confirmation, false);
       assert.equal(s.theme, null, "the page restarted in the light theme");
+      assert.equal(await app.execute(`return document.querySelector("input[name=passphrase]").autocomplete`), "current-password");
       await app.screenshot("session-lock-screen-unlock");
 
       await unlock(app, OTHER);
