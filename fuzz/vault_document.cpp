@@ -1,5 +1,5 @@
 // parseVault on arbitrary text: it either refuses with a UserError or returns a document
-// that serialises and reads back to the same document.
+// that passes the in-memory checks and serialises and reads back to the same document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const qiro::UserError&) {
     return 0;
   }
+  qiro::validateVault(doc);
   const std::string again = qiro::serializeVault(doc);
+  if (again != qiro::toJson(doc).dump()) std::abort();
   if (qiro::parseVault(again) != doc) std::abort();
   if (qiro::serializeVault(qiro::parseVault(again)) != again) std::abort();
   return 0;
