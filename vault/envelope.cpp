@@ -237,9 +237,66 @@ std::string envelopeText(const VaultEnvelope& envelope) {
   return text;
 }
 
+namespace {
+
+// Our own writer's exact output, read without building a JSON tree (a 7 MB ciphertext
+// would be copied character by character). Anything else (other spacing, member order,
+// escapes) returns false and goes through the JSON reader; for a text that matches, both
+// ways give the same result.
+bool readCanonical(std::string_view text, VaultEnvelope& out) {
+  const auto literal = [&](std::string_view expected) {
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+  };
+  const auto value = [&](std::string& into, bool base64Only) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '"') {
+      const auto c = static_cast<unsigned char>(text[end]);
+      const bool plain = base64Only ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                                  (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+                                                  c == '=')
+                                    : (c >= 0x20 && c != '\\' && c < 0x80);
+      if (!plain) return false;
+      ++end;
+    }
+    if (end == text.size()) return false;
+    into.assign(text.substr(0, end));
+    text.remove_prefix(end + 1);
+    return true;
+  };
+  return literal(R"({"version":1,"app":")") && value(out.app, false) &&
+         literal(R"(,"kdf":"PBKDF2-SHA256","iterations":600000,"salt":")") &&
+         value(out.salt, true) && literal(R"(,"iv":")") && value(out.iv, true) &&
+         literal(R"(,"ciphertext":")") && value(out.ciphertext, true) && text == "}";
+}
+
+// Steps 5 to 7 of reading: the form, the decoding and the sizes of the three coded members.
+void checkCodedMembers(const std::string* const (&coded)[3]) {
+  for (const auto* v : coded) {
+    if (!base64::isAlphabetText(*v)) throw UserError(msg::kInvalid);
+  }
+  std::size_t sizes[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto size = base64::decodedSize(*coded[i]);
+    if (!size) throw UserError(msg::kBadBase64);
+    sizes[i] = *size;
+  }
+  if (sizes[0] != kSaltBytes || sizes[1] != kNonceBytes || sizes[2] < kTagBytes) {
+    throw UserError(msg::kInvalid);
+  }
+}
+
+}  // namespace
+
 VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId) {
   if (text.size() > kMaxEnvelopeChars && utf16Units(text) > kMaxEnvelopeChars) {
     throw UserError(msg::kTooLarge);
+  }
+  if (VaultEnvelope fast; readCanonical(text, fast)) {
+    if (fast.app != expectedAppId) throw UserError(msg::kUnsupported);
+    checkCodedMembers({&fast.salt, &fast.iv, &fast.ciphertext});
+    return fast;
   }
   nlohmann::json value;
   try {
@@ -270,19 +327,11 @@ VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId
   }
   nlohmann::json* const coded[] = {member("salt"), member("iv"), member("ciphertext")};
   for (const auto* v : coded) {
-    if (!v->is_string() || !base64::isAlphabetText(v->get_ref<const std::string&>())) {
-      throw UserError(msg::kInvalid);
-    }
+    if (!v->is_string()) throw UserError(msg::kInvalid);
   }
-  std::size_t sizes[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const auto size = base64::decodedSize(coded[i]->get_ref<const std::string&>());
-    if (!size) throw UserError(msg::kBadBase64);
-    sizes[i] = *size;
-  }
-  if (sizes[0] != kSaltBytes || sizes[1] != kNonceBytes || sizes[2] < kTagBytes) {
-    throw UserError(msg::kInvalid);
-  }
+  checkCodedMembers({&coded[0]->get_ref<const std::string&>(),
+                     &coded[1]->get_ref<const std::string&>(),
+                     &coded[2]->get_ref<const std::string&>()});
   VaultEnvelope envelope;
   envelope.app = std::string(expectedAppId);
   envelope.salt = std::move(coded[0]->get_ref<std::string&>());

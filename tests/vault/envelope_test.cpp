@@ -237,6 +237,18 @@ TEST(EnvelopeTest, RoundTripsAndWritesTheMembersInOrderAsCompactJson) {
   EXPECT_EQ(openEnvelope(readEnvelope(text), key.key), doc);
 }
 
+TEST(EnvelopeTest, ReadsAnyMemberOrderAndSpacingLikeItsOwnOutput) {
+  const Sealed sealed = sealedSample();
+  const auto canonical = readEnvelope(sealed.text);
+  const auto json = nlohmann::json::parse(sealed.text);  // members sorted by name
+  EXPECT_EQ(readEnvelope(json.dump(2)), canonical);
+  EXPECT_EQ(readEnvelope(json.dump()), canonical);
+  // An escaped character is read as the JSON reader reads it.
+  std::string escaped = sealed.text;
+  escaped.replace(escaped.find("\"iv\":\"") + 6, 1, "\\u0041");
+  EXPECT_NO_THROW((void)readEnvelope(escaped));
+}
+
 TEST(EnvelopeTest, EmptyVaultGivesA196CharacterCiphertext) {
   const auto key = newKey(kPassphrase, kFastIterations);
   EXPECT_EQ(sealDocument(emptyVault(), key.key, key.salt).ciphertext.size(), 196u);

@@ -1,0 +1,129 @@
+// One save of a 10000-entry, ~5 MB vault as the session does it (validate, serialise, seal
+// under a fresh nonce, conditional write in one store transaction), next to raw AES-256-GCM
+// of the same plaintext bytes in the same run. Also a whole dispatched change (`use`),
+// which adds applying the action to a copy and validating it.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vault/envelope.h"
+#include "vault/session.h"
+#include "vault/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kPassphrase = "correct horse battery staple";
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+qiro::VaultDocument largeDocument() {
+  qiro::VaultDocument doc = qiro::emptyVault();
+  const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
+  for (std::size_t i = 0; i < 10000; ++i) {
+    qiro::Entry e;
+    e.id = qiro::newUuid();
+    e.issuer = "Issuer " + std::to_string(i);
+    e.account = "user" + std::to_string(i) + "@example.com";
+    e.secret = secrets[i % 3];
+    e.counter = static_cast<std::int64_t>(i);
+    e.created = "2025-03-07T10:00:00.000Z";
+    e.tags = {"work", "bench"};
+    doc.entries.push_back(std::move(e));
+  }
+  // Notes fill the document up to about 5 MB of JSON.
+  const std::size_t bare = qiro::serializeVault(doc).size();
+  if (bare < 5'000'000 && !doc.entries.empty()) {
+    const std::size_t note = std::min<std::size_t>(10000, (5'000'000 - bare) / doc.entries.size());
+    for (auto& e : doc.entries) e.note.assign(note, 'n');
+  }
+  return doc;
+}
+
+void rawSeal(const qiro::VaultKey& key, const std::string& plain, std::vector<unsigned char>& out) {
+  unsigned char nonce[12];
+  RAND_bytes(nonce, sizeof nonce);
+  out.resize(plain.size() + 16);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0, tail = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
+  EVP_EncryptUpdate(ctx, out.data(), &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                    static_cast<int>(plain.size()));
+  EVP_EncryptFinal_ex(ctx, out.data() + len, &tail);
+  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.data() + plain.size());
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+void SaveLargeVault(benchmark::State& state) {
+  char pattern[] = "/tmp/qiro-bench-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(pattern);
+  const auto key = qiro::newKey(kPassphrase, 1000);
+  const qiro::VaultDocument doc = largeDocument();
+  const std::string plain = qiro::serializeVault(doc);
+  auto store = qiro::openStore(dir);
+  std::optional<std::string> stored =
+      qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
+  store->writeCurrent(std::nullopt, *stored);
+
+  std::vector<unsigned char> sealed;
+  double save = 0, aes = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    rawSeal(key.key, plain, sealed);
+    benchmark::DoNotOptimize(sealed.data());
+    aes += secondsSince(start);
+
+    start = Clock::now();
+    std::string text = qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
+    store->writeCurrent(stored, text);
+    stored = std::move(text);
+    const double elapsed = secondsSince(start);
+    save += elapsed;
+    state.SetIterationTime(elapsed);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["save_ms"] = 1000 * save / n;
+  state.counters["raw_aes_gcm_ms"] = 1000 * aes / n;
+  state.counters["save_vs_aes"] = save / aes;
+  state.counters["plaintext_MB"] = static_cast<double>(plain.size()) / 1e6;
+  store.reset();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(SaveLargeVault)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void DispatchUseOnLargeVault(benchmark::State& state) {
+  char pattern[] = "/tmp/qiro-bench-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(pattern);
+  qiro::SessionOptions options;
+  options.userDataDir = dir;
+  options.downloadDir = dir / "Downloads";
+  options.kdfIterations = 1000;
+  const qiro::VaultDocument doc = largeDocument();
+  {
+    const auto key = qiro::newKey(kPassphrase, 1000);
+    qiro::openStore(dir)->writeCurrent(std::nullopt,
+                                       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt)));
+  }
+  qiro::VaultSession session(options);
+  session.start();
+  if (!session.submit(kPassphrase)) state.SkipWithError("unlock failed");
+  double at = 1.7e12;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(session.dispatch(qiro::VaultAction::use(doc.entries[42].id, at += 1000)));
+  }
+  session.lock();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(DispatchUseOnLargeVault)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

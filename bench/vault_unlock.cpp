@@ -1,0 +1,105 @@
+// Unlocking a stored vault (store read, envelope check, key derivation, decryption, parse
+// and validation) next to its two unavoidable parts measured alone in the same run: the raw
+// PBKDF2-HMAC-SHA256 derivation (Nettle, 600000 iterations) and decrypt + parse.
+// Goal: unlock <= 1.05 x derivation + 1.2 x (decrypt + parse); the counter `vs_goal` is
+// unlock divided by that bound (<= 1 meets it).
+#include <benchmark/benchmark.h>
+#include <nettle/pbkdf2.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "vault/base64.h"
+#include "vault/envelope.h"
+#include "vault/session.h"
+#include "vault/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kPassphrase = "correct horse battery staple";
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+qiro::VaultDocument documentOf(std::size_t entries) {
+  qiro::VaultDocument doc = qiro::emptyVault();
+  const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
+  for (std::size_t i = 0; i < entries; ++i) {
+    qiro::Entry e;
+    e.id = qiro::newUuid();
+    e.issuer = "Issuer " + std::to_string(i);
+    e.account = "user" + std::to_string(i) + "@example.com";
+    e.secret = secrets[i % 3];
+    e.counter = static_cast<std::int64_t>(i);
+    e.created = "2025-03-07T10:00:00.000Z";
+    e.tags = {"work", "bench"};
+    doc.entries.push_back(std::move(e));
+  }
+  // Notes fill the document up to about 5 MB of JSON.
+  const std::size_t bare = qiro::serializeVault(doc).size();
+  if (bare < 5'000'000 && !doc.entries.empty()) {
+    const std::size_t note = std::min<std::size_t>(10000, (5'000'000 - bare) / doc.entries.size());
+    for (auto& e : doc.entries) e.note.assign(note, 'n');
+  }
+  return doc;
+}
+
+void UnlockStoredVault(benchmark::State& state) {
+  char pattern[] = "/tmp/qiro-bench-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(pattern);
+  qiro::SessionOptions options;
+  options.userDataDir = dir;
+  options.downloadDir = dir / "Downloads";
+
+  // Store a vault of the requested size under the production key derivation.
+  const auto key = qiro::newKey(kPassphrase);
+  const std::string text = qiro::envelopeText(
+      qiro::sealDocument(documentOf(static_cast<std::size_t>(state.range(0))), key.key, key.salt));
+  qiro::openStore(dir)->writeCurrent(std::nullopt, text);
+  const auto envelope = qiro::readEnvelope(text);
+  qiro::SecureBytes salt;
+  (void)qiro::base64::decode(envelope.salt, salt);
+
+  double derive = 0, decryptParse = 0, unlock = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    qiro::VaultKey raw;
+    pbkdf2_hmac_sha256(kPassphrase.size(), reinterpret_cast<const std::uint8_t*>(kPassphrase.data()),
+                       600000, salt.size(), salt.data(), 32, raw.data());
+    derive += secondsSince(start);
+
+    start = Clock::now();
+    benchmark::DoNotOptimize(qiro::openEnvelope(envelope, raw));
+    decryptParse += secondsSince(start);
+
+    qiro::VaultSession session(options);
+    session.start();
+    start = Clock::now();
+    const auto view = session.submit(kPassphrase);
+    const double elapsed = secondsSince(start);
+    unlock += elapsed;
+    if (!view) state.SkipWithError("unlock failed");
+    state.SetIterationTime(elapsed);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["derive_ms"] = 1000 * derive / n;
+  state.counters["decrypt_parse_ms"] = 1000 * decryptParse / n;
+  state.counters["unlock_ms"] = 1000 * unlock / n;
+  state.counters["vs_goal"] = unlock / (1.05 * derive + 1.2 * decryptParse);
+  state.counters["envelope_MB"] = static_cast<double>(text.size()) / 1e6;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(UnlockStoredVault)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
