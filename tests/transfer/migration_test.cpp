@@ -253,7 +253,7 @@ TEST(GoogleBatches, RefuseIncompleteInconsistentAndRepeatedParts) {
        "Google export is incomplete. Add all 3 parts."},
       {part(2, 0, 5, "a:1") + "\n" + part(2, 1, 5, "b:2") + "\n" + part(4, 0, 6, "c:3"),
        "Google export is incomplete. Add all 4 parts."},
-      {single + "\n" + single, inconsistent},  // both are part 0 of batch 0
+      {single + "\n" + single, inconsistent},  // both are index 0 of batch 0
       {part(3, 0, 5, "a:1") + "\n" + part(3, 0, 5, "a:1"), inconsistent},
       {part(3, 0, 5, "a:1") + "\n" + part(2, 1, 5, "b:2"), inconsistent},
       {googleLink(googlePayload({account(), [] {
