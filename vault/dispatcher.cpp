@@ -2,10 +2,31 @@
 
 #include <utility>
 
+#include "vault/secure.h"
+
 namespace qiro {
+namespace {
+
+// The documents this dispatcher holds are decrypted vault data: overwritten when dropped.
+std::shared_ptr<const VaultDocument> hold(VaultDocument document) {
+  return std::shared_ptr<const VaultDocument>(
+      new VaultDocument(std::move(document)), [](const VaultDocument* held) {
+        auto* doc = const_cast<VaultDocument*>(held);  // created non-const just above
+        for (auto& e : doc->entries) {
+          wipeString(e.secret);
+          wipeString(e.issuer);
+          wipeString(e.account);
+          wipeString(e.note);
+          if (e.alias) wipeString(*e.alias);
+        }
+        delete doc;
+      });
+}
+
+}  // namespace
 
 VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist)
-    : committed_(std::make_shared<const VaultDocument>(committed)), persist_(std::move(persist)) {
+    : committed_(hold(committed)), persist_(std::move(persist)) {
   validateVault(*committed_);
   worker_ = std::thread([this] { run(); });
 }
@@ -56,7 +77,7 @@ void VaultDispatcher::dispatch(VaultAction action, Completion done) {
     std::exception_ptr failure;
     try {
       if (!current) throw lockedError();
-      next = std::make_shared<const VaultDocument>(applyAction(*current, action));
+      next = hold(applyAction(*current, action));
       persist_(*next);
       std::lock_guard lock(mutex_);
       // Stored; a close() that came meanwhile keeps the held document without entries.
@@ -103,10 +124,10 @@ void VaultDispatcher::close() {
   std::lock_guard lock(mutex_);
   if (closed_) return;
   closed_ = true;
-  auto held = std::make_shared<VaultDocument>();
-  held->version = committed_->version;
-  held->prefs = committed_->prefs;
-  committed_ = std::move(held);
+  VaultDocument held;
+  held.version = committed_->version;
+  held.prefs = committed_->prefs;
+  committed_ = hold(std::move(held));
 }
 
 bool VaultDispatcher::closed() const {

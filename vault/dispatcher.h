@@ -7,7 +7,8 @@
 //
 // Thread safety: every member may be called from any thread. `persist` and exclusive jobs
 // run on the worker thread; they must not wait on this dispatcher's futures or idle()
-// (that would wait on themselves).
+// (that would wait on themselves), nor destroy the dispatcher. The documents it holds are
+// overwritten when dropped.
 #include <condition_variable>
 #include <deque>
 #include <functional>
