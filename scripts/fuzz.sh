@@ -11,8 +11,9 @@ cmake --build build/fuzz -j "$(nproc)"
 for f in build/fuzz/fuzz/fuzz_*; do
   name=${f##*/fuzz_}
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
-  corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
+  corpus=build/fuzz/corpus/$name; artifacts=build/fuzz/artifacts/$name/
+  mkdir -p "$corpus" "$artifacts"
   seeds=fuzz/seeds/$name
   echo "== $name ($seconds s)"
-  "$f" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )
+  "$f" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )
 done
