@@ -45,15 +45,44 @@ void onDestroy(GtkWidget* /*window*/, Attached* attached) {
   attached->bridge = nullptr;
 }
 
+int dragThreshold() {
+  int threshold = 8;
+  g_object_get(gtk_settings_get_default(), "gtk-dnd-drag-threshold", &threshold, nullptr);
+  return threshold;
+}
+
 gboolean onPointerEvent(GtkEventControllerLegacy* /*controller*/, GdkEvent* event,
                         MainWindow* main) {
-  if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS) {
-    PointerPress press;
-    press.device = gdk_event_get_device(event);
-    press.button = gdk_button_event_get_button(event);
-    gdk_event_get_position(event, &press.x, &press.y);
-    press.time = gdk_event_get_time(event);
-    main->press = press;
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS: {
+      PointerPress press;
+      press.device = gdk_event_get_device(event);
+      press.button = gdk_button_event_get_button(event);
+      gdk_event_get_position(event, &press.x, &press.y);
+      press.time = gdk_event_get_time(event);
+      main->press = press;
+      main->drag_pending = false;
+      break;
+    }
+    case GDK_BUTTON_RELEASE:
+      main->drag_pending = false;
+      break;
+    case GDK_MOTION_NOTIFY:
+      if (main->drag_pending) {
+        double x = 0;
+        double y = 0;
+        gdk_event_get_position(event, &x, &y);
+        const double dx = x - main->press.x;
+        const double dy = y - main->press.y;
+        const double threshold = dragThreshold();
+        if (dx * dx + dy * dy >= threshold * threshold) {
+          main->press.time = gdk_event_get_time(event);
+          beginPendingDrag(*main);
+        }
+      }
+      break;
+    default:
+      break;
   }
   return FALSE;  // the page gets every event as usual
 }

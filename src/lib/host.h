@@ -31,7 +31,13 @@ struct MainWindow {
   WebKitWebView* view = nullptr;
   std::string label = "main";
   PointerPress press;
+  // `drag` waits for the pointer to pass the drag threshold before the window system takes
+  // the pointer: a press that is released first stays a click, so double-clicks count.
+  bool drag_pending = false;
 };
+
+// Hands a pending `drag` to the window system (called when the pointer has moved far enough).
+void beginPendingDrag(MainWindow& main);
 
 // Registers the custom scheme `norvo` (secure) on the default web context; it serves the
 // embedded table under the content-security policy.

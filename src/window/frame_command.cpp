@@ -120,6 +120,13 @@ void performFrameAction(MainWindow& main, WindowAction action,
     done(FrameResult{false, false, "The window is not shown"});
     return;
   }
+  if (action == WindowAction::Drag && main.press.device != nullptr) {
+    // Handed over once the pointer moves (beginPendingDrag); a release before that keeps
+    // the press a click.
+    main.drag_pending = true;
+    done(state());
+    return;
+  }
   const PointerPress press = gesturePress(main, surface);
   if (press.device == nullptr) {
     done(FrameResult{false, false, "No pointer device to move or resize the window with"});
@@ -133,6 +140,16 @@ void performFrameAction(MainWindow& main, WindowAction action,
                               static_cast<int>(press.button), press.x, press.y, press.time);
   }
   done(state());
+}
+
+void beginPendingDrag(MainWindow& main) {
+  main.drag_pending = false;
+  if (main.window == nullptr) return;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(main.window));
+  if (surface == nullptr || !GDK_IS_TOPLEVEL(surface) || main.press.device == nullptr) return;
+  gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), main.press.device,
+                          static_cast<int>(main.press.button), main.press.x, main.press.y,
+                          main.press.time);
 }
 
 }  // namespace qiro::host

@@ -1,0 +1,354 @@
+// End-to-end harness: the real program under Xvfb with openbox, driven by WebKitWebDriver
+// through a small W3C WebDriver client of our own.
+//
+//   import { launch } from "./harness.mjs";
+//   const app = await launch();            // fresh HOME/XDG folders, own driver and session
+//   await app.click(await app.find("[aria-label='Close window']"));   // real X input
+//   await app.type(await app.find("input"), "a passphrase");
+//   await app.close();
+//
+// The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS.
+import { spawn, execFile } from "node:child_process";
+import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+
+export const BINARY = process.env.QIRO_AUTH_BINARY ?? "";
+export const ARTIFACTS = process.env.QIRO_E2E_ARTIFACTS ?? path.join(tmpdir(), "qiro-e2e-artifacts");
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+// ---------------------------------------------------------------------------------------
+// Display: one Xvfb (free display number) and one openbox per test process.
+
+let displayPromise = null;
+const children = new Set();
+
+function track(child) {
+  children.add(child);
+  child.on("exit", () => children.delete(child));
+  return child;
+}
+
+process.on("exit", () => {
+  for (const child of children) {
+    try { process.kill(-child.pid, "SIGKILL"); } catch { try { child.kill("SIGKILL"); } catch {} }
+  }
+});
+
+async function startDisplay() {
+  const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true,
+  }));
+  const number = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk.toString();
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    xvfb.on("exit", (code) => reject(new Error(`Xvfb exited (${code})`)));
+  });
+  // The display lives as long as this process, but must not keep it from ending.
+  xvfb.stdio[3].destroy();
+  xvfb.unref();
+  const display = `:${number}`;
+  const openbox = track(spawn("openbox", ["--sm-disable"], {
+    env: { ...process.env, DISPLAY: display }, stdio: "ignore", detached: true,
+  }));
+  // openbox owns the WM selection once it manages windows; wait for its check window.
+  for (let i = 0; i < 100; i++) {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display } })
+      .catch(() => ({ stdout: "" }));
+    if (/window id/.test(stdout)) break;
+    await sleep(50);
+  }
+  openbox.unref();
+  if (openbox.exitCode !== null) throw new Error("openbox did not start");
+  return display;
+}
+
+export function display() {
+  displayPromise ??= startDisplay();
+  return displayPromise;
+}
+
+// ---------------------------------------------------------------------------------------
+// Small helpers.
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitFor(check, { timeout = 10000, interval = 50, message = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${message}${last instanceof Error ? `: ${last.message}` : ""}`);
+    await sleep(interval);
+  }
+}
+
+async function x11(displayName, command, args) {
+  const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: displayName } });
+  return stdout;
+}
+
+// A fresh profile: HOME and the XDG folders, with a download folder the program can find.
+export async function makeProfile() {
+  const home = await mkdtemp(path.join(tmpdir(), "qiro-e2e-home-"));
+  const dirs = {
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_RUNTIME_DIR: path.join(home, "runtime"),
+    XDG_DOWNLOAD_DIR: path.join(home, "Downloads"),
+  };
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true, mode: 0o700 });
+  await writeFile(path.join(dirs.XDG_CONFIG_HOME, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${dirs.XDG_DOWNLOAD_DIR}"\n`);
+  return dirs;
+}
+
+// ---------------------------------------------------------------------------------------
+// WebDriver.
+
+class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`${value?.error ?? status}: ${value?.message ?? ""}`);
+    this.error = value?.error;
+  }
+}
+
+async function request(base, method, route, body) {
+  const response = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json().catch(() => ({}));
+  if (!response.ok) throw new WebDriverError(response.status, json.value);
+  return json.value;
+}
+
+// One running program under its own WebKitWebDriver.
+export class App {
+  constructor({ driver, base, session, profile, displayName, label }) {
+    this.driver = driver;
+    this.base = base;
+    this.session = session;
+    this.profile = profile;
+    this.display = displayName;
+    this.label = label;
+    this.closed = false;
+  }
+
+  cmd(method, route, body) {
+    return request(this.base, method, `/session/${this.session}${route}`, body);
+  }
+
+  // Runs script in the page (a function body; `arguments` holds args).
+  execute(script, args = []) { return this.cmd("POST", "/execute/sync", { script, args }); }
+  // The same, but the script calls arguments[arguments.length - 1] with its result.
+  executeAsync(script, args = []) { return this.cmd("POST", "/execute/async", { script, args }); }
+
+  // Calls a bridge command from the page; resolves {ok, value} or {ok: false, error}.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.norvo.postMessage({ cmd: arguments[0], args: arguments[1] })
+         .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+               (error) => done({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));`,
+      [cmd, args]);
+  }
+
+  async find(selector) {
+    const value = await this.cmd("POST", "/element", { using: "css selector", value: selector });
+    return value[ELEMENT];
+  }
+  async findAll(selector) {
+    const value = await this.cmd("POST", "/elements", { using: "css selector", value: selector });
+    return value.map((v) => v[ELEMENT]);
+  }
+  // Waits until the selector matches.
+  waitFind(selector, timeout = 10000) {
+    return waitFor(() => this.find(selector), { timeout, message: selector });
+  }
+  // Sends a bridge command and does not wait for its reply (e.g. `close`, after which the
+  // page is gone).
+  post(cmd, args = {}) {
+    return this.execute("window.webkit.messageHandlers.norvo.postMessage({ cmd: arguments[0], args: arguments[1] }); return true;", [cmd, args]);
+  }
+
+  // The element's centre in window coordinates, scrolled into view first.
+  async centre(element) {
+    return this.execute(`
+      const el = arguments[0];
+      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+      const r = el.getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [{ [ELEMENT]: element }]);
+  }
+  // Real pointer and keyboard input through the X server: WebKitGTK's WebDriver cannot
+  // synthesise input under GTK 4, and real events exercise the whole path anyway.
+  async click(element) {
+    const { x, y } = await this.centre(element);
+    await this.activate();
+    await this.pointer(x, y);
+    await x11(this.display, "xdotool", ["click", "1"]);
+  }
+  async type(element, text) {
+    await this.execute("arguments[0].focus()", [{ [ELEMENT]: element }]);
+    await this.activate();
+    await x11(this.display, "xdotool", ["type", "--delay", "8", "--", text]);
+  }
+  // Keys by X name, e.g. key("Return"), key("ctrl+shift+l").
+  async key(...keys) {
+    await this.activate();
+    await x11(this.display, "xdotool", ["key", "--clearmodifiers", ...keys]);
+  }
+  clear(element) { return this.cmd("POST", `/element/${element}/clear`, {}); }
+  text(element) { return this.cmd("GET", `/element/${element}/text`); }
+  attribute(element, name) { return this.cmd("GET", `/element/${element}/attribute/${name}`); }
+  property(element, name) { return this.cmd("GET", `/element/${element}/property/${name}`); }
+  rect(element) { return this.cmd("GET", `/element/${element}/rect`); }
+
+  async screenshot(name) {
+    const data = await this.cmd("GET", "/screenshot");
+    await mkdir(ARTIFACTS, { recursive: true });
+    const file = path.join(ARTIFACTS, `${name.replace(/[^A-Za-z0-9._-]+/g, "_")}.png`);
+    await writeFile(file, Buffer.from(data, "base64"));
+    return file;
+  }
+
+  // --- the window as the window system sees it ---------------------------------------
+
+  // The program's process: the driver's child.
+  async pid() {
+    for (const entry of await readdir("/proc").catch(() => [])) {
+      if (!/^\d+$/.test(entry)) continue;
+      const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[1]) === this.driver.pid && fields[0] !== "Z") return Number(entry);
+    }
+    return 0;
+  }
+  async windowId() {
+    const pid = await this.pid();
+    if (!pid) return null;
+    const out = await x11(this.display, "xdotool", ["search", "--all", "--pid", String(pid), "--name", "^Qiro Auth$"]).catch(() => "");
+    const ids = out.trim().split("\n").filter(Boolean);
+    return ids.length ? ids[ids.length - 1] : null;
+  }
+  async window() {
+    return waitFor(() => this.windowId(), { message: "the program's window" });
+  }
+  // The atoms of _NET_WM_STATE, e.g. ["_NET_WM_STATE_MAXIMIZED_VERT", …].
+  async windowState() {
+    const out = await x11(this.display, "xprop", ["-id", await this.window(), "_NET_WM_STATE"]);
+    return (out.split("=")[1] ?? "").split(",").map((s) => s.trim()).filter(Boolean);
+  }
+  async isMaximized() {
+    const state = await this.windowState();
+    return state.includes("_NET_WM_STATE_MAXIMIZED_VERT") && state.includes("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  async isMinimized() {
+    return (await this.windowState()).includes("_NET_WM_STATE_HIDDEN");
+  }
+  async geometry() {
+    const out = await x11(this.display, "xdotool", ["getwindowgeometry", "--shell", await this.window()]);
+    const g = Object.fromEntries(out.trim().split("\n").map((l) => l.split("=")));
+    return { x: Number(g.X), y: Number(g.Y), width: Number(g.WIDTH), height: Number(g.HEIGHT) };
+  }
+  async minimize() {
+    await x11(this.display, "xdotool", ["windowminimize", "--sync", await this.window()]);
+  }
+  async activate() {
+    await x11(this.display, "xdotool", ["windowactivate", "--sync", await this.window()]);
+  }
+  // A close request from the window system: openbox's Alt+F4 sends WM_DELETE_WINDOW.
+  async requestClose() {
+    await this.activate();
+    await x11(this.display, "xdotool", ["key", "--clearmodifiers", "alt+F4"]);
+  }
+  // Real pointer input through the X server, at a point of the page (CSS pixels = device
+  // pixels here).
+  async pointer(x, y) {
+    const g = await this.geometry();
+    await x11(this.display, "xdotool", ["mousemove", "--sync", String(g.x + x), String(g.y + y)]);
+  }
+  async doubleClickAt(x, y) {
+    await this.activate();
+    await this.pointer(x, y);
+    await x11(this.display, "xdotool", ["click", "--repeat", "2", "--delay", "80", "1"]);
+  }
+  async xdotool(...args) { return x11(this.display, "xdotool", args); }
+  // True once the program has ended (its window gone and its process exited).
+  async hasExited() {
+    return (await this.pid()) === 0;
+  }
+
+  async close() {
+    if (this.closed) return;
+    this.closed = true;
+    await request(this.base, "DELETE", `/session/${this.session}`).catch(() => {});
+    const pid = await this.pid();
+    if (pid) { try { process.kill(pid, "SIGKILL"); } catch {} }
+    try { process.kill(-this.driver.pid, "SIGTERM"); } catch {}
+    await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once("exit", resolve)));
+  }
+}
+
+// Starts the program under a new WebKitWebDriver with a fresh profile (or the given one, to
+// run a second instance on the same store). Waits until the page has loaded.
+export async function launch({ profile, label = "app" } = {}) {
+  if (!BINARY || !existsSync(BINARY)) throw new Error(`QIRO_AUTH_BINARY is not a program: ${BINARY}`);
+  const displayName = await display();
+  profile ??= await makeProfile();
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    ...profile,
+    DISPLAY: displayName,
+    // The sandboxed web process cannot reach the driver here; tests only.
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1",
+    NO_AT_BRIDGE: "1",
+    GDK_BACKEND: "x11",
+  };
+  delete env.WAYLAND_DISPLAY;
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore", detached: true }));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });
+  const created = await request(base, "POST", "/session", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation"] },
+      },
+    },
+  });
+  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label });
+  await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { message: "the page" });
+  return app;
+}
+
+// Removes a profile made by makeProfile (after every App on it has closed).
+export async function removeProfile(profile) {
+  if (profile?.HOME?.startsWith(tmpdir())) await rm(profile.HOME, { recursive: true, force: true });
+}
