@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto&) { return "{" + std::string(kMaxEnvelopeChars - 1, ' '); },
                  msg::kNotJson},
         ReadCase{"not JSON", [](auto&) { return std::string("{version:1}"); }, msg::kNotJson},
+        ReadCase{"number beyond a double",
+                 [](auto&) { return std::string("{\"version\":1e400}"); }, msg::kNotJson},
         ReadCase{"null", [](auto&) { return std::string("null"); }, msg::kUnsupported},
         ReadCase{"false", [](auto&) { return std::string("false"); }, msg::kUnsupported},
         ReadCase{"zero", [](auto&) { return std::string("0"); }, msg::kUnsupported},
