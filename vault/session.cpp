@@ -25,6 +25,9 @@ VaultSession::~VaultSession() { lock(); }
 
 bool VaultSession::start() {
   std::lock_guard lock(state_->mutex);
+  // While unlocked, storedText is what this window last wrote: re-reading it here would hide
+  // another window's save from the conditional write.
+  if (state_->dispatcher) return true;
   try {
     std::lock_guard storeLock(state_->storeMutex);
     if (!state_->store) state_->store = openStore(state_->options.userDataDir);

@@ -128,6 +128,7 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
 
   (void)a->dispatch(putAction(first));
   const std::string afterA = *storedText(dir);
+  EXPECT_TRUE(b->start());  // a repeated start-up while unlocked must not hide A's save
   const auto bBefore = b->view();
   EXPECT_EQ(messageOf([&] { (void)b->dispatch(putAction(second)); }), store_messages::kConflict);
   EXPECT_EQ(b->view(), bBefore);
