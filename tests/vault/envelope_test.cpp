@@ -111,6 +111,8 @@ struct ReadCase {
   std::string expected;  // message, or prefix for the JSON reader's error; "" = accepted
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadEnvelopeTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadEnvelopeTest, GivesTheFirstFailedChecksMessage) {
@@ -369,6 +371,10 @@ struct LengthCase {
   std::string passphrase;
   bool accepted;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << utf16Units(c.passphrase) << " code units";
+}
 
 class NewKeyLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
