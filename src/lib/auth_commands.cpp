@@ -45,6 +45,15 @@ std::filesystem::path downloadDir() {
 }
 
 // Moves a text argument out of the arguments, so that only one copy remains to wipe.
+// Overwrites every text in a JSON value (a dispatched `put` carries a setup secret).
+void wipeJson(nlohmann::json& value) noexcept {
+  if (value.is_string()) {
+    qiro::wipeString(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value) wipeJson(item);
+  }
+}
+
 std::string takeText(nlohmann::json& args, const char* name, bool required) {
   auto it = args.find(name);
   if (it == args.end() || it->is_null()) {
@@ -150,6 +159,10 @@ void AuthCommands::run(BridgeCall call, std::shared_ptr<PendingReply> reply) {
     state_->queue(
         [session, args] {
           return runCommand([&] {
+            struct Wipe {
+              nlohmann::json& value;
+              ~Wipe() { wipeJson(value); }
+            } wipe{*args};
             auto action = args->find("action");
             if (action == args->end() || !action->is_object()) {
               throw std::invalid_argument("action is not an object");

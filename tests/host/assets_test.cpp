@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -71,6 +73,8 @@ struct LookupCase {
   const char* found;  // nullptr: not served
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << '"' << c.request << '"'; }
+
 class AssetLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(AssetLookup, ServesOnlyTableEntries) {
@@ -111,6 +115,8 @@ struct MimeCase {
   const char* path;
   const char* type;
 };
+
+void PrintTo(const MimeCase& c, std::ostream* os) { *os << c.path; }
 
 class MimeTypes : public ::testing::TestWithParam<MimeCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "lib/origin.h"
 
 namespace qiro::host {
@@ -9,6 +11,8 @@ struct OriginCase {
   const char* uri;
   bool asset;
 };
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << '"' << c.uri << '"'; }
 
 class AssetOrigin : public ::testing::TestWithParam<OriginCase> {};
 
@@ -39,6 +43,10 @@ struct GrantCase {
   const char* command;
   bool granted;
 };
+
+void PrintTo(const GrantCase& c, std::ostream* os) {
+  *os << c.window << ' ' << c.uri << ' ' << c.command;
+}
 
 class AccessRule : public ::testing::TestWithParam<GrantCase> {};
 

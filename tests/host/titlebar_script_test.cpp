@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "window/titlebar_script.h"
@@ -22,6 +24,8 @@ struct NameCase {
   const char* name;
   const char* literal;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.literal; }
 
 class TitlebarName : public ::testing::TestWithParam<NameCase> {};
 
