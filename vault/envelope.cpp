@@ -272,13 +272,33 @@ bool readCanonical(std::string_view text, VaultEnvelope& out) {
 }
 
 // Steps 5 to 7 of reading: the form, the decoding and the sizes of the three coded members.
-void checkCodedMembers(const std::string* const (&coded)[3]) {
+// `charactersChecked`: every character is already known to be of the alphabet or "=", so
+// only the place of the "=" and the length decide (no further pass over 7 MB).
+void checkCodedMembers(const std::string* const (&coded)[3], bool charactersChecked = false) {
   for (const auto* v : coded) {
-    if (!base64::isAlphabetText(*v)) throw UserError(msg::kInvalid);
+    bool ok;
+    if (charactersChecked) {
+      const auto pad = v->find('=');
+      ok = pad != 0 && (pad == std::string::npos ||
+                        (v->size() - pad <= 2 && v->find_first_not_of('=', pad) == std::string::npos));
+    } else {
+      ok = base64::isAlphabetText(*v);
+    }
+    if (!ok) throw UserError(msg::kInvalid);
   }
   std::size_t sizes[3] = {};
   for (int i = 0; i < 3; ++i) {
-    const auto size = base64::decodedSize(*coded[i]);
+    std::optional<std::size_t> size;
+    if (charactersChecked) {
+      // Alphabet characters then at most two "=": forgiving decoding strips the padding only
+      // from a length that is a multiple of four, and refuses a remainder of one.
+      const std::string& v = *coded[i];
+      const std::size_t pads = v.size() - std::min(v.size(), v.find('='));
+      const std::size_t body = v.size() % 4 == 0 ? v.size() - pads : v.size();
+      if (body == v.size() - pads && body % 4 != 1) size = body * 6 / 8;
+    } else {
+      size = base64::decodedSize(*coded[i]);
+    }
     if (!size) throw UserError(msg::kBadBase64);
     sizes[i] = *size;
   }
@@ -295,7 +315,7 @@ VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId
   }
   if (VaultEnvelope fast; readCanonical(text, fast)) {
     if (fast.app != expectedAppId) throw UserError(msg::kUnsupported);
-    checkCodedMembers({&fast.salt, &fast.iv, &fast.ciphertext});
+    checkCodedMembers({&fast.salt, &fast.iv, &fast.ciphertext}, /*charactersChecked=*/true);
     return fast;
   }
   nlohmann::json value;
