@@ -1,6 +1,7 @@
 #include "vault/session.h"
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 #include "otp/user_error.h"
@@ -94,8 +95,18 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       const VaultEnvelope envelope = readEnvelope(*stored);
       VaultKey key = deriveKey(passphrase, envelope.salt, s.options.kdfIterations);
       VaultDocument document = openEnvelope(envelope, key);
-      auto dispatcher = std::make_shared<VaultDispatcher>(
-          document, [&s](const VaultDocument& next) { s.persist(next); });
+      // The page's view and the dispatcher (which checks the document once more) are both
+      // made from the opened document; on a large vault each takes tens of milliseconds.
+      auto view = std::async(std::launch::async, [&document] { return viewOf(document); });
+      std::shared_ptr<VaultDispatcher> dispatcher;
+      try {
+        dispatcher = std::make_shared<VaultDispatcher>(
+            document, [&s](const VaultDocument& next) { s.persist(next); });
+      } catch (...) {
+        view.wait();
+        throw;
+      }
+      nlohmann::json result = view.get();
       std::lock_guard lock(s.mutex);
       if (s.attempt != attempt) return std::nullopt;
       s.storedText = std::move(stored);
@@ -103,7 +114,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       s.salt = envelope.salt;
       s.document = share(std::move(document));
       s.dispatcher = std::move(dispatcher);
-      return viewOf(*s.document);
+      return result;
     }
 
     if (passphrase != confirmation) throw UserError(msg::kMismatch);
