@@ -40,6 +40,10 @@ process.on("exit", () => {
     try { process.kill(-child.pid, "SIGKILL"); } catch { try { child.kill("SIGKILL"); } catch {} }
   }
 });
+// A test run stopped from outside still takes its display and drivers with it.
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
+  process.once(signal, () => process.exit(128 + 15));
+}
 
 async function startDisplay() {
   const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
