@@ -262,6 +262,23 @@ describe("content-security policy", () => {
   }));
 });
 
+describe("bridge and vault session", () => {
+  test("a reload of the page discards the unlocked session", LIMIT, () => withApp(async (app) => {
+    const dark = { action: { type: "prefs", prefs: { theme: "dark" } } };
+    assert.equal((await app.invoke("auth_start")).ok, true);
+    const created = await app.invoke("auth_submit", { passphrase: "correct horse battery staple", confirmation: "correct horse battery staple" });
+    assert.equal(created.ok, true, JSON.stringify(created));
+    assert.equal(created.value.entries.length, 0);
+    const changed = await app.invoke("auth_dispatch", dark);
+    assert.equal(changed.value?.prefs?.theme, "dark", JSON.stringify(changed));
+
+    await app.execute("location.reload()");
+    await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { message: "the reloaded page" });
+    assert.deepEqual(await app.invoke("auth_dispatch", dark), { ok: false, error: "Vault is locked" });
+    assert.deepEqual((await app.invoke("auth_start")).value, { hasVault: true });
+  }));
+});
+
 describe("instances", () => {
   test("a second copy opens its own window; closing one leaves the other", LIMIT, async () => {
     const first = await launch();
