@@ -72,6 +72,8 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
                                                    std::string_view confirmation) {
   State& s = *state_;
   bool hadVault = false;
+  // A vault another window created after this one showed its create form.
+  bool othersVault = false;
   const auto current = [&] {
     std::lock_guard lock(s.mutex);
     return s.attempt == attempt;
@@ -92,6 +94,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
     }
 
     if (stored) {
+      othersVault = !hadVault;
       const VaultEnvelope envelope = readEnvelope(*stored);
       VaultKey key = deriveKey(passphrase, envelope.salt, s.options.kdfIterations);
       VaultDocument document = openEnvelope(envelope, key);
@@ -144,9 +147,13 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
   } catch (const UserError& e) {
     if (!current()) return std::nullopt;  // the user moved on: no message
     if (hadVault) throw UserError(msg::kCouldNotUnlock);
+    // The create form's passphrase does not open the other window's vault: say why,
+    // rather than a bare "Could not create vault".
+    if (othersVault) throw UserError(store_messages::kConflict);
     throw;
   } catch (...) {
     if (!current()) return std::nullopt;
+    if (othersVault) throw UserError(store_messages::kConflict);
     throw UserError(hadVault ? msg::kCouldNotUnlock : msg::kCouldNotCreate);
   }
 }

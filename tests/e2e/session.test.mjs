@@ -311,10 +311,7 @@ describe("vault session", { concurrency: false }, () => {
     });
   });
 
-  // Runs, but does not fail the suite until the core tells this case apart from a failed create.
-  test("the second create is refused with the conflict message", {
-    todo: "the core answers a create that meets another window's vault with \"Could not create vault\"",
-  }, () => {
+  test("the second create is refused with the conflict message", () => {
     assert.equal(secondCreateMessage, CONFLICT);
   });
 });

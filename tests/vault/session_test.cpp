@@ -178,6 +178,23 @@ TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {
   EXPECT_EQ(storedText(dir), othersVault);
 }
 
+TEST(SessionTest, CreateAfterAnotherWindowCreatedGetsTheConflictAndKeepsItsVault) {
+  TempDir dir;
+  VaultSession late(optionsFor(dir));
+  ASSERT_FALSE(late.start());  // the create form shows
+  (void)unlockedSession(dir, kOtherPassphrase);
+  const auto othersVault = storedText(dir);
+  ASSERT_TRUE(othersVault);
+
+  EXPECT_EQ(messageOf([&] { (void)late.submit(kPassphrase, kPassphrase); }),
+            store_messages::kConflict);
+  EXPECT_FALSE(late.unlocked());
+  EXPECT_EQ(storedText(dir), othersVault);
+  // The other window's passphrase opens the vault it made.
+  EXPECT_TRUE(late.submit(kOtherPassphrase, kOtherPassphrase));
+  EXPECT_EQ(storedText(dir), othersVault);
+}
+
 TEST(SessionTest, OvertakenAttemptsKeepAndWriteNothing) {
   TempDir dir;
   {
