@@ -9,6 +9,7 @@
 
 #include "otp/base32.h"
 #include "otp/messages.h"
+#include "otp/text.h"
 #include "otp/user_error.h"
 
 namespace qiro {
@@ -37,104 +38,6 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPr
     if (c != lowerPrefix[i]) return false;
   }
   return true;
-}
-
-// RFC 3986 percent-decoding: a "%" not followed by two hex digits is an error, as is a
-// result that is not UTF-8. "+" stays a plus sign.
-std::optional<std::string> percentDecodeStrict(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out.push_back(in[i]);
-      continue;
-    }
-    if (i + 2 >= in.size()) return std::nullopt;
-    const int hi = hexValue(in[i + 1]);
-    const int lo = hexValue(in[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  if (!isStrictUtf8(out)) return std::nullopt;
-  return out;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// The WHATWG "UTF-8 decode without BOM": every maximal invalid subpart becomes U+FFFD.
-std::string utf8WithReplacement(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::uint32_t cp = 0;
-  int needed = 0;
-  int seen = 0;
-  unsigned lower = 0x80;
-  unsigned upper = 0xBF;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (needed == 0) {
-      if (b <= 0x7F) {
-        out.push_back(static_cast<char>(b));
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        needed = 1;
-        cp = b & 0x1Fu;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = b & 0x0Fu;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = b & 0x07u;
-      } else {
-        appendUtf8(out, 0xFFFD);
-      }
-      continue;
-    }
-    if (b < lower || b > upper) {
-      cp = 0, needed = 0, seen = 0, lower = 0x80, upper = 0xBF;
-      appendUtf8(out, 0xFFFD);
-      --i;  // the byte starts afresh
-      continue;
-    }
-    lower = 0x80, upper = 0xBF;
-    cp = (cp << 6) | (b & 0x3Fu);
-    if (++seen == needed) {
-      appendUtf8(out, cp);
-      cp = 0, needed = 0, seen = 0;
-    }
-  }
-  if (needed != 0) appendUtf8(out, 0xFFFD);
-  return out;
-}
-
-// UTF-16 code units of the text as a script would hold it (invalid bytes replaced).
-std::size_t utf16Length(std::string_view bytes) {
-  std::size_t units = 0;
-  for (char c : utf8WithReplacement(bytes)) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0u) != 0x80u) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
 }
 
 // WHATWG percent-decode: sequences that are not "%" + two hex digits stay as written.
@@ -173,8 +76,8 @@ QueryPairs parseFormUrlencoded(std::string_view query) {
     std::string value(eq == std::string_view::npos ? std::string_view{} : sequence.substr(eq + 1));
     for (char& c : name) if (c == '+') c = ' ';
     for (char& c : value) if (c == '+') c = ' ';
-    pairs.emplace_back(utf8WithReplacement(percentDecodeLenient(name)),
-                       utf8WithReplacement(percentDecodeLenient(value)));
+    pairs.emplace_back(toValidUtf8(percentDecodeLenient(name)),
+                       toValidUtf8(percentDecodeLenient(value)));
   }
   return pairs;
 }
@@ -223,7 +126,7 @@ CheckResult<ParsedLink> readLink(std::string_view raw) {
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
 
-  const auto label = percentDecodeStrict(rawLabel);
+  const auto label = percentDecode(rawLabel);
   if (!label) return failWith<ParsedLink>("notOtp");
 
   const QueryPairs params = parseFormUrlencoded(query);

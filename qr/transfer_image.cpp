@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include <openssl/evp.h>
 #include <png.h>
 #include <qrencode.h>
 
 #include "otp/user_error.h"
+#include "vault/base64.h"
 
 namespace qiro {
 
@@ -67,13 +67,7 @@ std::vector<std::uint8_t> transferQrPng(std::string_view link) {
 }
 
 std::string pngDataUrl(std::span<const std::uint8_t> png) {
-  static constexpr std::string_view prefix = "data:image/png;base64,";
-  std::string out(prefix.size() + 4 * ((png.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + prefix.size()),
-                                png.data(), static_cast<int>(png.size()));
-  out.replace(0, prefix.size(), prefix);
-  out.resize(prefix.size() + static_cast<std::size_t>(n));
-  return out;
+  return "data:image/png;base64," + base64::encode(png.data(), png.size());
 }
 
 }  // namespace qiro

@@ -5,6 +5,7 @@
 
 #include "otp/base32.h"
 #include "otp/otpauth.h"
+#include "otp/text.h"
 #include "otp/user_error.h"
 #include "transfer/csv.h"
 #include "transfer/encoding.h"

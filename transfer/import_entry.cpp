@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "otp/base32.h"
 #include "otp/otpauth.h"
 
@@ -27,22 +24,6 @@ Entry completeImported(const Entry& entry, const ImportedNames& names) {
   partial["favorite"] = names.favorite;
   partial["note"] = names.note;
   return makeEntry(partial);
-}
-
-std::string toUpperUnicode(std::string_view utf8) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
-
-std::string toLowerUnicode(std::string_view utf8) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
 }
 
 std::string formatWhole(double value) {

@@ -23,10 +23,6 @@ struct ImportedNames {
 // Completes the entry again through makeEntry with the names and flags above.
 [[nodiscard]] Entry completeImported(const Entry& entry, const ImportedNames& names);
 
-// Full Unicode case mapping (root locale), as a script engine's toUpperCase/toLowerCase.
-[[nodiscard]] std::string toUpperUnicode(std::string_view utf8);
-[[nodiscard]] std::string toLowerUnicode(std::string_view utf8);
-
 // A whole number in decimal, as a script prints it up to 1e21.
 [[nodiscard]] std::string formatWhole(double value);
 

@@ -7,6 +7,7 @@
 
 #include "otp/base32.h"
 #include "otp/otpauth.h"
+#include "otp/text.h"
 #include "otp/user_error.h"
 #include "transfer/import_entry.h"
 
@@ -115,7 +116,7 @@ Entry readRecord(Kind kind, std::size_t position, const json& record) {
   const Field* typeValue = kind == Kind::List
                                ? RecordReader::firstSet({&type, &tokenType, &kindField})
                                : RecordReader::firstSet({&type, &tokenType});
-  const std::string typeText = typeValue ? toLowerUnicode(r.text(*typeValue)) : "totp";
+  const std::string typeText = typeValue ? lowerCaseFull(r.text(*typeValue)) : "totp";
   if (!entryTypeFromString(typeText)) throw UserError("Unsupported token type: " + typeText);
   partial["type"] = typeText;
 
@@ -145,7 +146,7 @@ Entry readRecord(Kind kind, std::size_t position, const json& record) {
   std::string algorithmText = "SHA1";
   if (const Field* a = RecordReader::firstSet({&algo, &algorithm})) {
     algorithmText.clear();
-    for (char c : toUpperUnicode(r.text(*a))) {
+    for (char c : upperCaseFull(r.text(*a))) {
       if (c != '-') algorithmText.push_back(c);
     }
   }

@@ -7,6 +7,7 @@
 
 #include "otp/base32.h"
 #include "otp/messages.h"
+#include "otp/text.h"
 #include "otp/user_error.h"
 #include "transfer/encoding.h"
 #include "transfer/import_entry.h"

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "otp/base32.h"
+#include "otp/text.h"
 
 namespace qiro {
 namespace {
@@ -22,45 +23,6 @@ constexpr std::size_t kMaxShownIssues = 20;
 constexpr std::string_view kSecretMessage = "Invalid or noncanonical base32 secret";
 constexpr std::string_view kSteamMessage = "Steam requires SHA1 and a 30-second period";
 constexpr std::string_view kDuplicateIdsMessage = "Duplicate account IDs";
-
-// UTF-16 length of UTF-8 text, or nullopt when the bytes are not well-formed UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::optional<std::size_t> utf16Length(std::string_view s) {
-  std::size_t units = 0;
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  while (i < s.size()) {
-    const unsigned char c = byte(i);
-    if (c < 0x80) {
-      ++units;
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > s.size()) return std::nullopt;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return std::nullopt;
-    for (std::size_t k = 2; k < len; ++k) {
-      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return std::nullopt;
-    }
-    units += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return units;
-}
 
 // A JSON number as a script engine holds it: every number is a double.
 template <class J>
@@ -96,9 +58,9 @@ std::string indexPath(const std::string& parent, std::size_t index) {
 // A field name from outside, shortened so that a hostile key cannot flood the message.
 std::string shownKey(std::string_view key) {
   constexpr std::size_t kMax = 40;
-  if (key.size() <= kMax && utf16Length(key)) return std::string(key);
+  if (key.size() <= kMax && isStrictUtf8(key)) return std::string(key);
   std::string cut(key.substr(0, kMax));
-  while (!cut.empty() && !utf16Length(cut)) cut.pop_back();
+  while (!cut.empty() && !isStrictUtf8(cut)) cut.pop_back();
   return cut + "\u2026";
 }
 
@@ -168,12 +130,12 @@ std::string numberRule(bool whole, double min, double max) {
 // document read from JSON and one built in memory are judged by the same words.
 bool checkTextValue(const std::string& s, const std::string& at, std::size_t minLength,
                     std::size_t maxLength, Checker& checker) {
-  const auto length = utf16Length(s);
-  if (!length) {
+  if (!isStrictUtf8(s)) {
     checker.must(at, "must be valid Unicode text");
     return false;
   }
-  if (*length < minLength || *length > maxLength) {
+  const std::size_t length = utf16Length(s);
+  if (length < minLength || length > maxLength) {
     checker.must(at, textRule(minLength, maxLength));
     return false;
   }
@@ -495,7 +457,7 @@ void checkVaultValues(const VaultDocument& d) {
 // as nlohmann does by default (UTF-8 kept, control characters as \uXXXX or their short
 // forms), whole-valued lastUsed without a fraction.
 void appendString(std::string& out, std::string_view s) {
-  if (!utf16Length(s)) throw std::invalid_argument("text that is not UTF-8 cannot be written");
+  if (!isStrictUtf8(s)) throw std::invalid_argument("text that is not UTF-8 cannot be written");
   out += '"';
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);

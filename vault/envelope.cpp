@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "otp/text.h"
 #include "otp/user_error.h"
 #include "vault/base64.h"
 
@@ -153,12 +154,6 @@ std::vector<std::uint8_t> gcmSeal(const VaultKey& key, const std::uint8_t* nonce
 
 }  // namespace
 
-std::size_t utf16Units(std::string_view utf8) noexcept {
-  std::size_t units = 0;
-  decodeUtf8(utf8, [&](char32_t cp) { units += cp >= 0x10000 ? 2 : 1; });
-  return units;
-}
-
 VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint32_t iterations) {
   SecureBytes saltBytes;
   if (!base64::decode(salt, saltBytes)) throw UserError(msg::kInvalid);
@@ -169,7 +164,7 @@ VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint
 }
 
 NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
-  const std::size_t units = utf16Units(passphrase);
+  const std::size_t units = utf16Length(passphrase);
   if (units < 14 || units > 1024) throw UserError(msg::kPassphraseLength);
   std::uint8_t salt[kSaltBytes];
   randomBytes(salt, sizeof salt);
@@ -310,7 +305,7 @@ void checkCodedMembers(const std::string* const (&coded)[3], bool charactersChec
 }  // namespace
 
 VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId) {
-  if (text.size() > kMaxEnvelopeChars && utf16Units(text) > kMaxEnvelopeChars) {
+  if (text.size() > kMaxEnvelopeChars && utf16Length(text) > kMaxEnvelopeChars) {
     throw UserError(msg::kTooLarge);
   }
   if (VaultEnvelope fast; readCanonical(text, fast)) {

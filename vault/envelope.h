@@ -59,9 +59,6 @@ struct NewKey {
   std::string salt;  // base64 of 16 fresh random bytes
 };
 
-// Length of UTF-8 text in UTF-16 code units (a malformed sequence counts as one U+FFFD).
-[[nodiscard]] std::size_t utf16Units(std::string_view utf8) noexcept;
-
 // A fresh key for a new passphrase (14..1024 UTF-16 code units, used exactly as typed).
 // `iterations` is for tests only; everything written records 600000.
 [[nodiscard]] NewKey newKey(std::string_view passphrase,

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "otp/text.h"
 #include "transfer/encoding.h"
 #include "transfer/protobuf.h"
+#include "vault/base64.h"
 
 namespace qiro {
 namespace {
@@ -54,7 +56,7 @@ TEST(EncodeBase64, PadsAndRoundTrips) {
   const std::string text = "any carnal pleas";
   for (std::size_t n = 0; n <= text.size(); ++n) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::string encoded = encodeBase64(data, n);
+    const std::string encoded = base64::encode(data, n);
     EXPECT_EQ(encoded.size() % 4, 0U);
     EXPECT_EQ(asText(*decodeBase64Lenient(encoded)), text.substr(0, n));
   }

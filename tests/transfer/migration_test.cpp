@@ -53,7 +53,7 @@ TEST(ReadMigrationLink, ReadsEveryCanonicalAccountItCanCarry) {
 TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
   const std::string payload = googlePayload({account("a:b"), account("c:d?")}, GoogleBatch{1, 0, 7});
   std::string b64 =
-      encodeBase64(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+      base64::encode(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
   ASSERT_NE(b64.find_first_of("+/="), std::string::npos);
   std::string urlSafe = b64;
   for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;

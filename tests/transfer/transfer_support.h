@@ -13,6 +13,7 @@
 
 #include "otp/base32.h"
 #include "transfer/encoding.h"
+#include "vault/base64.h"
 #include "vault/document.h"
 
 namespace qiro::testing {
@@ -164,7 +165,7 @@ inline std::string googlePayload(const std::vector<GoogleAccount>& accounts,
 // Standard base64, percent-encoded as the app writes it into its QR codes.
 inline std::string googleLink(std::string_view payload) {
   const std::string b64 =
-      encodeBase64(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+      base64::encode(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
   std::string data;
   for (char c : b64) {
     if (c == '+') data += "%2B";

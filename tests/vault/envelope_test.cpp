@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "otp/text.h"
 #include "otp/user_error.h"
 #include "vault/base64.h"
 
@@ -373,7 +374,7 @@ struct LengthCase {
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) {
-  *os << utf16Units(c.passphrase) << " code units";
+  *os << utf16Length(c.passphrase) << " code units";
 }
 
 class NewKeyLengthTest : public ::testing::TestWithParam<LengthCase> {};
