@@ -640,13 +640,16 @@ VaultDocument parseVault(std::string_view jsonText) {
 Entry parseEntry(const nlohmann::json& value) { return readSingleEntry(value); }
 Entry parseEntry(const nlohmann::ordered_json& value) { return readSingleEntry(value); }
 
-nlohmann::ordered_json toJson(const Entry& e) {
-  nlohmann::ordered_json j;
+namespace {
+
+template <class Json>
+Json entryJson(const Entry& e, bool withSecret) {
+  Json j = Json::object();
   j["id"] = e.id;
   j["issuer"] = e.issuer;
   j["account"] = e.account;
   if (e.alias) j["alias"] = *e.alias;
-  j["secret"] = e.secret;
+  if (withSecret) j["secret"] = e.secret;
   j["type"] = toString(e.type);
   j["algorithm"] = toString(e.algorithm);
   j["digits"] = e.digits;
@@ -659,9 +662,17 @@ nlohmann::ordered_json toJson(const Entry& e) {
   j["deleted"] = e.deleted;
   j["order"] = e.order;
   j["used"] = e.used;
-  j["lastUsed"] = jsonNumber(e.lastUsed);
+  j["lastUsed"] = Json(jsonNumber(e.lastUsed));
   return j;
 }
+
+}  // namespace
+
+nlohmann::ordered_json toJson(const Entry& e) {
+  return entryJson<nlohmann::ordered_json>(e, true);
+}
+
+nlohmann::json entryView(const Entry& e) { return entryJson<nlohmann::json>(e, false); }
 
 nlohmann::ordered_json toJson(const Prefs& p) {
   nlohmann::ordered_json j;

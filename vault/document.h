@@ -147,6 +147,8 @@ void validateVault(const VaultDocument& document);
 
 // JSON in the member order above; `alias` only when present. serializeVault is compact.
 [[nodiscard]] nlohmann::ordered_json toJson(const Entry& entry);
+// The entry as the page sees it: every member but `secret`, which never crosses in bulk.
+[[nodiscard]] nlohmann::json entryView(const Entry& entry);
 [[nodiscard]] nlohmann::ordered_json toJson(const Prefs& prefs);
 [[nodiscard]] nlohmann::ordered_json toJson(const VaultDocument& document);
 [[nodiscard]] std::string serializeVault(const VaultDocument& document);

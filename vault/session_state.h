@@ -1,6 +1,5 @@
 #pragma once
 // Internal to the session and its flows: the state behind VaultSession.
-#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,32 +39,7 @@ inline SharedDocument share(VaultDocument document) {
 inline nlohmann::json viewOf(const VaultDocument& document) {
   nlohmann::json entries = nlohmann::json::array();
   entries.get_ref<nlohmann::json::array_t&>().reserve(document.entries.size());
-  for (const auto& e : document.entries) {
-    nlohmann::json j = nlohmann::json::object();
-    j["id"] = e.id;
-    j["issuer"] = e.issuer;
-    j["account"] = e.account;
-    if (e.alias) j["alias"] = *e.alias;
-    j["type"] = toString(e.type);
-    j["algorithm"] = toString(e.algorithm);
-    j["digits"] = e.digits;
-    j["period"] = e.period;
-    j["counter"] = e.counter;
-    j["created"] = e.created;
-    j["note"] = e.note;
-    j["tags"] = e.tags;
-    j["favorite"] = e.favorite;
-    j["deleted"] = e.deleted;
-    j["order"] = e.order;
-    j["used"] = e.used;
-    // As the document's own JSON writes it: whole values as integers.
-    if (std::trunc(e.lastUsed) == e.lastUsed && std::fabs(e.lastUsed) <= 9007199254740991.0) {
-      j["lastUsed"] = static_cast<std::int64_t>(e.lastUsed);
-    } else {
-      j["lastUsed"] = e.lastUsed;
-    }
-    entries.push_back(std::move(j));
-  }
+  for (const auto& e : document.entries) entries.push_back(entryView(e));
   nlohmann::json view = nlohmann::json::object();
   view["version"] = document.version;
   view["entries"] = std::move(entries);
