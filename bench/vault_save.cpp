@@ -15,38 +15,15 @@
 #include "vault/envelope.h"
 #include "vault/session.h"
 #include "vault/store.h"
+#include "vault_bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::string_view kPassphrase = "correct horse battery staple";
+using bench_vault::Clock;
+using bench_vault::kPassphrase;
+using bench_vault::secondsSince;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-qiro::VaultDocument largeDocument() {
-  qiro::VaultDocument doc = qiro::emptyVault();
-  const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
-  for (std::size_t i = 0; i < 10000; ++i) {
-    qiro::Entry e;
-    e.id = qiro::newUuid();
-    e.issuer = "Issuer " + std::to_string(i);
-    e.account = "user" + std::to_string(i) + "@example.com";
-    e.secret = secrets[i % 3];
-    e.counter = static_cast<std::int64_t>(i);
-    e.created = "2025-03-07T10:00:00.000Z";
-    e.tags = {"work", "bench"};
-    doc.entries.push_back(std::move(e));
-  }
-  // Notes fill the document up to about 5 MB of JSON.
-  const std::size_t bare = qiro::serializeVault(doc).size();
-  if (bare < 5'000'000 && !doc.entries.empty()) {
-    const std::size_t note = std::min<std::size_t>(10000, (5'000'000 - bare) / doc.entries.size());
-    for (auto& e : doc.entries) e.note.assign(note, 'n');
-  }
-  return doc;
-}
+qiro::VaultDocument largeDocument() { return bench_vault::documentOf(10000); }
 
 void rawSeal(const qiro::VaultKey& key, const std::string& plain, std::vector<unsigned char>& out) {
   unsigned char nonce[12];

@@ -1,0 +1,44 @@
+#pragma once
+// What the vault benchmarks share: a timer and a vault of many entries.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vault/document.h"
+
+namespace bench_vault {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kPassphrase = "correct horse battery staple";
+
+inline double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// `entries` accounts whose notes fill the document up to about 5 MB of JSON.
+inline qiro::VaultDocument documentOf(std::size_t entries) {
+  qiro::VaultDocument doc = qiro::emptyVault();
+  const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
+  for (std::size_t i = 0; i < entries; ++i) {
+    qiro::Entry e;
+    e.id = qiro::newUuid();
+    e.issuer = "Issuer " + std::to_string(i);
+    e.account = "user" + std::to_string(i) + "@example.com";
+    e.secret = secrets[i % 3];
+    e.counter = static_cast<std::int64_t>(i);
+    e.created = "2025-03-07T10:00:00.000Z";
+    e.tags = {"work", "bench"};
+    doc.entries.push_back(std::move(e));
+  }
+  const std::size_t bare = qiro::serializeVault(doc).size();
+  if (bare < 5'000'000 && !doc.entries.empty()) {
+    const std::size_t note = std::min<std::size_t>(10000, (5'000'000 - bare) / doc.entries.size());
+    for (auto& e : doc.entries) e.note.assign(note, 'n');
+  }
+  return doc;
+}
+
+}  // namespace bench_vault
