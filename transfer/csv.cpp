@@ -43,6 +43,16 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
     }
     return false;
   };
+  // Consumes the comma at i and closes the field; true when the text ends right after it
+  // (an empty last field, and the last record).
+  const auto nextField = [&] {
+    ++i;
+    record.push_back(std::move(field));
+    field.clear();
+    if (i < n) return false;
+    endRecord();
+    return true;
+  };
 
   if (n == 0) return records;
   while (true) {
@@ -67,13 +77,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
         return records;
       }
       if (text[i] == ',') {
-        ++i;
-        record.push_back(std::move(field));
-        field.clear();
-        if (i >= n) {
-          endRecord();
-          return records;
-        }
+        if (nextField()) return records;
         continue;
       }
       if (lineBreak()) {
@@ -94,13 +98,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
     }
     if (text[i] == '"') throw UserError("Invalid CSV quoting");
     if (text[i] == ',') {
-      ++i;
-      record.push_back(std::move(field));
-      field.clear();
-      if (i >= n) {
-        endRecord();
-        return records;
-      }
+      if (nextField()) return records;
       continue;
     }
     lineBreak();
