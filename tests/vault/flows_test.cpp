@@ -17,18 +17,12 @@ namespace msg = session_messages;
 using namespace std::chrono_literals;
 using test::messageOf;
 using test::TempDir;
+constexpr auto optionsFor = test::sessionOptions;
 
 constexpr std::string_view kVaultPassphrase = "correct horse battery staple";
 constexpr std::string_view kBackupPassphrase = "backup passphrase of my own";
 constexpr std::string_view kNewPassphrase = "brand new vault passphrase";
 
-SessionOptions optionsFor(const TempDir& dir) {
-  SessionOptions options;
-  options.userDataDir = dir.path() / "data";
-  options.downloadDir = dir.path() / "Downloads";
-  options.kdfIterations = 1000;
-  return options;
-}
 
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

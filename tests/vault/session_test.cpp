@@ -16,17 +16,11 @@ namespace {
 namespace msg = session_messages;
 using test::messageOf;
 using test::TempDir;
+constexpr auto optionsFor = test::sessionOptions;
 
 constexpr std::string_view kPassphrase = "correct horse battery staple";
 constexpr std::string_view kOtherPassphrase = "a different long passphrase";
 
-SessionOptions optionsFor(const TempDir& dir) {
-  SessionOptions options;
-  options.userDataDir = dir.path() / "data";
-  options.downloadDir = dir.path() / "Downloads";
-  options.kdfIterations = 1000;
-  return options;
-}
 
 std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();

@@ -9,6 +9,7 @@
 
 #include "otp/user_error.h"
 #include "vault/document.h"
+#include "vault/session.h"
 
 namespace qiro::test {
 
@@ -31,6 +32,15 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Session options over a temporary folder, with a cheap key derivation.
+inline SessionOptions sessionOptions(const TempDir& dir) {
+  SessionOptions options;
+  options.userDataDir = dir.path() / "data";
+  options.downloadDir = dir.path() / "Downloads";
+  options.kdfIterations = 1000;
+  return options;
+}
 
 // The message of the UserError the call throws, "<no error>", or "<other: …>".
 inline std::string messageOf(const std::function<void()>& call) {
