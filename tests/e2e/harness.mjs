@@ -298,10 +298,15 @@ export class App {
     const g = await this.geometry();
     await x11(this.display, "xdotool", ["mousemove", "--sync", String(g.x + x), String(g.y + y)]);
   }
+  // Two double-clicks closer than the toolkit's double-click time would count as clicks three
+  // and four, so a new one waits for the last to be well past.
   async doubleClickAt(x, y) {
+    const since = Date.now() - (this.lastDoubleClick ?? 0);
+    if (since < 1000) await new Promise((resolve) => setTimeout(resolve, 1000 - since));
     await this.activate();
     await this.pointer(x, y);
     await x11(this.display, "xdotool", ["click", "--repeat", "2", "--delay", "80", "1"]);
+    this.lastDoubleClick = Date.now();
   }
   async xdotool(...args) { return x11(this.display, "xdotool", args); }
   // True once the program has ended (its window gone and its process exited).
