@@ -353,7 +353,11 @@ export async function launch({ profile, label = "app" } = {}) {
     },
   });
   const app = new App({ driver, base, session: created.sessionId, profile, displayName, label });
-  await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { message: "the page" });
+  // Loaded, and the title bar has had the window system's first answer: tests then start
+  // from a settled window rather than racing that reply.
+  await waitFor(async () => (await app.execute(
+    "return document.readyState === 'complete' && document.documentElement.hasAttribute('data-norvo-maximized')")) === true,
+  { message: "the page and the first window state" });
   return app;
 }
 
