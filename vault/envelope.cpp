@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -244,19 +246,28 @@ bool readCanonical(std::string_view text, VaultEnvelope& out) {
     text.remove_prefix(expected.size());
     return true;
   };
-  const auto value = [&](std::string& into, bool base64Only) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '"') {
-      const auto c = static_cast<unsigned char>(text[end]);
-      const bool plain = base64Only ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                                  (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-                                                  c == '=')
-                                    : (c >= 0x20 && c != '\\' && c < 0x80);
-      if (!plain) return false;
-      ++end;
+  // One table lookup a character: the ciphertext is megabytes long and read at every unlock.
+  static constexpr auto kCoded = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '+' || c == '/' || c == '=';
     }
-    if (end == text.size()) return false;
-    into.assign(text.substr(0, end));
+    return table;
+  }();
+  const auto value = [&](std::string& into, bool base64Only) {
+    const std::size_t end = text.find('"');
+    if (end == std::string_view::npos) return false;
+    const std::string_view body = text.substr(0, end);
+    const bool plain = base64Only
+        ? std::all_of(body.begin(), body.end(),
+                      [](char c) { return kCoded[static_cast<unsigned char>(c)]; })
+        : std::all_of(body.begin(), body.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 0x20 && u != '\\' && u < 0x80;
+          });
+    if (!plain) return false;
+    into.assign(body);
     text.remove_prefix(end + 1);
     return true;
   };
