@@ -235,6 +235,21 @@ export class App {
   rect(element) { return this.cmd("GET", `/element/${element}/rect`); }
 
   async screenshot(name) {
+    // A picture taken before the web font and the images have loaded shows fallbacks.
+    await this.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const images = [...document.images].filter((img) => !img.complete)
+        .map((img) => new Promise((resolve) => {
+          img.addEventListener("load", resolve, { once: true });
+          img.addEventListener("error", resolve, { once: true });
+        }));
+      // A hidden window paints no frames: the timers keep a picture of it from waiting long.
+      setTimeout(() => done(false), 5000);
+      Promise.all([document.fonts.ready, ...images]).then(() => {
+        requestAnimationFrame(() => done(true));
+        setTimeout(() => done(true), 250);
+      });`)
+      .catch(() => {});
     const data = await this.cmd("GET", "/screenshot");
     await mkdir(ARTIFACTS, { recursive: true });
     const file = path.join(ARTIFACTS, `${name.replace(/[^A-Za-z0-9._-]+/g, "_")}.png`);
