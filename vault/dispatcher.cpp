@@ -31,6 +31,11 @@ VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist
   worker_ = std::thread([this] { run(); });
 }
 
+VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist, AlreadyValidated)
+    : committed_(hold(committed)), persist_(std::move(persist)) {
+  worker_ = std::thread([this] { run(); });
+}
+
 VaultDispatcher::~VaultDispatcher() {
   {
     std::lock_guard lock(mutex_);

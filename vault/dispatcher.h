@@ -30,6 +30,10 @@ class VaultDispatcher {
 
   // Validates the initial (committed) document with parseVault; throws its ValidationError.
   VaultDispatcher(const VaultDocument& committed, Persist persist);
+  // For a document parseVault has just accepted (a vault as it was opened): checking it again
+  // would repeat that answer, and on a large vault costs as much as the rest of the unlock.
+  struct AlreadyValidated {};
+  VaultDispatcher(const VaultDocument& committed, Persist persist, AlreadyValidated);
   // Closes, lets the worker fail what is still queued, and joins it.
   ~VaultDispatcher();
   VaultDispatcher(const VaultDispatcher&) = delete;

@@ -98,18 +98,11 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       const VaultEnvelope envelope = readEnvelope(*stored);
       VaultKey key = deriveKey(passphrase, envelope.salt, s.options.kdfIterations);
       VaultDocument document = openEnvelope(envelope, key);
-      // The page's view and the dispatcher (which checks the document once more) are both
-      // made from the opened document; on a large vault each takes tens of milliseconds.
-      auto view = std::async(std::launch::async, [&document] { return viewOf(document); });
-      std::shared_ptr<VaultDispatcher> dispatcher;
-      try {
-        dispatcher = std::make_shared<VaultDispatcher>(
-            document, [&s](const VaultDocument& next) { s.persist(next); });
-      } catch (...) {
-        view.wait();
-        throw;
-      }
-      nlohmann::json result = view.get();
+      // openEnvelope has validated the document.
+      auto dispatcher = std::make_shared<VaultDispatcher>(
+          document, [&s](const VaultDocument& next) { s.persist(next); },
+          VaultDispatcher::AlreadyValidated{});
+      nlohmann::json result = viewOf(document);
       std::lock_guard lock(s.mutex);
       if (s.attempt != attempt) return std::nullopt;
       s.storedText = std::move(stored);
