@@ -26,10 +26,8 @@ std::shared_ptr<const VaultDocument> hold(VaultDocument document) {
 }  // namespace
 
 VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist)
-    : committed_(hold(committed)), persist_(std::move(persist)) {
-  validateVault(*committed_);
-  worker_ = std::thread([this] { run(); });
-}
+    : VaultDispatcher((validateVault(committed), committed), std::move(persist),
+                      AlreadyValidated{}) {}
 
 VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist, AlreadyValidated)
     : committed_(hold(committed)), persist_(std::move(persist)) {
