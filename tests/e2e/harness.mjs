@@ -197,9 +197,13 @@ export class App {
     return waitFor(() => this.find(selector), { timeout, message: selector });
   }
   // Sends a bridge command and does not wait for its reply (e.g. `close`, after which the
-  // page is gone).
+  // page is gone). Sent after the script has returned, or the driver could lose its answer
+  // with the page.
   post(cmd, args = {}) {
-    return this.execute("window.webkit.messageHandlers.norvo.postMessage({ cmd: arguments[0], args: arguments[1] }); return true;", [cmd, args]);
+    return this.execute(`
+      const [cmd, args] = arguments;
+      setTimeout(() => window.webkit.messageHandlers.norvo.postMessage({ cmd, args }), 100);
+      return true;`, [cmd, args]);
   }
 
   // The element's centre in window coordinates, scrolled into view first.
@@ -212,7 +216,16 @@ export class App {
   }
   // Real pointer and keyboard input through the X server: WebKitGTK's WebDriver cannot
   // synthesise input under GTK 4, and real events exercise the whole path anyway.
+  // The window system resizes the window first and the page lays itself out a moment later;
+  // a point taken in between would be aimed at the old layout.
+  async settled() {
+    await waitFor(async () => {
+      const [g, size] = await Promise.all([this.geometry(), this.execute("return [innerWidth, innerHeight]")]);
+      return size[0] === g.width && size[1] === g.height;
+    }, { message: "the page to take the window's size" });
+  }
   async click(element) {
+    await this.settled();
     const { x, y } = await this.centre(element);
     await this.activate();
     await this.pointer(x, y);
@@ -318,6 +331,7 @@ export class App {
   async doubleClickAt(x, y) {
     const since = Date.now() - (this.lastDoubleClick ?? 0);
     if (since < 1000) await new Promise((resolve) => setTimeout(resolve, 1000 - since));
+    await this.settled();
     await this.activate();
     await this.pointer(x, y);
     await x11(this.display, "xdotool", ["click", "--repeat", "2", "--delay", "80", "1"]);
