@@ -23,13 +23,19 @@ std::vector<std::vector<std::uint8_t>> randomKeys() {
   return keys;
 }
 
-void CurrentCodesOf10000TotpEntries(benchmark::State& state) {
+// Default TOTP entries over the random keys.
+std::vector<qiro::Entry> totpEntries() {
   std::vector<qiro::Entry> entries;
   for (const auto& k : randomKeys()) {
     qiro::Entry e;
     e.secret = qiro::encodeBase32(k);
     entries.push_back(std::move(e));
   }
+  return entries;
+}
+
+void CurrentCodesOf10000TotpEntries(benchmark::State& state) {
+  const std::vector<qiro::Entry> entries = totpEntries();
   const double now = qiro::unixNow();
   for (auto _ : state) benchmark::DoNotOptimize(qiro::entryCodes(entries, now));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
@@ -38,12 +44,7 @@ BENCHMARK(CurrentCodesOf10000TotpEntries)->Unit(benchmark::kMillisecond);
 
 // The same through the single-entry call, which clears its MAC context after each code.
 void CurrentCodesOneCallPerEntry(benchmark::State& state) {
-  std::vector<qiro::Entry> entries;
-  for (const auto& k : randomKeys()) {
-    qiro::Entry e;
-    e.secret = qiro::encodeBase32(k);
-    entries.push_back(std::move(e));
-  }
+  const std::vector<qiro::Entry> entries = totpEntries();
   const double now = qiro::unixNow();
   for (auto _ : state) {
     for (const auto& e : entries) benchmark::DoNotOptimize(qiro::entryCode(e, now));

@@ -1,18 +1,47 @@
 #pragma once
-// What the vault benchmarks share: a timer and a vault of many entries.
+// What the vault benchmarks share: a timer, a folder for the store and a vault of many
+// entries.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "vault/document.h"
+#include "vault/session.h"
 
 namespace bench_vault {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::string_view kPassphrase = "correct horse battery staple";
+
+// A folder of its own for one benchmark's store and downloads, removed afterwards.
+class BenchDir {
+ public:
+  BenchDir() {
+    char pattern[] = "/tmp/qiro-bench-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~BenchDir() { std::filesystem::remove_all(path_); }
+  BenchDir(const BenchDir&) = delete;
+  BenchDir& operator=(const BenchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  qiro::SessionOptions options(std::uint32_t kdfIterations = qiro::kKdfIterations) const {
+    qiro::SessionOptions options;
+    options.userDataDir = path_;
+    options.downloadDir = path_ / "Downloads";
+    options.kdfIterations = kdfIterations;
+    return options;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 inline double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

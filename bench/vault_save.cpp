@@ -5,10 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 
 namespace {
 
+using bench_vault::BenchDir;
 using bench_vault::Clock;
 using bench_vault::kPassphrase;
 using bench_vault::secondsSince;
@@ -40,12 +39,11 @@ void rawSeal(const qiro::VaultKey& key, const std::string& plain, std::vector<un
 }
 
 void SaveLargeVault(benchmark::State& state) {
-  char pattern[] = "/tmp/qiro-bench-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
+  const BenchDir dir;
   const auto key = qiro::newKey(kPassphrase, 1000);
   const qiro::VaultDocument doc = largeDocument();
   const std::string plain = qiro::serializeVault(doc);
-  auto store = qiro::openStore(dir);
+  auto store = qiro::openStore(dir.path());
   std::optional<std::string> stored =
       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
   store->writeCurrent(std::nullopt, *stored);
@@ -71,25 +69,18 @@ void SaveLargeVault(benchmark::State& state) {
   state.counters["raw_aes_gcm_ms"] = 1000 * aes / n;
   state.counters["save_vs_aes"] = save / aes;
   state.counters["plaintext_MB"] = static_cast<double>(plain.size()) / 1e6;
-  store.reset();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(SaveLargeVault)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void DispatchUseOnLargeVault(benchmark::State& state) {
-  char pattern[] = "/tmp/qiro-bench-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
-  qiro::SessionOptions options;
-  options.userDataDir = dir;
-  options.downloadDir = dir / "Downloads";
-  options.kdfIterations = 1000;
+  const BenchDir dir;
   const qiro::VaultDocument doc = largeDocument();
   {
     const auto key = qiro::newKey(kPassphrase, 1000);
-    qiro::openStore(dir)->writeCurrent(std::nullopt,
+    qiro::openStore(dir.path())->writeCurrent(std::nullopt,
                                        qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt)));
   }
-  qiro::VaultSession session(options);
+  qiro::VaultSession session(dir.options(1000));
   session.start();
   if (!session.submit(kPassphrase)) state.SkipWithError("unlock failed");
   double at = 1.7e12;
@@ -97,7 +88,6 @@ void DispatchUseOnLargeVault(benchmark::State& state) {
     benchmark::DoNotOptimize(session.dispatch(qiro::VaultAction::use(doc.entries[42].id, at += 1000)));
   }
   session.lock();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(DispatchUseOnLargeVault)->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,8 @@
 // unlock divided by that bound (<= 1 meets it).
 #include <benchmark/benchmark.h>
 #include <nettle/pbkdf2.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "vault/base64.h"
@@ -19,23 +17,21 @@
 
 namespace {
 
+using bench_vault::BenchDir;
 using bench_vault::Clock;
 using bench_vault::documentOf;
 using bench_vault::kPassphrase;
 using bench_vault::secondsSince;
 
 void UnlockStoredVault(benchmark::State& state) {
-  char pattern[] = "/tmp/qiro-bench-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
-  qiro::SessionOptions options;
-  options.userDataDir = dir;
-  options.downloadDir = dir / "Downloads";
+  const BenchDir dir;
+  const qiro::SessionOptions options = dir.options();
 
   // Store a vault of the requested size under the production key derivation.
   const auto key = qiro::newKey(kPassphrase);
   const std::string text = qiro::envelopeText(
       qiro::sealDocument(documentOf(static_cast<std::size_t>(state.range(0))), key.key, key.salt));
-  qiro::openStore(dir)->writeCurrent(std::nullopt, text);
+  qiro::openStore(dir.path())->writeCurrent(std::nullopt, text);
   const auto envelope = qiro::readEnvelope(text);
   qiro::SecureBytes salt;
   (void)qiro::base64::decode(envelope.salt, salt);
@@ -67,7 +63,6 @@ void UnlockStoredVault(benchmark::State& state) {
   state.counters["unlock_ms"] = 1000 * unlock / n;
   state.counters["vs_goal"] = unlock / (1.05 * derive + 1.2 * decryptParse);
   state.counters["envelope_MB"] = static_cast<double>(text.size()) / 1e6;
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(UnlockStoredVault)
     ->Arg(100)
