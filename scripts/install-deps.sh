@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libgtk-4-dev libwebkitgtk-6.0-dev
   nlohmann-json3-dev libssl-dev nettle-dev libsqlite3-dev libicu-dev
   libbrotli-dev brotli
