@@ -41,13 +41,63 @@ export interface VaultView {
   prefs: Prefs;
 }
 
+/**
+ * The changes the page sends through `auth_dispatch`. Adding and editing an account, importing
+ * and restoring have commands of their own (`auth_save_entry`, `auth_import`, `auth_restore`).
+ */
 export type VaultAction =
   | { type: 'prefs'; prefs: Partial<Prefs> }
   | { type: 'reorder'; ids: string[] }
-  | { type: 'put'; entry: EntryView & { secret: string } }
-  | { type: 'import'; entries: (EntryView & { secret: string })[] }
   | { type: 'purge' | 'favorite' | 'delete' | 'restore' | 'advance'; id: string }
   | { type: 'use'; id: string; at: number };
+
+/**
+ * The editor's form as sent to `auth_save_entry`. The secret and the tags travel as the texts
+ * the user typed (`secretText`, `tagsText`); the core turns them into the entry. Members of
+ * `EntryView` not listed here may be present and are ignored (the core keeps the stored ones).
+ */
+export type EntryDraft = Pick<
+  EntryView,
+  'issuer' | 'account' | 'type' | 'algorithm' | 'digits' | 'period' | 'counter' | 'note' | 'favorite'
+> & { alias?: string } & Partial<Pick<EntryView, 'id' | 'created' | 'tags' | 'deleted' | 'order' | 'used' | 'lastUsed'>>;
+
+export type SaveEntryArgs = {
+  secretText: string;
+  tagsText: string;
+  /** Which of these two fields the user changed in the form; an edit keeps the stored value of the others. */
+  touched: { counter: boolean; favorite: boolean };
+} & ({ mode: 'add'; draft: EntryDraft } | { mode: 'edit'; draft: EntryDraft & { id: string } });
+
+/** A setup link's fields, for the editor's form (the secret goes only into its masked field). */
+export interface LinkFields {
+  issuer: string;
+  account: string;
+  secret: string;
+  type: EntryView['type'];
+  algorithm: EntryView['algorithm'];
+  digits: number;
+  period: number;
+  counter: number;
+}
+
+/** What the import view shows of a text: names and types, never a secret. */
+export interface ImportPreview {
+  /** Accounts read from the text. */
+  parsed: number;
+  /** Read accounts already in the vault (Trash included) or repeated in the text. */
+  duplicates: number;
+  /** The new accounts, in text order; `accounts.length` is the number ready to import. */
+  accounts: { issuer: string; account: string; type: EntryView['type'] }[];
+}
+
+export type ExportFormat = 'links' | 'json' | 'csv';
+
+/** A camera frame as `auth_qr_decode` takes it: luminance only, one byte a pixel, base64. */
+export interface QrFrame {
+  width: number;
+  height: number;
+  luma: string;
+}
 
 export type WindowAction =
   | 'state'
@@ -79,6 +129,34 @@ export interface Commands {
   auth_dispatch: { args: { action: VaultAction }; reply: VaultView };
   auth_idle: { args: NoArgs; reply: null };
   auth_lock: { args: NoArgs; reply: null };
+  /** Aligned with `ids`: `null` for an id that is gone or in Trash; `next` only when asked, `null` for hotp. */
+  auth_codes: {
+    args: { ids: string[]; at: number; next: boolean };
+    reply: { codes: (string | null)[]; next: (string | null)[] | null };
+  };
+  /** The core computes the code now and puts it on the system clipboard. */
+  auth_copy: { args: { id: string; next: boolean }; reply: null };
+  /** One entry's canonical secret, for the editor's masked field only. */
+  auth_entry_secret: { args: { id: string }; reply: string };
+  auth_save_entry: { args: SaveEntryArgs; reply: VaultView };
+  auth_link_entry: { args: { text: string }; reply: LinkFields };
+  /** `png` is a data URL (`data:image/png;base64,…`). */
+  auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
+  /** Use `decodeFrame`, which builds the frame from the canvas pixels. */
+  auth_qr_decode: { args: { frame: QrFrame }; reply: string | null };
+  /** `data`: the image file's bytes in base64. */
+  auth_qr_image: { args: { data: string }; reply: string };
+  /** Empty text clears the core's draft. */
+  auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
+  auth_import: { args: { revision: number }; reply: VaultView };
+  /** The name of the file written to the download folder. */
+  auth_backup: { args: { passphrase: string }; reply: { name: string } };
+  /** `text`: the backup file's content; `safetyCopy`: the name of the safety copy written first. */
+  auth_restore: { args: { text: string; passphrase: string }; reply: { view: VaultView; safetyCopy: string } };
+  auth_change_passphrase: { args: { passphrase: string; confirmation: string }; reply: null };
+  auth_export: { args: { format: ExportFormat }; reply: { name: string } };
+  /** `null` when the system cannot tell. */
+  auth_clock: { args: NoArgs; reply: { synchronized: boolean | null } };
 }
 
 export type Command = keyof Commands;
@@ -123,6 +201,32 @@ function rejectionText(reason: unknown): string {
   if (typeof reason === 'string') return reason;
   if (reason instanceof Error) return reason.message;
   return '';
+}
+
+// The weights the core's QR decoder uses to grey a pixel (rounded, in 1024ths), so that a
+// frame sent as luminance decodes exactly as its RGBA pixels would.
+export function frameLuma(image: { width: number; height: number; data: Uint8ClampedArray }): Uint8Array {
+  const { data } = image;
+  const luma = new Uint8Array(image.width * image.height);
+  for (let i = 0, p = 0; i < luma.length; i++, p += 4) {
+    luma[i] = (306 * data[p]! + 601 * data[p + 1]! + 117 * data[p + 2]! + 0x200) >> 10;
+  }
+  return luma;
+}
+
+export function base64Bytes(bytes: Uint8Array): string {
+  const chunk = 0x8000;
+  let text = '';
+  for (let i = 0; i < bytes.length; i += chunk) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk) as unknown as number[]);
+  }
+  return btoa(text);
+}
+
+/** The text of a QR code in a camera frame, or `null`; decoded on the core's QR lane. */
+export function decodeFrame(image: ImageData): Promise<string | null> {
+  const frame: QrFrame = { width: image.width, height: image.height, luma: base64Bytes(frameLuma(image)) };
+  return invoke('auth_qr_decode', { frame });
 }
 
 export const invoke: Invoke = async (cmd, args) => {
