@@ -1,6 +1,6 @@
 import { messageOr } from '../bridge';
 import type { Session } from '../session/session';
-import { RailGlyph } from './RailGlyph';
+import { Icon } from '../controls/Icon';
 import './Shell.css';
 
 const PREFS_FAILED = 'Could not save preferences';
@@ -23,10 +23,10 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
       <nav class="qiro-rail" aria-label="Application tools">
         <div class="spacer" />
         <button type="button" class="qiro-rail-button" aria-label="Toggle theme" title="Switch colour theme" onClick={toggleTheme}>
-          <RailGlyph name={theme === 'dark' ? 'sun' : 'moon'} />
+          <Icon name={theme === 'dark' ? 'sun' : 'moon'} />
         </button>
         <button type="button" class="qiro-rail-button" aria-label="Lock vault" title="Lock vault" onClick={() => void session.lock()}>
-          <RailGlyph name="lock" />
+          <Icon name="lock" />
         </button>
       </nav>
       <div class="qiro-workspace">
