@@ -1,0 +1,322 @@
+import type { JSX } from 'preact';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { invoke, messageOr, UserError, type EntryView, type SaveEntryArgs } from '../bridge';
+import { Icon } from '../controls/Icon';
+import { OptionPicker, type PickerOption } from '../controls/OptionPicker';
+import type { DraftGuard } from '../session/session';
+import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
+import { ScannerSlot } from './ScannerSlot';
+import './EntryEditor.css';
+
+export interface EntryEditorProps {
+  /** The entry being edited; null for a new one. */
+  value: EntryView | null;
+  /** False while the vault is locking: the camera must be closed. */
+  cameraAllowed: boolean;
+  /** Stores the form through the core; a failure is thrown back with its message. */
+  save: (args: SaveEntryArgs) => Promise<void>;
+  cancel: () => void;
+  register: (guard: DraftGuard | null) => void;
+}
+
+export const SAVE_BUSY = 'Wait for the account to finish saving';
+const SAVE_FAILED = 'Could not save';
+const NOT_A_SETUP_CODE =
+  'This QR code is not a supported authenticator setup code. Scan the setup QR from your service, or enter its key manually.';
+
+const TYPES: PickerOption<Draft['type']>[] = [
+  { value: 'totp', label: 'Time based (TOTP)', description: 'A new code every 30 seconds' },
+  { value: 'hotp', label: 'Counter based (HOTP)', description: 'Advance the code manually' },
+  { value: 'steam', label: 'Steam', description: 'Five-character Steam Guard codes' },
+];
+const ALGORITHMS: PickerOption<Draft['algorithm']>[] = [
+  { value: 'SHA1', label: 'SHA1' },
+  { value: 'SHA256', label: 'SHA256' },
+  { value: 'SHA512', label: 'SHA512' },
+];
+
+const CAMERA = 'M5 6h3l2-3h4l2 3h3a2 2 0 0 1 2 2v11H3V8a2 2 0 0 1 2-2Z';
+
+function CameraGlyph() {
+  return (
+    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width={1.75} stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
+      <path d={CAMERA} />
+      <circle cx={12} cy={12} r={4} />
+    </svg>
+  );
+}
+
+function numberValue(e: JSX.TargetedEvent<HTMLInputElement>): number {
+  return e.currentTarget.value === '' ? NaN : Number(e.currentTarget.value);
+}
+
+function shownNumber(n: number): string | number {
+  return Number.isFinite(n) ? n : '';
+}
+
+export function EntryEditor({ value, cameraAllowed, save, cancel, register }: EntryEditorProps) {
+  const adding = value === null;
+  const [draft, setDraft] = useState<Draft>(() => draftOf(value));
+  const [secretText, setSecretText] = useState('');
+  const [tagsText, setTagsText] = useState(() => tagsTextOf(value));
+  const [editorError, setEditorError] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [scannerOpen, setScannerOpen] = useState(false);
+  const [scanned, setScanned] = useState(false);
+
+  const form = useRef({ draft, secretText, tagsText });
+  form.current = { draft, secretText, tagsText };
+  const touched = useRef({ counter: false, favorite: false });
+  const savingNow = useRef(false);
+  const alive = useRef(true);
+  const service = useRef<HTMLInputElement>(null);
+  const props = useRef({ save, cancel });
+  props.current = { save, cancel };
+
+  async function runSave(): Promise<void> {
+    if (savingNow.current) throw new UserError(SAVE_BUSY);
+    savingNow.current = true;
+    setSaving(true);
+    setEditorError('');
+    try {
+      const { draft: d, secretText: secret, tagsText: tags } = form.current;
+      const common = { secretText: secret, tagsText: tags, touched: { ...touched.current } };
+      await props.current.save(
+        value ? { mode: 'edit', draft: { ...draftForSave(d), id: value.id }, ...common } : { mode: 'add', draft: draftForSave(d), ...common },
+      );
+    } catch (error) {
+      const text = messageOr(error, SAVE_FAILED);
+      if (alive.current) setEditorError(text);
+      throw new UserError(text);
+    } finally {
+      savingNow.current = false;
+      if (alive.current) setSaving(false);
+    }
+  }
+
+  useLayoutEffect(() => {
+    service.current?.focus();
+  }, []);
+
+  // The guard compares with the form as it opened, so the snapshot waits for the secret:
+  // taken earlier, an untouched entry would look changed and be saved on the way out.
+  useEffect(() => {
+    alive.current = true;
+    const opened = draftOf(value);
+    const tags = tagsTextOf(value);
+    const arm = (secret: string) => {
+      if (!alive.current) return;
+      const before = snapshot(opened, secret, tags);
+      const guard: DraftGuard = async () => {
+        const now = form.current;
+        if (snapshot(now.draft, now.secretText, now.tagsText) === before) props.current.cancel();
+        else await runSave();
+      };
+      register(guard);
+    };
+    if (value) {
+      invoke('auth_entry_secret', { id: value.id }).then(
+        (secret) => {
+          if (!alive.current) return;
+          setSecretText((typed) => (typed === '' ? secret : typed));
+          arm(secret);
+        },
+        (error) => {
+          if (!alive.current) return;
+          setEditorError(messageOr(error, 'Account no longer exists'));
+          arm('');
+        },
+      );
+    } else {
+      arm('');
+    }
+    return () => {
+      alive.current = false;
+      register(null);
+    };
+  }, []);
+
+  // While a save runs, the window's Escape must not close the editor and lose its outcome.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && savingNow.current) {
+        e.preventDefault();
+        e.stopPropagation();
+      }
+    };
+    window.addEventListener('keydown', onKey, { capture: true });
+    return () => window.removeEventListener('keydown', onKey, { capture: true });
+  }, []);
+
+  useEffect(() => {
+    if (!cameraAllowed) setScannerOpen(false);
+  }, [cameraAllowed]);
+
+  const set = (changes: Partial<Draft>) => setDraft((d) => ({ ...d, ...changes }));
+
+  const onSubmit = (e: JSX.TargetedEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    // A failure is already in the error line.
+    runSave().catch(() => undefined);
+  };
+
+  const onScanned = async (text: string) => {
+    setScannerOpen(false);
+    setEditorError('');
+    try {
+      const link = await invoke('auth_link_entry', { text });
+      if (!alive.current) return;
+      setDraft((d) => withLink(d, link));
+      setSecretText(link.secret);
+      touched.current.counter = true;
+      setScanned(true);
+    } catch {
+      if (alive.current) setEditorError(NOT_A_SETUP_CODE);
+    }
+  };
+
+  const steam = draft.type === 'steam';
+
+  return (
+    <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'}>
+      <header class="qiro-editor-head">
+        <h2>{adding ? 'New entry' : 'Entry details'}</h2>
+        <button type="button" class="quiet qiro-editor-close" aria-label="Close account editor" disabled={saving} onClick={() => cancel()}>
+          <Icon name="x" />
+        </button>
+      </header>
+      <p class="muted small">Add a service and its setup key. Everything stays on this device.</p>
+      {adding && (
+        <button
+          type="button"
+          class="qiro-scan"
+          aria-expanded={scannerOpen && cameraAllowed}
+          onClick={() => {
+            setScannerOpen((open) => !open);
+            setEditorError('');
+          }}
+        >
+          <CameraGlyph />
+          Scan QR with camera
+        </button>
+      )}
+      {scannerOpen && cameraAllowed && <ScannerSlot onread={(text) => void onScanned(text)} onclose={() => setScannerOpen(false)} />}
+      {scanned && (
+        <p class="qiro-scanned" role="status">
+          <Icon name="check" size={14} />
+          QR scanned. Review the details and save your entry.
+        </p>
+      )}
+      <form class="qiro-editor-form" onSubmit={onSubmit}>
+        <p class="muted small">
+          Service and account names are editable local labels. Use a recognisable nickname if helpful; changing a label does not change the setup
+          key or the account at its service. The label is included if you later transfer this account.
+        </p>
+        <label>
+          <span class="qiro-caption-text">Service</span>
+          <input ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
+        </label>
+        <label>
+          <span class="qiro-caption-text">Local nickname</span>
+          <input
+            type="text"
+            maxLength={100}
+            placeholder="Optional nickname"
+            autocomplete="off"
+            value={draft.alias ?? ''}
+            onInput={(e) => set({ alias: e.currentTarget.value })}
+          />
+        </label>
+        <p class="muted small">
+          The nickname stays in encrypted backups and is omitted from setup QR codes and otpauth transfers. Service and account labels stay intact.
+        </p>
+        <label>
+          <span class="qiro-caption-text">Account</span>
+          <input type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
+        </label>
+        <label>
+          <span class="qiro-caption-text">Setup key</span>
+          <input
+            type="password"
+            required
+            autocomplete="off"
+            spellcheck={false}
+            value={secretText}
+            onInput={(e) => setSecretText(e.currentTarget.value)}
+          />
+        </label>
+        <OptionPicker label="Code type" value={draft.type} options={TYPES} onchange={(type) => setDraft((d) => withType(d, type))} />
+        <details class="qiro-disclosure">
+          <summary>Advanced settings</summary>
+          <div class="qiro-advanced">
+            <OptionPicker label="Algorithm" value={draft.algorithm} options={ALGORITHMS} disabled={steam} onchange={(algorithm) => set({ algorithm })} />
+            <label>
+              <span class="qiro-caption-text">Digits</span>
+              <input type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
+            </label>
+            <label>
+              <span class="qiro-caption-text">Period (seconds)</span>
+              <input type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
+            </label>
+            <label>
+              <span class="qiro-caption-text">HOTP counter</span>
+              <input
+                type="number"
+                min={0}
+                step={1}
+                value={shownNumber(draft.counter)}
+                onInput={(e) => {
+                  touched.current.counter = true;
+                  set({ counter: numberValue(e) });
+                }}
+              />
+            </label>
+          </div>
+        </details>
+        <details class="qiro-disclosure" open={detailsOpen(value)}>
+          <summary>
+            <span>
+              More details
+              <span class="qiro-summary-hint muted">Notes, tags &amp; bookmark</span>
+            </span>
+          </summary>
+          <div class="qiro-more">
+            <label>
+              <span class="qiro-caption-text">Tags</span>
+              <input type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
+            </label>
+            <label>
+              <span class="qiro-caption-text">Notes / recovery codes</span>
+              <textarea rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
+            </label>
+            <label class="check">
+              <input
+                type="checkbox"
+                checked={draft.favorite}
+                onChange={(e) => {
+                  touched.current.favorite = true;
+                  set({ favorite: e.currentTarget.checked });
+                }}
+              />
+              Bookmark
+            </label>
+            <p class="muted small">Keep a separate copy of your service’s recovery codes.</p>
+          </div>
+        </details>
+        {editorError !== '' && (
+          <p class="qiro-editor-error danger" role="alert">
+            {editorError}
+          </p>
+        )}
+        <div class="qiro-editor-actions">
+          <button type="button" disabled={saving} onClick={() => cancel()}>
+            Cancel
+          </button>
+          <button type="submit" class="primary" disabled={saving}>
+            {saving ? 'Saving…' : 'Save account'}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}
