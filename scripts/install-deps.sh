@@ -15,7 +15,7 @@ packages=(
 # Node 20 with npm may come from elsewhere than Debian; only ask Debian when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(webkit2gtk-driver xvfb openbox xdotool x11-utils gstreamer1.0-plugins-good)
+  packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good)
 fi
 
 missing=()

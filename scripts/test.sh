@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the core under ASan + UBSan, then
 # the program's test build with its host tests, page unit tests and end-to-end tests.
+# Each stage prints `stage NAME SECONDS` when it ends; add a stage as a function and name it
+# in `stages` below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Every end-to-end test file starts its own display, so two can run side by side.
+e2e_jobs=${QIRO_E2E_JOBS:-2}
 
-scripts/install-deps.sh --test
-scripts/install-ui-deps.sh
+deps() {
+  scripts/install-deps.sh --test
+  scripts/install-ui-deps.sh
+}
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIRO_SANITIZE=ON \
-  -DQIRO_HOST=OFF -DQIRO_WERROR=ON >/dev/null
-cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L core
+core() {
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIRO_SANITIZE=ON \
+    -DQIRO_HOST=OFF -DQIRO_WERROR=ON >/dev/null
+  cmake --build build/asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" -L core
+}
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
-  -DQIRO_WERROR=ON >/dev/null
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -LE core
+# The program, its page (bundled once, here) and the host tests; the core's own tests ran
+# under the sanitizers above and are not built twice.
+program() {
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
+    -DQIRO_WERROR=ON -DQIRO_CORE_TESTS=OFF >/dev/null
+  cmake --build build/test -j "$jobs"
+}
+
+checks() {
+  ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'core|e2e'
+}
+
+e2e() {
+  ctest --test-dir build/test --output-on-failure -j "$e2e_jobs" -L e2e
+}
+
+stages=(deps core program checks e2e)
+
+for name in "${stages[@]}"; do
+  start=$SECONDS
+  "$name"
+  echo "stage $name $((SECONDS - start))"
+done
+echo "stage total $SECONDS"

@@ -322,9 +322,19 @@ export class App {
   }
   // Real pointer input through the X server, at a point of the page (CSS pixels = device
   // pixels here).
+  // `mousemove --sync` waits for the pointer to leave where it was, so a pointer already on
+  // its target would stall it; it steps off by a pixel first. The page then sees real motion
+  // to the point, as it would from a hand on the mouse (a window opened under a resting
+  // pointer has seen none).
   async pointer(x, y) {
     const g = await this.geometry();
-    await x11(this.display, "xdotool", ["mousemove", "--sync", String(g.x + x), String(g.y + y)]);
+    const to = [g.x + x, g.y + y];
+    const here = await x11(this.display, "xdotool", ["getmouselocation", "--shell"]);
+    const at = Object.fromEntries(here.trim().split("\n").map((l) => l.split("=")));
+    if (Number(at.X) === to[0] && Number(at.Y) === to[1]) {
+      await x11(this.display, "xdotool", ["mousemove", "--sync", String(to[0] + (to[0] > 0 ? -1 : 1)), String(to[1])]);
+    }
+    await x11(this.display, "xdotool", ["mousemove", "--sync", String(to[0]), String(to[1])]);
   }
   // Two double-clicks closer than the toolkit's double-click time would count as clicks three
   // and four, so a new one waits for the last to be well past.
