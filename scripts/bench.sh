@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them all (or those named: otp vault …).
+# `startup` (run only when named) times the shipped program to a visible lock screen against
+# a bare GTK 4 + WebKitGTK window under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$*" = startup ]; then exec scripts/bench-startup.sh; fi
 scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_BENCH=ON \
   -DQIRO_TESTS=OFF -DQIRO_HOST=OFF >/dev/null
@@ -12,3 +15,7 @@ for b in build/bench/bench/bench_*; do
   echo "== $name"
   "$b" --benchmark_counters_tabular=true
 done
+if [[ " $* " == *" startup "* ]]; then
+  echo "== startup"
+  exec scripts/bench-startup.sh
+fi

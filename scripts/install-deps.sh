@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  libgtk-4-dev libwebkitgtk-6.0-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
   nlohmann-json3-dev libssl-dev nettle-dev libsqlite3-dev libicu-dev
   libbrotli-dev brotli
   libzxing-dev libqrencode-dev libpng-dev libstb-dev

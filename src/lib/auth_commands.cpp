@@ -12,6 +12,7 @@
 #if QIRO_HOST_HAS_SESSION
 #include "vault/secure.h"
 #include "vault/session.h"
+#include "vault/store.h"
 #endif
 
 namespace qiro::host {
@@ -128,6 +129,13 @@ void AuthCommands::run(BridgeCall call, std::shared_ptr<PendingReply> reply) {
   if (cmd == "auth_start") {
     state_->queue([session] { return runCommand([&] { return nlohmann::json{{"hasVault", session->start()}}; }); },
                   std::move(reply));
+    return;
+  }
+  if (cmd == "auth_store_path") {
+    // Shown when the store cannot be read, so the user can find the file; never opened here.
+    reply->settle(runCommand([&] {
+      return nlohmann::json{{"path", qiro::VaultStore::pathFor(g_get_user_data_dir()).string()}};
+    }));
     return;
   }
   if (cmd == "auth_submit") {

@@ -21,7 +21,10 @@ constexpr const char* kCloseRequestScript = "window.dispatchEvent(new Event('nor
 constexpr const char* kWindowCss =
     "window.qiro-main.solid-csd { margin: 0; padding: 0; border: none; border-radius: 0;"
     " box-shadow: none; }"
-    "window.qiro-main.csd { border-radius: 0; }";
+    "window.qiro-main.csd { border-radius: 0; }"
+    // Until the web view's first frame the window shows its own background: the lock
+    // screen's, not the toolkit's grey.
+    "window.qiro-main { background-color: #ffffff; }";
 
 struct Attached {
   MainWindow* main;
@@ -187,6 +190,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
     return nullptr;
   }
   main->view = WEBKIT_WEB_VIEW(object);
+  const GdkRGBA lockBackground{1.0F, 1.0F, 1.0F, 1.0F};
+  webkit_web_view_set_background_color(main->view, &lockBackground);
 
   GtkWidget* window = gtk_application_window_new(app);
   main->window = GTK_WINDOW(window);

@@ -11,8 +11,12 @@
 #include "lib/assets.h"
 #include "lib/host.h"
 #include "lib/identity.h"
+#include "lib/leftovers.h"
 #include "lib/origin.h"
 #include "window/titlebar_script.h"
+#if QIRO_AUTOMATION
+#include "probe/focus_probe.h"
+#endif
 
 namespace {
 
@@ -25,6 +29,7 @@ struct Startup {
   HostContext context;
   MainWindow* main = nullptr;
   std::string failure;  // set when the application could not be built or run
+  std::string focus_probe;  // test build: where to write focus changes
 };
 
 struct ContextBuild {
@@ -77,7 +82,11 @@ void onActivate(GtkApplication* app, Startup* startup) {
   if (startup->main == nullptr) {
     startup->failure = error;
     g_application_quit(G_APPLICATION(app));
+    return;
   }
+#if QIRO_AUTOMATION
+  if (!startup->focus_probe.empty()) attachFocusProbe(*startup->main, startup->focus_probe.c_str());
+#endif
 }
 
 int fail(std::string_view message) {
@@ -89,16 +98,20 @@ int fail(std::string_view message) {
 
 int main(int argc, char** argv) {
   bool automation = false;
+  Startup startup;
 #if QIRO_AUTOMATION
-  // Test build only: WebDriver starts the program with this flag.
+  // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
+  // of a program started without WebDriver use the second.
+  constexpr std::string_view kFocusProbe = "--focus-probe=";
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") automation = true;
+    const std::string_view arg(argv[i]);
+    if (arg == "--automation") automation = true;
+    if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
   }
 #else
   (void)argc;
   (void)argv;
 #endif
-  Startup startup;
 
   // 1-2. The title-bar script, assembled once: the host extension `local-only`.
   std::string title_bar_script;
@@ -138,6 +151,7 @@ int main(int argc, char** argv) {
   // 5. Run: the window `main` opens on index.html; the main thread runs the event loop.
   const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
   g_object_unref(app);
+  removeSandboxLeftovers();
   // 6. The application could not be built or run.
   if (!startup.failure.empty()) return fail("Could not start Qiro Auth: " + startup.failure);
   return status;

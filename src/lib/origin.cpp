@@ -25,8 +25,9 @@ bool isAssetOrigin(std::string_view uri) {
 }
 
 std::optional<std::string_view> permissionFor(std::string_view command) {
-  static constexpr std::array<std::string_view, 6> kAuthCommands{
-      "auth_start", "auth_submit", "auth_cancel", "auth_dispatch", "auth_idle", "auth_lock"};
+  static constexpr std::array<std::string_view, 7> kAuthCommands{
+      "auth_start", "auth_store_path", "auth_submit", "auth_cancel", "auth_dispatch", "auth_idle",
+      "auth_lock"};
   if (command == "norvo_window") return kAllowWindow;
   for (std::string_view name : kAuthCommands) {
     if (command == name) return kAllowAuthSession;

@@ -37,6 +37,11 @@
     "box-sizing:border-box;margin:0;cursor:default}",
     ".norvo-window-button:hover{background:var(--norvo-hover,#efefed)}",
     ".norvo-window-button svg{width:14px;height:14px;fill:none;stroke:currentColor;stroke-width:1px}",
+    // The window's edge would cut a ring drawn outside the button: it goes inside.
+    ".norvo-window-button:focus-visible{outline:2px solid var(--norvo-foreground,#232322);outline-offset:-2px}",
+    ".norvo-window-button:focus:not(:focus-visible){outline:none}",
+    // The minimise stroke lies on a pixel boundary: half a pixel down it is one crisp pixel.
+    ".norvo-window-button svg[data-norvo-glyph=minimize]{transform:translateY(.5px)}",
     ".norvo-window-status:empty{display:none}",
     ".norvo-window-status{padding:0 8px;font-size:12px;white-space:nowrap}",
     ".norvo-window-resize{position:fixed;z-index:999;background:transparent}",
@@ -49,6 +54,43 @@
     ".norvo-window-resize-south-east{bottom:0;right:0;width:10px;height:10px;cursor:se-resize}",
     ".norvo-window-resize-south-west{bottom:0;left:0;width:10px;height:10px;cursor:sw-resize}",
   ].join("");
+
+  // What Tab can reach, in document order; positive tab indexes go first, as the engine does.
+  var TABBABLE = "a[href], area[href], button, input:not([type='hidden']), select, textarea, iframe, " +
+    "summary, [tabindex], [contenteditable]:not([contenteditable='false'])";
+
+  function tabbables(scope) {
+    var found = Array.prototype.filter.call(scope.querySelectorAll(TABBABLE), function (el) {
+      if (el.tabIndex < 0 || el.disabled || el.closest("[inert]")) return false;
+      if (el.type === "radio" && !el.checked && el.name) return false;
+      return el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
+    });
+    var ordered = found.filter(function (el) { return el.tabIndex > 0; })
+      .sort(function (a, b) { return a.tabIndex - b.tabIndex; });
+    return ordered.concat(found.filter(function (el) { return el.tabIndex === 0; }));
+  }
+
+  // Tab past the last control (Shift+Tab before the first) would hand focus to the window
+  // system, which has nothing else to give it to: the keyboard would go nowhere. The page
+  // keeps it and goes round, through the window buttons and the page's controls alike.
+  function wrapFocus(event) {
+    // Shift+Tab arrives as the X key ISO_Left_Tab, which the engine names "Unidentified".
+    var tab = event.key === "Tab" || event.keyCode === 9;
+    if (!tab || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+    var scope = document.querySelector("dialog:modal") || document;
+    var stops = tabbables(scope);
+    if (stops.length === 0) return;
+    var first = stops[0];
+    var last = stops[stops.length - 1];
+    var active = document.activeElement;
+    if (!event.shiftKey && active === last) {
+      event.preventDefault();
+      first.focus();
+    } else if (event.shiftKey && active === first) {
+      event.preventDefault();
+      last.focus();
+    }
+  }
 
   function isAssetOrigin(loc) {
     var scheme = loc.protocol;
@@ -213,6 +255,7 @@
         if (refreshTimer !== null) clearTimeout(refreshTimer);
         refreshTimer = null;
         window.removeEventListener("resize", onResize);
+        window.removeEventListener("keydown", wrapFocus);
         bar.remove();
         style.remove();
         root.removeAttribute("data-norvo-desktop");
@@ -224,6 +267,7 @@
     root.setAttribute("data-norvo-desktop", "");
     document.body.insertBefore(bar, document.body.firstChild);
     window.addEventListener("resize", onResize);
+    window.addEventListener("keydown", wrapFocus);
 
     window.__NORVO_TITLEBAR__ = controller;
     perform("state");

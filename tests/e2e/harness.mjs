@@ -29,7 +29,7 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 let displayPromise = null;
 const children = new Set();
 
-function track(child) {
+export function track(child) {
   children.add(child);
   child.on("exit", () => children.delete(child));
   return child;
@@ -111,7 +111,7 @@ export async function waitFor(check, { timeout = 10000, interval = 50, message =
   }
 }
 
-async function x11(displayName, command, args) {
+export async function x11(displayName, command, args) {
   const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: displayName } });
   return stdout;
 }

@@ -123,6 +123,8 @@ type NoArgs = Record<string, never>;
 export interface Commands {
   norvo_window: { args: { action: WindowAction }; reply: FrameState };
   auth_start: { args: NoArgs; reply: { hasVault: boolean } };
+  /** Where the vault file is, for the user to find when it cannot be read. */
+  auth_store_path: { args: NoArgs; reply: { path: string } };
   /** `null`: the attempt was dropped because a cancel or lock came first. */
   auth_submit: { args: { passphrase: string; confirmation?: string }; reply: VaultView | null };
   auth_cancel: { args: NoArgs; reply: null };

@@ -5,6 +5,7 @@ import { App } from './App';
 import { invoke } from './bridge';
 import { createSession } from './session/session';
 import { wireSession } from './session/wire';
+import { trackFocusSource } from './theme/focusSource';
 import { applyTheme } from './theme/theme';
 
 const session = createSession({
@@ -16,6 +17,7 @@ const session = createSession({
   applyTheme: (theme) => applyTheme(theme),
 });
 
+trackFocusSource(window, document.documentElement);
 const mount = document.getElementById('app') ?? document.body.appendChild(document.createElement('div'));
 mount.id = 'app';
 render(<App session={session} />, mount);

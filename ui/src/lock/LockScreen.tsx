@@ -4,8 +4,24 @@ import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../session/fields';
 import { LockCard } from './LockCard';
 import './LockScreen.css';
 
+const ERROR_ID = 'qiro-lock-error';
+
+/** What a user can do when the store cannot be read: nothing here touches the file. */
+function StoreFailedHelp({ path }: { path: string }) {
+  return (
+    <div class="qiro-lock-help small muted">
+      <p>The vault file was left as it is{path === '' ? '.' : ':'}</p>
+      {path !== '' && <p class="qiro-lock-path">{path}</p>}
+      <p>
+        To start over, close Qiro Auth, move the file elsewhere and open it again. Your accounts can then come
+        back from an encrypted backup.
+      </p>
+    </div>
+  );
+}
+
 export function LockScreen({ session }: { session: Session }) {
-  const { ready, busy, hasVault, errorText, passphrase, confirmation } = session;
+  const { ready, busy, hasVault, errorText, passphrase, confirmation, storeFailed, storePath } = session;
   const disabled = !ready.value || busy.value;
   const creating = !hasVault.value;
   const field = useRef<HTMLInputElement>(null);
@@ -14,6 +30,9 @@ export function LockScreen({ session }: { session: Session }) {
     if (!disabled) field.current?.focus();
   }, [disabled]);
   const button = busy.value ? 'Opening…' : creating ? 'Create encrypted vault' : 'Unlock Auth';
+  // While the error line shows, the fields say they are what it is about.
+  const error = errorText.value !== '';
+  const invalid = error ? { 'aria-invalid': true, 'aria-describedby': ERROR_ID } : {};
 
   const onSubmit = (e: Event) => {
     e.preventDefault();
@@ -45,6 +64,7 @@ export function LockScreen({ session }: { session: Session }) {
               maxLength={PASSPHRASE_MAX}
               autocomplete={creating ? 'new-password' : 'current-password'}
               disabled={disabled}
+              {...invalid}
               value={passphrase.value}
               onInput={(e) => (passphrase.value = e.currentTarget.value)}
             />
@@ -60,6 +80,7 @@ export function LockScreen({ session }: { session: Session }) {
                   minLength={PASSPHRASE_MIN}
                   autocomplete="new-password"
                   disabled={disabled}
+                  {...invalid}
                   value={confirmation.value}
                   onInput={(e) => (confirmation.value = e.currentTarget.value)}
                 />
@@ -72,11 +93,12 @@ export function LockScreen({ session }: { session: Session }) {
           <button type="submit" class="primary wide" disabled={disabled}>
             {button}
           </button>
-          {errorText.value !== '' && (
-            <p class="error" role="alert">
+          {error && (
+            <p id={ERROR_ID} class="error" role="alert">
               {errorText.value}
             </p>
           )}
+          {storeFailed.value && <StoreFailedHelp path={storePath.value} />}
         </form>
         <p class="small muted">Local only · No tracking · No sync</p>
       </LockCard>

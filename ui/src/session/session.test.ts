@@ -62,12 +62,15 @@ test('start-up: an empty store asks to create, a failed store disables the form 
 
   const broken = fakeEnv({
     auth_start: () => Promise.reject(new BridgeError('', false)),
+    auth_store_path: () => ({ path: '/home/u/.local/share/app/vault.sqlite3' }),
     auth_submit: () => vaultView(),
   });
   const s = createSession(broken.env);
+  assert.equal(empty.storePath.value, '', 'a readable store shows no path');
   await s.start();
   assert.equal(s.ready.value, false);
   assert.equal(s.errorText.value, 'Cannot read local storage.');
+  assert.equal(s.storePath.value, '/home/u/.local/share/app/vault.sqlite3');
   s.passphrase.value = PASS;
   s.confirmation.value = PASS;
   await s.submit();

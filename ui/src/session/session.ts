@@ -34,6 +34,8 @@ const BUSY_POLL_MS = 25;
 export function createSession(env: SessionEnv) {
   const ready = signal(false);
   const storeFailed = signal(false);
+  /** Where the vault file is, shown when it cannot be read; empty until known. */
+  const storePath = signal('');
   const hasVault = signal(false);
   const unlocked = signal(false);
   const busy = signal(false);
@@ -68,6 +70,8 @@ export function createSession(env: SessionEnv) {
     } catch {
       storeFailed.value = true;
       errorText.value = STORE_FAILED;
+      const where = await env.invoke('auth_store_path', {}).catch(() => null);
+      storePath.value = where?.path ?? '';
     }
   }
 
@@ -210,6 +214,7 @@ export function createSession(env: SessionEnv) {
   return {
     ready,
     storeFailed,
+    storePath,
     hasVault,
     unlocked,
     busy,

@@ -1,0 +1,150 @@
+// The lock screens in the real program: what a damaged store leaves the user to do, how the
+// fields point at the error line, and an accessibility audit of each screen (axe-core).
+import assert from "node:assert/strict";
+import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, describe, test } from "node:test";
+import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+
+const PASS = "correct horse battery staple";
+const STORE_FILE = "norvo-auth-v1.sqlite3";
+const AXE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui/node_modules/axe-core/axe.min.js");
+
+const profiles = [];
+async function freshProfile() {
+  const profile = await makeProfile();
+  profiles.push(profile);
+  return profile;
+}
+after(async () => {
+  for (const p of profiles) await removeProfile(p);
+  process.exit(process.exitCode ?? 0);  // the shared display would keep this file running
+});
+
+async function withApp(profile, name, body) {
+  const app = await launch({ profile });
+  try {
+    await body(app);
+  } catch (error) {
+    await app.screenshot(`lock-failed-${name}`).catch(() => {});
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
+
+// The title bar's name is drawn in the theme's muted colour on the canvas (#6f6f69 on
+// #eeefed, 4.38:1), as the window's look prescribes; docs/accessibility.md notes it.
+const KNOWN = (violation, node) => violation.id === "color-contrast" && node.target.join(" ") === ".norvo-titlebar-drag";
+
+async function audit(app, name) {
+  const source = await readFile(AXE, "utf8");
+  await app.execute(`${source}\nwindow.__axe = axe;`);
+  const violations = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__axe.run(document, { resultTypes: ["violations"] })
+      .then((r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => ({ target: n.target, summary: n.failureSummary })) }))),
+            (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
+  const left = violations
+    .map((v) => ({ ...v, nodes: v.nodes.filter((n) => !KNOWN(v, n)) }))
+    .filter((v) => v.nodes.length > 0 || v.id === "axe-error");
+  assert.deepEqual(left, [], `${name}: ${JSON.stringify(left, null, 1)}`);
+}
+
+const lockScreen = (app) => app.execute(`
+  const q = (s) => document.querySelector(s);
+  const field = q("input[name=passphrase]");
+  return {
+    button: q("form button[type=submit]")?.textContent ?? null,
+    disabled: q("form button[type=submit]")?.disabled ?? null,
+    error: q("form [role=alert]")?.textContent ?? "",
+    errorId: q("form [role=alert]")?.id ?? "",
+    invalid: field?.getAttribute("aria-invalid") ?? null,
+    describedBy: field?.getAttribute("aria-describedby") ?? null,
+    help: q(".qiro-lock-help")?.textContent ?? null,
+    focused: document.activeElement?.getAttribute("name") ?? document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName,
+  };`);
+
+// Text goes in through the page: X key events for one field can still be on their way when
+// the next field takes focus. Enter goes through the X server.
+const fill = (app, passphrase, confirmation = null) => app.execute(`
+  const set = (name, value) => {
+    const el = document.querySelector("input[name=" + name + "]");
+    if (!el || value === null) return;
+    el.value = value;
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  set("passphrase", arguments[0]);
+  set("confirmation", arguments[1]);
+  document.querySelector("input[name=passphrase]").focus();`, [passphrase, confirmation]);
+
+const waitLock = (app, check, message) => waitFor(async () => {
+  const s = await lockScreen(app);
+  return check(s) ? s : null;
+}, { timeout: 20000, message });
+
+describe("lock screens", { concurrency: false }, () => {
+  test("a damaged store: the message, where the file is, and the file left alone", { timeout: 120000 }, async () => {
+    const profile = await freshProfile();
+    const folder = path.join(profile.XDG_DATA_HOME, "app.qiroauth.desktop");
+    const file = path.join(folder, STORE_FILE);
+    await mkdir(folder, { recursive: true, mode: 0o700 });
+    const damaged = Buffer.from("SQLite format 3\0 but then nothing a database would hold ".repeat(40));
+    await writeFile(file, damaged, { mode: 0o600 });
+    const before = (await readdir(folder)).sort();
+
+    await withApp(profile, "damaged-store", async (app) => {
+      const s = await waitLock(app, (x) => x.error !== "" && x.help !== null && x.help.includes(file), "the store failure with its help");
+      assert.equal(s.error, "Cannot read local storage.");
+      assert.equal(s.disabled, true);
+      assert.match(s.help, /left as it is/);
+      assert.match(s.help, /move the file elsewhere/);
+      assert.match(s.help, /encrypted backup/);
+      await app.screenshot("lock-store-failed");
+      await audit(app, "store failed");
+    });
+    assert.deepEqual(await readFile(file), damaged, "the damaged file is unchanged");
+    assert.deepEqual((await readdir(folder)).sort(), before, "nothing was added beside it");
+  });
+
+  test("create, wrong passphrase and unlock forms pass the audit; fields point at the error", { timeout: 180000 }, async () => {
+    const profile = await freshProfile();
+    await withApp(profile, "create", async (app) => {
+      await waitLock(app, (x) => x.disabled === false, "the create form");
+      await app.screenshot("lock-create");
+      await audit(app, "create form");
+      let s = await lockScreen(app);
+      assert.equal(s.invalid, null, "no error, no invalid mark");
+      assert.equal(s.describedBy, null);
+
+      await fill(app, PASS, `${PASS}!`);
+      await app.key("Return");
+      s = await waitLock(app, (x) => x.error === "Passphrases do not match", "the mismatch message");
+      assert.equal(s.invalid, "true");
+      assert.equal(s.describedBy, s.errorId);
+      await audit(app, "create form with its error");
+
+      await fill(app, PASS, PASS);
+      await app.key("Return");
+      await waitFor(async () => (await app.execute("return !document.querySelector('form input[name=passphrase]')")), { timeout: 30000, message: "the unlocked screen" });
+      const focused = await waitFor(async () => {
+        const tag = await app.execute("return document.activeElement && document.activeElement !== document.body ? document.activeElement.outerHTML.slice(0, 80) : null");
+        return tag;
+      }, { message: "a control of the unlocked screen to hold focus" });
+      assert.ok(!/norvo-window-button/.test(focused), `focus is on the screen, not the title bar: ${focused}`);
+    });
+
+    await withApp(profile, "unlock", async (app) => {
+      await waitLock(app, (x) => x.button === "Unlock Auth" && x.disabled === false, "the unlock form");
+      await fill(app, "not the passphrase at all");
+      await app.key("Return");
+      const s = await waitLock(app, (x) => x.error !== "" && x.disabled === false, "the unlock error");
+      assert.equal(s.error, "Could not unlock. Check your passphrase and backup.");
+      assert.equal(s.invalid, "true");
+      assert.equal(s.describedBy, s.errorId);
+      await app.screenshot("lock-unlock-error");
+      await audit(app, "unlock form with its error");
+    });
+  });
+});
