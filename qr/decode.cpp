@@ -50,7 +50,7 @@ bool validUtf8(const std::string& s) {
   return true;
 }
 
-std::optional<std::string> readLuminance(const std::vector<std::uint8_t>& lum, int width,
+std::optional<std::string> readLuminance(std::span<const std::uint8_t> lum, int width,
                                          int height) {
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
@@ -70,6 +70,15 @@ std::optional<std::string> readLuminance(const std::vector<std::uint8_t>& lum, i
 
 }  // namespace
 
+std::optional<std::string> decodeQrGrey(std::span<std::uint8_t> grey, int width, int height) {
+  if (width <= 0 || height <= 0) return std::nullopt;
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (grey.size() < pixels) throw std::invalid_argument("decodeQrGrey: buffer smaller than image");
+  if (auto text = readLuminance(grey, width, height)) return text;
+  for (auto& v : grey.first(pixels)) v = static_cast<std::uint8_t>(255 - v);
+  return readLuminance(grey, width, height);
+}
+
 std::optional<std::string> decodeQr(std::span<const std::uint8_t> rgba, int width, int height) {
   if (width <= 0 || height <= 0) return std::nullopt;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -80,10 +89,7 @@ std::optional<std::string> decodeQr(std::span<const std::uint8_t> rgba, int widt
   std::vector<std::uint8_t> lum(pixels);
   const std::uint8_t* p = rgba.data();
   for (std::size_t i = 0; i < pixels; ++i, p += 4) lum[i] = ZXing::RGBToLum(p[0], p[1], p[2]);
-
-  if (auto text = readLuminance(lum, width, height)) return text;
-  for (auto& v : lum) v = static_cast<std::uint8_t>(255 - v);
-  return readLuminance(lum, width, height);
+  return decodeQrGrey(lum, width, height);
 }
 
 }  // namespace qiro

@@ -31,7 +31,13 @@ struct FrameSize {
 [[nodiscard]] std::optional<std::string> decodeQr(std::span<const std::uint8_t> rgba, int width,
                                                   int height);
 
-// The text of the QR code in an image file (PNG, JPEG, GIF or BMP). Fails with a UserError
+// The same for a grey image (one byte a pixel); `grey` is inverted in place for the second
+// look, so the caller gives up its contents.
+[[nodiscard]] std::optional<std::string> decodeQrGrey(std::span<std::uint8_t> grey, int width,
+                                                      int height);
+
+// The text of the QR code in an image file (PNG, JPEG, WebP, GIF or BMP; of an animation,
+// the first frame). Fails with a UserError
 // carrying one of "Image exceeds 15 MB", "Image is too large", "Cannot read image" or
 // "No readable QR code found". Both limits are checked before any pixel buffer is made.
 [[nodiscard]] std::string readQrImage(std::span<const std::uint8_t> file);

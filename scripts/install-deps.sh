@@ -8,7 +8,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
   nlohmann-json3-dev libssl-dev nettle-dev libsqlite3-dev libicu-dev
   libbrotli-dev brotli
-  libzxing-dev libqrencode-dev libpng-dev libstb-dev
+  libzxing-dev libqrencode-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

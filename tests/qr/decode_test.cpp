@@ -152,6 +152,15 @@ std::vector<std::uint8_t> gifWithHeader(std::uint16_t width, std::uint16_t heigh
           0x00, 0x00, 0x00, ';'};
 }
 
+// A lossless WebP header and no image data.
+std::vector<std::uint8_t> webpWithHeader(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 17, 0, 0, 0, 'W', 'E', 'B', 'P',
+                                   'V', 'P', '8', 'L', 5, 0, 0, 0, 0x2f};
+  const std::uint32_t bits = (width - 1) | (height - 1) << 14;
+  for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(bits >> s));
+  return out;
+}
+
 std::vector<std::uint8_t> bmpWithHeader(std::int32_t width, std::int32_t height) {
   std::vector<std::uint8_t> out = {'B', 'M'};
   const auto le32 = [&](std::uint32_t v) {
@@ -200,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Jpeg65535x65535", jpegWithHeader(65535, 65535), "Image is too large"},
         HeaderCase{"Gif65535x65535", gifWithHeader(65535, 65535), "Image is too large"},
         HeaderCase{"Gif6000x4000", gifWithHeader(6000, 4000), "Cannot read image"},
+        HeaderCase{"Webp6001x4000", webpWithHeader(6001, 4000), "Image is too large"},
+        HeaderCase{"Webp16384x16384", webpWithHeader(16384, 16384), "Image is too large"},
+        HeaderCase{"Webp6000x4000", webpWithHeader(6000, 4000), "Cannot read image"},
         HeaderCase{"Bmp6001x4000", bmpWithHeader(6001, 4000), "Image is too large"},
         HeaderCase{"Bmp6000x4000", bmpWithHeader(6000, -4000), "Cannot read image"}),
     [](const auto& p) { return p.param.name; });
@@ -233,9 +245,9 @@ TEST(ReadQrImage, UnreadableFiles) {
   }
 }
 
-// A tiny image whose data inflates to 64 MB must be refused without the
-// reader taking that memory.
-TEST(ReadQrImage, InflationBeyondTheClaimedSizeIsRefused) {
+// A tiny image whose data inflates to 64 MB: only the one pixel its header claims is
+// inflated, the rest is never read.
+TEST(ReadQrImage, InflationBeyondTheClaimedSizeIsNotRead) {
   std::vector<std::uint8_t> idat(1 << 20);
   z_stream z{};
   ASSERT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
@@ -253,7 +265,7 @@ TEST(ReadQrImage, InflationBeyondTheClaimedSizeIsRefused) {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
-  EXPECT_EQ(failureOf(pngWithHeader(1, 1, out)), "Cannot read image");
+  EXPECT_EQ(failureOf(pngWithHeader(1, 1, out)), "No readable QR code found");
 }
 
 TEST(ReadQrImage, NoCodeInAReadableImage) {

@@ -2,22 +2,16 @@
 // run; regenerate with
 //   qr_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteQrFixtures*'
 #include <gtest/gtest.h>
+#include <qrencode.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
+#include "image_writers.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
 #include "links.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace qiro {
 namespace {
@@ -38,11 +32,11 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 void writeJpeg(const fs::path& path, const Rgba& img, int quality) {
-  ASSERT_TRUE(stbi_write_jpg(path.c_str(), img.width, img.height, 4, img.px.data(), quality));
+  writeBytes(path, testing::encodeJpeg(img, {.quality = quality}));
 }
 
 void writeBmp(const fs::path& path, const Rgba& img) {
-  ASSERT_TRUE(stbi_write_bmp(path.c_str(), img.width, img.height, 4, img.px.data()));
+  writeBytes(path, testing::encodeBmp(img, testing::BmpLayout::Masks32Alpha));
 }
 
 // Grey level of `code` (black on white) at a real position; white outside.
@@ -110,6 +104,19 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
             90);
   writeText(dir / "utf8_label_small.txt", utf8);
 
+  const std::string steam = links[2].link;
+  writeBytes(dir / "steam_photo.webp",
+             testing::encodeWebp(photo(decodePng(transferQrPng(steam)), 480, 360, 7, 1.1), false));
+  writeText(dir / "steam_photo.txt", steam);
+
+  // Interlaced, the code dark on a transparent ground.
+  const std::string umlauts = links[3].link;
+  Rgba see = decodePng(transferQrPng(umlauts));
+  for (std::size_t i = 0; i < see.px.size(); i += 4)
+    if (see.px[i] == 255) see.px[i + 3] = 0;
+  writeBytes(dir / "umlauts_transparent.gif", testing::encodeGif(see, true));
+  writeText(dir / "umlauts_transparent.txt", umlauts);
+
   // Images that hold no code.
   writeBytes(dir / "none" / "white.png", encodePng(filled(280, 280, 255)));
   Rgba noise = filled(320, 240, 0);
@@ -128,6 +135,36 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
   for (int y = 140; y < 280; ++y)
     for (int x = 0; x < 280; ++x) std::fill_n(half.at(x, y), 3, 255);
   writeBytes(dir / "none" / "half_code.png", encodePng(half));
+}
+
+// Small files of every format and layout for the image fuzzer to start from.
+TEST(QrFixtureWriter, DISABLED_WriteQrFuzzSeeds) {
+  const fs::path dir = fs::path(QIRO_FIXTURES).parent_path().parent_path() / "fuzz" / "seeds" / "qr_image";
+  fs::create_directories(dir);
+  const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+      QRcode_encodeString("otpauth://totp/a?secret=AAAA", 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
+  ASSERT_TRUE(qr);
+  const int n = qr->width;
+  Rgba tiny = filled(n + 4, n + 4, 255), clear = filled(n + 4, n + 4, 0, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (qr->data[y * n + x] & 1) {
+        std::fill_n(tiny.at(x + 2, y + 2), 3, 0);
+        clear.at(x + 2, y + 2)[3] = 255;
+      }
+  using testing::BmpLayout;
+  writeBytes(dir / "tiny.jpg", testing::encodeJpeg(tiny, {.quality = 80}));
+  writeBytes(dir / "tiny_progressive.jpg", testing::encodeJpeg(tiny, {.progressive = true}));
+  writeBytes(dir / "tiny_cmyk.jpg", testing::encodeJpeg(tiny, {.cmyk = true}));
+  writeBytes(dir / "tiny.webp", testing::encodeWebp(tiny, false));
+  writeBytes(dir / "tiny_lossless_alpha.webp", testing::encodeWebp(clear, true));
+  writeBytes(dir / "tiny_interlaced.gif", testing::encodeGif(clear, true));
+  writeBytes(dir / "tiny_rgb24.bmp", testing::encodeBmp(tiny, BmpLayout::Rgb24));
+  writeBytes(dir / "tiny_core.bmp", testing::encodeBmp(tiny, BmpLayout::Core24));
+  writeBytes(dir / "tiny_masks565.bmp", testing::encodeBmp(tiny, BmpLayout::Masks565, true));
+  writeBytes(dir / "tiny_masks32.bmp", testing::encodeBmp(clear, BmpLayout::Masks32Alpha));
+  writeBytes(dir / "tiny_palette4.bmp", testing::encodeBmp(tiny, BmpLayout::Palette4));
+  writeBytes(dir / "tiny_palette1.bmp", testing::encodeBmp(tiny, BmpLayout::Palette1));
 }
 
 }  // namespace

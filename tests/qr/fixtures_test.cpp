@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using testing::fixtures;
 using testing::readFile;
 
-const std::set<std::string> kImageExtensions = {".png", ".jpg", ".gif", ".bmp"};
+const std::set<std::string> kImageExtensions = {".png", ".jpg", ".webp", ".gif", ".bmp"};
 
 std::vector<fs::path> imagesIn(const fs::path& dir) {
   std::vector<fs::path> out;
