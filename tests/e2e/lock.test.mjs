@@ -84,6 +84,27 @@ const waitLock = (app, check, message) => waitFor(async () => {
   return check(s) ? s : null;
 }, { timeout: 20000, message });
 
+// The outline of the focused element once focus is on `name` (a field's name or a label).
+async function ringOn(app, name) {
+  return waitFor(() => app.execute(`
+    const el = document.activeElement;
+    if (!el || (el.getAttribute("name") ?? el.getAttribute("aria-label")) !== arguments[0]) return null;
+    const st = getComputedStyle(el);
+    return { style: st.outlineStyle, width: st.outlineWidth, offset: st.outlineOffset };`, [name]),
+  { message: `focus on ${name}` });
+}
+
+// A click gives a field focus without a ring; the keyboard shows one, 3 px outside a field
+// and inside the title bar's buttons, where the window's edge cannot cut it.
+async function focusRings(app) {
+  await app.click(await app.find("input[name=passphrase]"));
+  assert.equal((await ringOn(app, "passphrase")).style, "none", "pointer focus shows no ring");
+  await app.key("Tab");
+  assert.deepEqual(await ringOn(app, "confirmation"), { style: "solid", width: "2px", offset: "3px" });
+  await app.key("Tab", "Tab");
+  assert.deepEqual(await ringOn(app, "Minimize window"), { style: "solid", width: "2px", offset: "-2px" });
+}
+
 describe("lock screens", { concurrency: false }, () => {
   test("a damaged store: the message, where the file is, and the file left alone", { timeout: 120000 }, async () => {
     const profile = await freshProfile();
@@ -114,6 +135,7 @@ describe("lock screens", { concurrency: false }, () => {
       await waitLock(app, (x) => x.disabled === false, "the create form");
       await app.screenshot("lock-create");
       await audit(app, "create form");
+      await focusRings(app);
       let s = await lockScreen(app);
       assert.equal(s.invalid, null, "no error, no invalid mark");
       assert.equal(s.describedBy, null);

@@ -11,7 +11,11 @@ const CAPTURE = { capture: true };
 /** Keeps `data-focus-source` ("keyboard" or "pointer") on `root` as focus moves in `win`. */
 export function trackFocusSource(win: EventTarget, root: Root): () => void {
   let last = 'keyboard';
-  const onPointer = () => void (last = 'pointer');
+  // A press also takes the ring off what already has focus (a field focused for typing).
+  const onPointer = () => {
+    last = 'pointer';
+    root.setAttribute('data-focus-source', last);
+  };
   const onKey = () => void (last = 'keyboard');
   // Typing into a field that a click focused keeps it ring-less: only a focus change reads it.
   const onFocus = () => root.setAttribute('data-focus-source', last);
