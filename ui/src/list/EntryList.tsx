@@ -3,6 +3,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import { invoke, messageOr, type EntryView, type VaultAction, type VaultView } from '../bridge';
 import { EmptyState } from '../controls/EmptyState';
 import { TransferDialog, type Transfer } from '../transfer/TransferDialog';
+import { createListActions } from './actions';
 import { CardGrid } from './CardGrid';
 import { createCodeFeed, TICK_MS } from './clock';
 import { CodeCard } from './CodeCard';
@@ -14,9 +15,6 @@ import { dropped, movedByOne } from './reorder';
 import { useDrag } from './useDrag';
 import './EntryList.css';
 
-export const COPIED = 'Code copied. Your clipboard may be visible to other apps.';
-const COPY_FAILED = 'Could not copy';
-const SAVE_FAILED = 'Could not save';
 const QR_FAILED = 'Could not create QR code';
 
 export interface EntryListProps {
@@ -67,23 +65,11 @@ export function EntryList(props: EntryListProps) {
       (ids, at, next) => invoke('auth_codes', { ids, at, next }),
       (text) => latest.current.notify(text),
     );
-    const busy = signal(false);
+    const { busy, run, copy } = createListActions(() => ({ ...latest.current, invoke, now: Date.now }));
     const revealed = signal<ReadonlySet<string>>(new Set());
     const rendered = signal<EntryView[]>([]);
     const prefs = signal({ hide, showNext });
 
-    /** One list action at a time; a second one while busy is ignored. */
-    const run = async (action: VaultAction) => {
-      if (busy.value) return;
-      busy.value = true;
-      try {
-        await latest.current.dispatch(action);
-      } catch (error) {
-        latest.current.notify(messageOr(error, SAVE_FAILED));
-      } finally {
-        busy.value = false;
-      }
-    };
     const reorder = (ids: string[] | null, focusId: string) => {
       if (!ids || busy.value) return;
       refocus.current = focusId;
@@ -92,17 +78,7 @@ export function EntryList(props: EntryListProps) {
     const shownIds = () => shownRef.current.map((e) => e.id);
 
     const actions: Omit<CardActions, 'press'> = {
-      copy: async (entry, next) => {
-        const { notify, dispatch } = latest.current;
-        try {
-          // The core computes the code at this moment: never the one drawn a tick ago.
-          await invoke('auth_copy', { id: entry.id, next });
-          notify(COPIED);
-          await dispatch({ type: 'use', id: entry.id, at: Date.now() });
-        } catch (error) {
-          notify(messageOr(error, COPY_FAILED));
-        }
-      },
+      copy: (entry, next) => void copy(entry.id, next),
       favorite: (entry) => void run({ type: 'favorite', id: entry.id }),
       advance: (entry) => void run({ type: 'advance', id: entry.id }),
       edit: (entry) => {
