@@ -54,8 +54,9 @@ test('"More details" opens for a note, a tag or a bookmark', () => {
   assert.equal(tagsTextOf(entry({ id: 'a', tags: ['Work', 'Personal'] })), 'Work, Personal');
 });
 
-test('an emptied number field is left out of the saved draft', () => {
-  const saved = draftForSave({ ...draftOf(null), digits: NaN, period: 60 });
+test('an emptied number field and an emptied nickname are left out of the saved draft', () => {
+  const saved = draftForSave({ ...draftOf(null), digits: NaN, period: 60, alias: '' });
   assert.equal('digits' in saved, false);
+  assert.equal('alias' in saved, false);
   assert.equal(saved.period, 60);
 });

@@ -72,9 +72,13 @@ export function snapshot(draft: Draft, secretText: string, tagsText: string): st
   return JSON.stringify([fields, secretText, tagsText]);
 }
 
-/** The draft as the core takes it: an emptied number field is left out so the default applies. */
+/**
+ * The draft as the core takes it: an emptied number field is left out so the default applies,
+ * and an emptied nickname is no nickname.
+ */
 export function draftForSave(draft: Draft): Draft {
   const out = { ...draft } as Record<string, unknown>;
+  if (out.alias === '') delete out.alias;
   for (const name of ['digits', 'period', 'counter']) {
     if (!Number.isFinite(out[name])) delete out[name];
   }

@@ -104,7 +104,7 @@ export function EntryList(props: EntryListProps) {
         revealed.value = next;
       },
     };
-    const drop = (id: string, target: string, after: boolean) => reorder(dropped(shownIds(), id, target, after), '');
+    const drop = (id: string, target: string, after: boolean) => reorder(dropped(shownIds(), id, target, after), id);
     return { feed, busy, revealed, rendered, prefs, run, actions, drop };
   }, []);
 
