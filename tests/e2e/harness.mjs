@@ -402,5 +402,6 @@ export async function launch({ profile, label = "app" } = {}) {
 
 // Removes a profile made by makeProfile (after every App on it has closed).
 export async function removeProfile(profile) {
-  if (profile?.HOME?.startsWith(tmpdir())) await rm(profile.HOME, { recursive: true, force: true });
+  // A web process that outlives its program may still be writing its caches for a moment.
+  if (profile?.HOME?.startsWith(tmpdir())) await rm(profile.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }

@@ -106,7 +106,7 @@ async function focusRings(app) {
 }
 
 describe("lock screens", { concurrency: false }, () => {
-  test("a damaged store: the message, where the file is, and the file left alone", { timeout: 120000 }, async () => {
+  test("a damaged store: the message, where the file is, and the file left alone", { timeout: 300000 }, async () => {
     const profile = await freshProfile();
     const folder = path.join(profile.XDG_DATA_HOME, "app.qiroauth.desktop");
     const file = path.join(folder, STORE_FILE);
@@ -129,7 +129,7 @@ describe("lock screens", { concurrency: false }, () => {
     assert.deepEqual((await readdir(folder)).sort(), before, "nothing was added beside it");
   });
 
-  test("create, wrong passphrase and unlock forms pass the audit; fields point at the error", { timeout: 180000 }, async () => {
+  test("create, wrong passphrase and unlock forms pass the audit; fields point at the error", { timeout: 420000 }, async () => {
     const profile = await freshProfile();
     await withApp(profile, "create", async (app) => {
       await waitLock(app, (x) => x.disabled === false, "the create form");

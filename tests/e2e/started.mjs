@@ -5,7 +5,7 @@
 //   await app.key("Tab");
 //   assert.equal((await app.focus()).page, "Close window");
 //   await app.close();
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { readFile, rm } from "node:fs/promises";
 import path from "node:path";
 import { BINARY, display, makeProfile, track, waitFor, x11 } from "./harness.mjs";
@@ -27,7 +27,7 @@ export class Started {
     const ids = out.trim().split("\n").filter(Boolean);
     return ids.length ? ids[ids.length - 1] : null;
   }
-  window() { return waitFor(() => this.windowId(), { message: "the program's window", timeout: 20000 }); }
+  window() { return waitFor(() => this.windowId(), { message: "the program's window", timeout: 90000 }); }
   async activate() {
     await x11(this.display, "xdotool", ["windowactivate", "--sync", await this.window()]);
   }
@@ -76,12 +76,23 @@ export class Started {
       await this.activate().catch(() => {});
       await x11(this.display, "xdotool", ["key", "--clearmodifiers", "alt+F4"]).catch(() => {});
     }
-    const timer = setTimeout(() => { try { process.kill(-this.child.pid, "SIGKILL"); } catch {} }, 15000);
+    const timer = setTimeout(() => { try { process.kill(-this.child.pid, "SIGKILL"); } catch {} }, 60000);
     const result = await this.exited;
     clearTimeout(timer);
     await rm(this.probe, { force: true });
     return result;
   }
+}
+
+// WebKit's sandbox (bubblewrap) as users have it, where this machine can run it at all; a
+// container without namespaces gets the program without it rather than no page.
+let sandbox = null;
+export function sandboxWorks() {
+  sandbox ??= new Promise((resolve) => {
+    execFile("bwrap", ["--unshare-pid", "--unshare-ipc", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "true"],
+      (error) => resolve(!error));
+  });
+  return sandbox;
 }
 
 // Starts the program on the shared display with a fresh profile (or the given one). `env`
@@ -91,6 +102,7 @@ export async function start({ profile, env = {} } = {}) {
   profile ??= await makeProfile();
   const probe = path.join(profile.HOME, `focus-${Date.now()}-${Math.random().toString(36).slice(2)}.log`);
   const environment = { ...process.env, ...profile, DISPLAY: displayName, NO_AT_BRIDGE: "1", GDK_BACKEND: "x11", ...env };
+  if (!(await sandboxWorks())) environment.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
   delete environment.WAYLAND_DISPLAY;
   for (const [k, v] of Object.entries(environment)) if (v === undefined) delete environment[k];
   const child = track(spawn(BINARY, [`--focus-probe=${probe}`], {

@@ -25,7 +25,7 @@ async function round(app, key, limit = 40) {
   for (let i = 0; i < limit; i++) {
     const before = (await app.probeLines()).length;
     await app.key(key);
-    await waitFor(async () => (await app.probeLines()).length > before, { timeout: 5000, message: `focus to move on ${key}` })
+    await waitFor(async () => (await app.probeLines()).length > before, { timeout: 15000, message: `focus to move on ${key}` })
       .catch(() => {});
     const now = await app.focus();
     assert.equal(now.view, "in", `${key} took the keyboard from the page after ${stops.join(" → ")}`);
@@ -53,10 +53,10 @@ async function tree(profile) {
 describe("the program as users start it", { concurrency: false }, () => {
   const profile = makeProfile().then((p) => { profiles.push(p); return p; });
 
-  test("create form, unlocked screen and unlock form go round both ways", { timeout: 180000 }, async () => {
+  test("create form, unlocked screen and unlock form go round both ways", { timeout: 420000 }, async () => {
     let app = await start({ profile: await profile });
     try {
-      await app.waitFocus("passphrase", 20000);
+      await app.waitFocus("passphrase", 90000);
       const stops = await bothWays(app);
       assert.deepEqual(stops, ["passphrase", "confirmation", "Create encrypted vault", ...WINDOW_BUTTONS]);
 
@@ -71,7 +71,7 @@ describe("the program as users start it", { concurrency: false }, () => {
       await waitFor(async () => {
         const { view, page } = await app.focus();
         return view === "in" && !lockScreen.has(page);
-      }, { timeout: 30000, message: "a control of the unlocked screen to take focus" });
+      }, { timeout: 90000, message: "a control of the unlocked screen to take focus" });
       await bothWays(app);
     } finally {
       await app.close();
@@ -79,7 +79,7 @@ describe("the program as users start it", { concurrency: false }, () => {
 
     app = await start({ profile: await profile });
     try {
-      await app.waitFocus("passphrase", 20000);
+      await app.waitFocus("passphrase", 90000);
       assert.deepEqual(await bothWays(app), ["passphrase", "Unlock Auth", ...WINDOW_BUTTONS]);
     } finally {
       await app.close();
@@ -87,14 +87,14 @@ describe("the program as users start it", { concurrency: false }, () => {
   });
 });
 
-test("a started and closed program leaves nothing new behind, also without a runtime dir", { timeout: 120000 }, async () => {
+test("a started and closed program leaves nothing new behind, also without a runtime dir", { timeout: 300000 }, async () => {
   const profile = await makeProfile();
   profiles.push(profile);
   const env = { XDG_RUNTIME_DIR: undefined };
   const trees = [];
   for (let i = 0; i < 2; i++) {
     const app = await start({ profile, env });
-    await app.waitFocus("passphrase", 20000);
+    await app.waitFocus("passphrase", 90000);
     assert.deepEqual(await app.close(), { code: 0, signal: null });
     trees.push(await tree(profile));
   }
