@@ -27,7 +27,7 @@ math(EXPR open_quote "${open_quote} + 1")
 string(LENGTH "${csp}" csp_length)
 math(EXPR csp_length "${csp_length} - ${open_quote} - 1")
 string(SUBSTRING "${csp}" ${open_quote} ${csp_length} csp)
-if(NOT csp MATCHES "^default-src 'none';.*frame-src 'none'$")
+if(NOT csp MATCHES "^default-src 'none';.*child-src 'none'$")
   message(FATAL_ERROR "could not read the content-security policy from ${CSP_HEADER}")
 endif()
 

@@ -1,11 +1,11 @@
 #include "lib/bridge.h"
 
-#include <cstring>
 #include <string>
 
 #include "lib/auth_commands.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
+#include "vault/secure.h"
 #include "window/frame_command.h"
 
 namespace qiro::host {
@@ -18,10 +18,9 @@ std::string currentUri(WebKitWebView* view) {
 }
 
 // Overwrites the posted text before freeing it: it may carry a passphrase.
-void freeWiped(gchar* text) {
+void freeWiped(gchar* text, std::size_t size) {
   if (text == nullptr) return;
-  volatile char* p = text;
-  for (std::size_t i = 0, n = std::strlen(text); i < n; ++i) p[i] = 0;
+  qiro::secureWipe(text, size);
   g_free(text);
 }
 
@@ -55,8 +54,14 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
 
   gchar* json = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
-  auto call = json != nullptr ? parseBridgeMessage(json) : std::nullopt;
-  freeWiped(json);
+  const std::string_view text = json != nullptr ? std::string_view(json) : std::string_view();
+  if (text.size() > kMaxMessageBytes) {
+    freeWiped(json, text.size());
+    pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
+    return;
+  }
+  auto call = json != nullptr ? parseBridgeMessage(text) : std::nullopt;
+  freeWiped(json, text.size());
   if (!call) {
     pending->settle(BridgeOutcome::error(""));
     return;

@@ -1,11 +1,33 @@
 #include "lib/bridge_message.h"
 
+#include <vector>
+
 #include "otp/user_error.h"
+#include "vault/secure.h"
 
 namespace qiro::host {
 
+void wipeTexts(nlohmann::json& value) {
+  std::vector<nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    nlohmann::json* item = pending.back();
+    pending.pop_back();
+    if (item->is_string()) {
+      qiro::wipeString(item->get_ref<std::string&>());
+    } else if (item->is_structured()) {
+      for (auto& child : *item) pending.push_back(&child);
+    }
+  }
+}
+
 std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
+  if (json_text.size() > kMaxMessageBytes) return std::nullopt;
   nlohmann::json message = nlohmann::json::parse(json_text, nullptr, false);
+  // Whatever is not handed on is wiped here: members besides cmd and args are the page's own.
+  struct Wipe {
+    nlohmann::json& value;
+    ~Wipe() { wipeTexts(value); }
+  } wipe{message};
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::nullopt;

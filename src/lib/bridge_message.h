@@ -1,21 +1,42 @@
 #pragma once
 // The display-free half of the bridge: reading a page message and turning every outcome of
 // a command into a reply. The GTK half (lib/bridge.h) checks the caller and sends replies.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 namespace qiro::host {
 
+// A page message larger than this is refused before it is read: room for the largest image
+// the page may hand over (15 MB, as base64) and its JSON, with margin.
+inline constexpr std::size_t kMaxMessageBytes = 24 * 1024 * 1024;
+inline constexpr std::string_view kMessageTooLarge = "Request too large (limit 24 MiB)";
+
+// Overwrites every text value in a JSON value before it is freed. Iterative: the page decides
+// how deep the value is. Member names are left alone (they are the protocol's own words).
+void wipeTexts(nlohmann::json& value);
+
 struct BridgeCall {
   std::string cmd;
   nlohmann::json args;  // always an object
+
+  BridgeCall(std::string command, nlohmann::json arguments)
+      : cmd(std::move(command)), args(std::move(arguments)) {}
+  BridgeCall(BridgeCall&&) noexcept = default;
+  BridgeCall& operator=(BridgeCall&&) noexcept = default;
+  BridgeCall(const BridgeCall&) = delete;
+  BridgeCall& operator=(const BridgeCall&) = delete;
+  // Arguments may carry a passphrase or a setup secret; a handler that keeps them wipes its own.
+  ~BridgeCall() { wipeTexts(args); }
 };
 
-// Reads {cmd: text, args?: object} from the JSON the page posted. None when malformed.
+// Reads {cmd: text, args?: object} from the JSON the page posted. None when malformed or
+// larger than kMaxMessageBytes.
 [[nodiscard]] std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text);
 
 // What goes back to the page: a JSON reply, or an error text that rejects the promise.

@@ -5,11 +5,12 @@
 
 namespace qiro::host {
 
-// connect-src names the bridge endpoint in its two forms; the bridge itself is a script
-// message handler, so the page can fetch nothing at all.
+// The bridge is a script message handler, not a network endpoint: the page may fetch
+// nothing at all. No frame of any kind: only the top frame is ever meant to call the bridge.
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; font-src 'self'; connect-src ipc: http://ipc.localhost; "
-    "media-src blob:; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+    "img-src 'self' data: blob:; font-src 'self'; connect-src 'none'; "
+    "media-src blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-src 'none'; child-src 'none'";
 
 }  // namespace qiro::host

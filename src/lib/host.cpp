@@ -9,12 +9,19 @@
 #include "lib/csp.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
+#include "lib/page_guard.h"
+#include "lib/private_folder.h"
+#include "lib/system_lock.h"
+#include "vault/store.h"
 
 namespace qiro::host {
 
 namespace {
 
 constexpr const char* kCloseRequestScript = "window.dispatchEvent(new Event('norvo-close-request'))";
+// The desktop session locked or the machine is about to sleep: the page locks as for a
+// hidden window.
+constexpr const char* kLockRequestScript = "window.dispatchEvent(new Event('norvo-lock-request'))";
 
 // GTK keeps its client-side frame (and with it the drop shadow a compositor can draw) while
 // the title bar is hidden; without a compositor the frame must not paint a border instead.
@@ -29,15 +36,19 @@ constexpr const char* kWindowCss =
 struct Attached {
   MainWindow* main;
   Bridge* bridge;
+  SystemLockWatch* lock_watch = nullptr;
 };
 
 gboolean onCloseRequest(GtkWindow* /*window*/, Attached* attached) {
-  // Always refused: the page decides, then closes through norvo_window `close`.
+  // Refused while our page runs: it decides, then closes through norvo_window `close`.
   MainWindow* main = attached->main;
-  if (main->view != nullptr) {
-    webkit_web_view_evaluate_javascript(main->view, kCloseRequestScript, -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  }
+  if (main->view == nullptr) return TRUE;
+  // Any other page has no close handshake and no title bar: without this the window could
+  // not be closed at all.
+  const char* uri = webkit_web_view_get_uri(main->view);
+  if (uri == nullptr || !isServedPage(uri)) return FALSE;
+  webkit_web_view_evaluate_javascript(main->view, kCloseRequestScript, -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
   return TRUE;
 }
 
@@ -46,6 +57,8 @@ void onDestroy(GtkWidget* /*window*/, Attached* attached) {
   attached->main->view = nullptr;
   delete attached->bridge;  // waits for a running vault job, then wipes the session
   attached->bridge = nullptr;
+  delete attached->lock_watch;
+  attached->lock_watch = nullptr;
 }
 
 int dragThreshold() {
@@ -176,6 +189,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   webkit_user_content_manager_add_script(contents, script);
   webkit_user_script_unref(script);
 
+  // WebKit makes its profile folder inside the vault's folder with the default rights.
+  makePrivateFolder(qiro::VaultStore::pathFor(g_get_user_data_dir()).parent_path());
   WebKitNetworkSession* session = networkSession(context.automation);
   GObject* object = G_OBJECT(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(), "network-session",
@@ -192,6 +207,7 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   main->view = WEBKIT_WEB_VIEW(object);
   const GdkRGBA lockBackground{1.0F, 1.0F, 1.0F, 1.0F};
   webkit_web_view_set_background_color(main->view, &lockBackground);
+  guardPage(main->view);
 
   GtkWidget* window = gtk_application_window_new(app);
   main->window = GTK_WINDOW(window);
@@ -213,6 +229,12 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
 
   auto* attached = new Attached{main, new Bridge(*main)};
   attached->bridge->attach(contents);
+  attached->lock_watch = new SystemLockWatch([main] {
+    const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
+    if (uri == nullptr || !isServedPage(uri)) return;
+    webkit_web_view_evaluate_javascript(main->view, kLockRequestScript, -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
   g_object_unref(contents);
 
   GtkEventController* legacy = gtk_event_controller_legacy_new();

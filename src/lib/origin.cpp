@@ -9,19 +9,35 @@
 
 namespace qiro::host {
 
-bool isAssetOrigin(std::string_view uri) {
+namespace {
+
+// Scheme (which GUri lower-cases) and host (which it leaves as written) of an address.
+template <class Check>
+bool schemeAndHost(std::string_view uri, Check check) {
   const std::string text(uri);
   GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return false;
-  const char* scheme_c = g_uri_get_scheme(parsed);
-  const char* host_c = g_uri_get_host(parsed);
-  const std::string_view scheme = scheme_c != nullptr ? scheme_c : "";
-  const std::string_view host = host_c != nullptr ? host_c : "";
-  // GUri lower-cases neither; the comparison is exact on purpose.
-  const bool ok = (scheme == kAssetScheme && host == kAssetHost) ||
-                  ((scheme == "http" || scheme == "https") && host == kAssetWebHost);
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  const bool ok = check(std::string_view(scheme != nullptr ? scheme : ""),
+                        std::string_view(host != nullptr ? host : ""));
   g_uri_unref(parsed);
   return ok;
+}
+
+}  // namespace
+
+bool isAssetOrigin(std::string_view uri) {
+  return schemeAndHost(uri, [](std::string_view scheme, std::string_view host) {
+    return (scheme == kAssetScheme && host == kAssetHost) ||
+           ((scheme == "http" || scheme == "https") && host == kAssetWebHost);
+  });
+}
+
+bool isServedPage(std::string_view uri) {
+  return schemeAndHost(uri, [](std::string_view scheme, std::string_view host) {
+    return scheme == kAssetScheme && host == kAssetHost;
+  });
 }
 
 std::optional<std::string_view> permissionFor(std::string_view command) {

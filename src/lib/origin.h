@@ -14,6 +14,12 @@ inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";
 // the asset origin. Port, path, query and fragment are not examined.
 [[nodiscard]] bool isAssetOrigin(std::string_view uri);
 
+// True for a page the web view may show: the origin this program serves itself,
+// norvo://localhost. The web form of the origin is admitted by the access rule but served by
+// nobody here (a navigation there would reach whatever listens on the loopback), and every
+// other address, blank and srcdoc frames included, shows content that is not ours.
+[[nodiscard]] bool isServedPage(std::string_view uri);
+
 // Permission names of the access rule.
 inline constexpr std::string_view kAllowWindow = "allow-norvo-window";
 inline constexpr std::string_view kDenyWindow = "deny-norvo-window";

@@ -1,5 +1,5 @@
 // The main window as the window system and the page see it: title bar, frame command,
-// close requests, content-security policy, second instances.
+// close requests, navigation, content-security policy, frames, second instances.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
@@ -115,15 +115,38 @@ describe("frame command", () => {
     await waitFor(async () => !(await app.isMaximized()), { message: "restored" });
   }));
 
-  test("other commands and pages off the asset origin are refused", LIMIT, () => withApp(async (app) => {
+  test("other commands are refused", LIMIT, () => withApp(async (app) => {
     assert.deepEqual(await app.invoke("norvo_shell", { cmd: "ls" }), { ok: false, error: "" });
     assert.deepEqual(await app.invoke("window_close", {}), { ok: false, error: "" });
-    await app.cmd("POST", "/url", { url: "about:blank" });
-    const facts = await app.execute("return { bar: !!document.querySelector('[data-norvo-titlebar]'), desktop: document.documentElement.hasAttribute('data-norvo-desktop') }");
-    assert.deepEqual(facts, { bar: false, desktop: false });
-    const reply = await app.invoke("norvo_window", { action: "toggle-maximize" });
-    assert.deepEqual(reply, { ok: false, error: "Only the local main window can control its frame" });
-    assert.equal(await app.isMaximized(), false);
+  }));
+});
+
+describe("leaving the page", () => {
+  let server;
+  let hits = 0;
+  before(async () => {
+    server = createServer((req, res) => { hits += 1; res.end("<p>elsewhere</p>"); });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  });
+  after(() => server.close());
+
+  test("navigations off the asset origin and new windows are refused; Alt+F4 still closes", LIMIT, () => withApp(async (app) => {
+    const elsewhere = `http://127.0.0.1:${server.address().port}/page.html`;
+    await app.execute("window.__stayed = true;");
+    for (const url of [elsewhere, "about:blank", "data:text/html,<p>x</p>", "file:///etc/hostname",
+      "http://norvo.localhost/index.html"]) {
+      await app.execute("location.href = arguments[0];", [url]);
+    }
+    const opened = await app.execute("return [window.open(arguments[0]), window.open('/index.html')].map(String)", [elsewhere]);
+    assert.deepEqual(opened, ["null", "null"]);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.deepEqual(await app.execute("return [location.href, window.__stayed === true]"), ["norvo://localhost/index.html", true]);
+    assert.equal(hits, 0, "nothing was fetched from elsewhere");
+    assert.deepEqual((await app.invoke("norvo_window", { action: "state" })).value, { maximized: false });
+
+    // The page's close handshake still answers the window system (no vault: it closes at once).
+    await app.requestClose();
+    await waitFor(() => app.hasExited(), { message: "the program to exit" });
   }));
 });
 
@@ -248,6 +271,18 @@ describe("content-security policy", () => {
     assert.equal(hits, 0, "nothing reached the network");
   }));
 
+  test("frames load nothing: no address, no srcdoc", LIMIT, () => withApp(async (app) => {
+    const loaded = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const frame = (set) => { const f = document.createElement("iframe"); set(f); document.body.append(f); return f; };
+      const frames = [
+        frame((f) => { f.srcdoc = "<p>framed</p>"; }),
+        frame((f) => { f.src = "/index.html"; }),
+      ];
+      setTimeout(() => done(frames.map((f) => f.contentWindow.location.href + " " + f.contentDocument.body.innerHTML)), 1000);`);
+    assert.deepEqual(loaded, ["about:blank ", "about:blank "]);
+  }));
+
   test("the entry document carries the policy; local assets load", LIMIT, () => withApp(async (app) => {
     const facts = await app.executeAsync(`
       const done = arguments[arguments.length - 1];
@@ -257,8 +292,8 @@ describe("content-security policy", () => {
       img.src = "/brand/icon-32.png";`);
     assert.equal(facts.width, 32);
     assert.equal(facts.meta, "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-      "font-src 'self'; connect-src ipc: http://ipc.localhost; media-src blob:; object-src 'none'; base-uri 'none'; " +
-      "form-action 'none'; frame-src 'none'");
+      "font-src 'self'; connect-src 'none'; media-src blob:; object-src 'none'; base-uri 'none'; " +
+      "form-action 'none'; frame-src 'none'; child-src 'none'");
   }));
 });
 
@@ -276,6 +311,23 @@ describe("bridge and vault session", () => {
     await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { message: "the reloaded page" });
     assert.deepEqual(await app.invoke("auth_dispatch", dark), { ok: false, error: "Vault is locked" });
     assert.deepEqual((await app.invoke("auth_start")).value, { hasVault: true });
+  }));
+});
+
+describe("bridge limits", () => {
+  test("a message over 24 MiB is refused before it is read; a large one under it is handled", LIMIT, () => withApp(async (app) => {
+    const replies = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const post = (cmd, size) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args: { data: "A".repeat(size) } })
+        .then(() => "answered", (error) => error.message);
+      (async () => done([
+        await post("auth_start", 24 * 1024 * 1024),
+        await post("auth_unknown", 20 * 1024 * 1024),
+        await post("norvo_window", 20 * 1024 * 1024),
+      ]))();`);
+    assert.deepEqual(replies, ["Request too large (limit 24 MiB)", "",
+      "invalid args `action` for command `norvo_window`: command norvo_window missing required key action"]);
+    assert.deepEqual((await app.invoke("norvo_window", { action: "state" })).value, { maximized: false });
   }));
 });
 

@@ -54,7 +54,7 @@ test('the lock shortcut suppresses the key default; other keys keep it', () => {
   assert.equal(other.defaultPrevented, false);
 });
 
-test('hiding the window, a close request and the timer reach the session; dispose stops them', () => {
+test('hiding the window, a close request, a lock request and the timer reach the session; dispose stops them', () => {
   const win = fakeWindow();
   const doc = Object.assign(new EventTarget(), { hidden: false });
   const { session, calls } = fakeSession();
@@ -65,10 +65,12 @@ test('hiding the window, a close request and the timer reach the session; dispos
   doc.dispatchEvent(new Event('visibilitychange'));
   win.dispatchEvent(new Event('norvo-close-request'));
   win.tickAll();
-  assert.deepEqual(calls, ['hidden', 'close', 'tick']);
+  win.dispatchEvent(new Event('norvo-lock-request'));
+  assert.deepEqual(calls, ['hidden', 'close', 'tick', 'hidden'], 'a lock request counts as hiding');
   dispose();
   win.dispatchEvent(new Event('pointerdown'));
   win.dispatchEvent(new Event('norvo-close-request'));
+  win.dispatchEvent(new Event('norvo-lock-request'));
   win.tickAll();
-  assert.deepEqual(calls, ['hidden', 'close', 'tick']);
+  assert.deepEqual(calls, ['hidden', 'close', 'tick', 'hidden']);
 });

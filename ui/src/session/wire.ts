@@ -13,12 +13,15 @@ export function wireSession(session: Session, win: Window = window, doc: Documen
     if (doc.hidden) session.windowHidden();
   };
   const onClose = () => void session.closeRequest();
+  // The host's word that the desktop session locked or the machine is going to sleep.
+  const onLockRequest = () => session.windowHidden();
 
   win.addEventListener('keydown', onActivity, { capture: true });
   win.addEventListener('pointerdown', onActivity, { capture: true });
   win.addEventListener('keydown', onKey);
   doc.addEventListener('visibilitychange', onVisibility);
   win.addEventListener('norvo-close-request', onClose);
+  win.addEventListener('norvo-lock-request', onLockRequest);
   const timer = win.setInterval(() => session.tick(), AUTO_LOCK_CHECK_MS);
 
   return () => {
@@ -28,5 +31,6 @@ export function wireSession(session: Session, win: Window = window, doc: Documen
     win.removeEventListener('keydown', onKey);
     doc.removeEventListener('visibilitychange', onVisibility);
     win.removeEventListener('norvo-close-request', onClose);
+    win.removeEventListener('norvo-lock-request', onLockRequest);
   };
 }

@@ -1,0 +1,32 @@
+#include "lib/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qiro::host {
+
+bool makePrivateFolder(const std::filesystem::path& dir) {
+  if (dir.empty()) return false;
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    if (errno == ENOENT && dir.has_parent_path() && dir.parent_path() != dir) {
+      if (!makePrivateFolder(dir.parent_path())) return false;
+      if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  // Opened without following a link, then checked and changed through the descriptor: the
+  // folder checked is the folder changed.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace qiro::host

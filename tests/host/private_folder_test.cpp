@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lib/private_folder.h"
+
+namespace qiro::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qiro-private-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static unsigned mode(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
+  const fs::path dir = root_ / "share" / "app.qiroauth.desktop";
+  ASSERT_TRUE(makePrivateFolder(dir));
+  EXPECT_EQ(mode(dir), 0700u);
+  EXPECT_EQ(mode(dir.parent_path()), 0700u);
+  EXPECT_TRUE(makePrivateFolder(dir)) << "an existing private folder is fine";
+}
+
+TEST_F(PrivateFolder, TightensAnExistingWiderFolderAndKeepsItsContent) {
+  const fs::path dir = root_ / "app.qiroauth.desktop";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0775), 0);
+  std::ofstream(dir / "norvo-auth-v1.sqlite3") << "kept";
+  ASSERT_TRUE(makePrivateFolder(dir));
+  EXPECT_EQ(mode(dir), 0700u);
+  EXPECT_TRUE(fs::exists(dir / "norvo-auth-v1.sqlite3"));
+}
+
+TEST_F(PrivateFolder, LeavesLinksAndFilesAlone) {
+  const fs::path target = root_ / "elsewhere";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  const fs::path link = root_ / "linked";
+  fs::create_directory_symlink(target, link);
+  EXPECT_FALSE(makePrivateFolder(link));
+  EXPECT_EQ(mode(target), 0755u);
+
+  const fs::path file = root_ / "file";
+  std::ofstream(file) << "x";
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  EXPECT_FALSE(makePrivateFolder(file));
+  EXPECT_EQ(mode(file), 0644u);
+  EXPECT_FALSE(makePrivateFolder(file / "below"));
+  EXPECT_FALSE(makePrivateFolder({}));
+}
+
+}  // namespace
+}  // namespace qiro::host
