@@ -7,6 +7,7 @@ import path from "node:path";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
 import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { start } from "./started.mjs";
 
 const LIMIT = { timeout: 180000 };
 const PASS = "correct horse battery staple";
@@ -38,6 +39,20 @@ async function withApp(profile, body) {
 }
 
 describe("files", () => {
+  test("as a user starts it, the vault's folder is private although WebKit keeps its profile there", LIMIT, async () => {
+    const profile = await makeProfile();
+    profiles.push(profile);
+    const folder = path.join(profile.XDG_DATA_HOME, FOLDER);
+    const app = await start({ profile });
+    try {
+      await waitFor(async () => (await stat(path.join(folder, "webview")).catch(() => null)) !== null,
+        { timeout: 20000, message: "WebKit's profile folder" });
+      assert.equal(await mode(folder), "700");
+    } finally {
+      await app.close();
+    }
+  });
+
   test("a fresh profile gets a private vault folder and store", LIMIT, async () => {
     const profile = await makeProfile();
     profiles.push(profile);
