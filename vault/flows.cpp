@@ -1,9 +1,11 @@
 // The data flows of an unlocked session: encrypted backup, restore and passphrase change.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
-#include <sstream>
 
 #include "vault/session_state.h"
 
@@ -22,6 +24,41 @@ auto withFallback(const char* fallback, Flow&& flow) -> decltype(flow()) {
   } catch (...) {
     throw UserError(fallback);
   }
+}
+
+// A chosen backup is whatever the path names: a FIFO would block (and the lock behind this
+// flow with it) and a device may never end. Only a regular file is read, through the
+// descriptor that was checked, and never more than one byte past the limit.
+std::string readBackupFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw std::runtime_error("cannot open backup");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw std::runtime_error("cannot stat backup");
+  if (!S_ISREG(st.st_mode)) throw UserError(msg::kNotRegularFile);
+  if (st.st_size > static_cast<off_t>(kMaxEnvelopeChars)) {
+    throw UserError(envelope_messages::kTooLarge);
+  }
+  // The file may grow after fstat: the limit holds for what is read, not what was seen.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t size = 0;
+  while (true) {
+    if (size == text.size()) {
+      if (size > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
+      text.resize(std::min(kMaxEnvelopeChars + 1, size + 65536));
+    }
+    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::runtime_error("cannot read backup");
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  if (size > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
+  text.resize(size);
+  return text;
 }
 
 }  // namespace
@@ -81,22 +118,9 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
 
 Download VaultSession::restoreFile(const std::filesystem::path& file,
                                    std::string_view backupPassphrase) {
+  // Reading touches nothing of the session: no flow or lock waits for the file.
   std::string text;
-  {
-    std::lock_guard flows(state_->flowMutex);
-    withFallback(msg::kCouldNotRestore, [&] {
-      struct stat st {};
-      if (::stat(file.c_str(), &st) != 0) throw std::runtime_error("cannot stat backup");
-      if (st.st_size > static_cast<off_t>(kMaxEnvelopeChars)) {
-        throw UserError(envelope_messages::kTooLarge);
-      }
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream content;
-      content << in.rdbuf();
-      if (!in) throw std::runtime_error("cannot read backup");
-      text = std::move(content).str();
-    });
-  }
+  withFallback(msg::kCouldNotRestore, [&] { text = readBackupFile(file); });
   return restore(text, backupPassphrase);
 }
 

@@ -41,6 +41,7 @@ inline constexpr const char* kUnlockCurrentFirst = "Unlock your current vault fi
 inline constexpr const char* kCouldNotExport = "Could not export";
 inline constexpr const char* kCouldNotRestore = "Could not restore";
 inline constexpr const char* kCouldNotChange = "Could not change passphrase";
+inline constexpr const char* kNotRegularFile = "Backup is not a regular file";
 // Notices of the flows' successes.
 inline constexpr const char* kBackupNotice =
     "Encrypted backup download started. Check the file was saved.";
@@ -126,7 +127,8 @@ class VaultSession {
   // "qiro-auth-before-restore-<ms>.norvo" and the document replaced (saved under the current
   // key). Returns the safety copy. Failures without a message: "Could not restore".
   Download restore(std::string_view backupText, std::string_view backupPassphrase);
-  // The same from a file: its size is checked before it is read.
+  // The same from a file: only a regular file is read ("Backup is not a regular file"), and
+  // its size is checked before it is read.
   Download restoreFile(const std::filesystem::path& file, std::string_view backupPassphrase);
 
   // Re-encrypts the vault under a new passphrase and fresh salt. No action is applied between

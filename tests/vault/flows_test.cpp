@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -171,6 +174,35 @@ TEST_F(FlowsTest, RestoreFileSizeIsCheckedBeforeReading) {
 
   const Download backup = session->backup(kBackupPassphrase);
   EXPECT_NO_THROW((void)session->restoreFile(backup.path, kBackupPassphrase));
+}
+
+TEST_F(FlowsTest, RestoreFileReadsOnlyRegularFiles) {
+  const auto fifo = dir.path() / "pipe.norvo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto folder = dir.path() / "folder.norvo";
+  std::filesystem::create_directory(folder);
+  const std::string view = session->view().dump();
+
+  // A FIFO nobody writes to must be refused at once, not waited on; should it block, a
+  // writer is opened to free it and the test fails instead of hanging.
+  auto reading = std::async(std::launch::async, [&] {
+    return messageOf([&] { (void)session->restoreFile(fifo, kBackupPassphrase); });
+  });
+  if (reading.wait_for(30s) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "restoring from a FIFO blocked";
+  }
+  EXPECT_EQ(reading.get(), msg::kNotRegularFile);
+  for (const std::filesystem::path& special : {folder, std::filesystem::path("/dev/zero"),
+                                               std::filesystem::path("/dev/null")}) {
+    EXPECT_EQ(messageOf([&] { (void)session->restoreFile(special, kBackupPassphrase); }),
+              msg::kNotRegularFile)
+        << special;
+  }
+  EXPECT_EQ(session->view().dump(), view);
+  EXPECT_EQ(downloads(dir), 0u);
+  session->lock();
 }
 
 TEST_F(FlowsTest, PassphraseChangeReencryptsAndOldBackupsKeepTheirs) {
