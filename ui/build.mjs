@@ -9,6 +9,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const at = argv.indexOf('--outdir');
 const outdir = path.resolve(at >= 0 && argv[at + 1] ? argv[at + 1] : path.join(here, 'dist'));
+// End-to-end test builds carry a few test hooks; the shipped bundle drops them.
+const e2e = argv.includes('--e2e');
 const assets = path.join(outdir, 'assets');
 
 await mkdir(assets, { recursive: true });
@@ -33,6 +35,7 @@ const result = await esbuild.build({
   entryNames: '[name]-[hash]',
   // Served by the host from its own table; never inlined or copied here.
   external: ['/fonts/*', '/brand/*'],
+  define: { __QIRO_E2E__: String(e2e) },
   metafile: true,
   logLevel: 'warning',
 });

@@ -224,6 +224,38 @@ test('the lock shortcut locks only while unlocked', async () => {
   assert.equal(s.locking.value, true);
 });
 
+test('shortcuts reach the main screen only while it is shown and no lock is under way', async () => {
+  const calls: string[] = [];
+  const keys = (mode: string) => ({
+    mode: () => mode,
+    toggleFocusMode: () => void calls.push('focus'),
+    escape: () => void calls.push('escape'),
+    openPalette: () => void calls.push('palette'),
+    newEntry: () => void calls.push('new'),
+  });
+  const press = (key: string, mods: Partial<{ ctrlKey: boolean; shiftKey: boolean }> = {}) => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    altKey: false,
+    ...mods,
+  });
+  const locked = createSession(fakeEnv({ auth_start: () => ({ hasVault: true }) }).env);
+  locked.bindShell(keys('add'));
+  assert.equal(locked.keyPressed(press('k', { ctrlKey: true })), true, 'Ctrl+K is suppressed on the lock screen');
+  assert.equal(locked.keyPressed(press('Escape')), false);
+  assert.deepEqual(calls, []);
+
+  const { s } = await unlockedSession();
+  s.bindShell(keys('settings'));
+  s.keyPressed(press('k', { ctrlKey: true }));
+  s.keyPressed(press('Escape'));
+  s.keyPressed(press('Escape'), true);
+  s.keyPressed(press('N', { ctrlKey: true, shiftKey: true }));
+  assert.deepEqual(calls, ['palette', 'escape', 'new']);
+});
+
 test('close: at once when locked; when unlocked, after the draft guard and queued saves', async () => {
   const locked = fakeEnv({ auth_start: () => ({ hasVault: true }) });
   const ls = createSession(locked.env);

@@ -2,7 +2,7 @@
 // hidden-window rule and the close handshake. Keys, salts and documents stay in the core; the
 // page holds only what it shows.
 import { computed, signal } from '@preact/signals';
-import { UserError, messageOr, type Invoke, type Theme, type VaultAction, type VaultView } from '../bridge';
+import { UserError, messageOr, type Commands, type Invoke, type Theme, type VaultAction, type VaultView } from '../bridge';
 import { autoLockDue } from './autolock';
 import { canSubmit } from './fields';
 import {
@@ -13,7 +13,7 @@ import {
   UNLOCK_FAILED,
   VAULT_LOCKED,
 } from './messages';
-import { isLockShortcut, type KeyPress } from './shortcuts';
+import { shortcutActions, type KeyPress } from './shortcuts';
 
 /** What the session needs from its surroundings; tests give fakes. */
 export interface SessionEnv {
@@ -26,8 +26,20 @@ export interface SessionEnv {
   applyTheme(theme: Theme): void;
 }
 
+/** The commands whose reply is the vault after a stored change. */
+export type ChangeCommand = 'auth_dispatch' | 'auth_save_entry' | 'auth_import';
+
 /** Registered by an open editor: drops an unchanged draft, saves a changed one, or fails. */
 export type DraftGuard = () => Promise<void>;
+
+/** What the main screen offers the window's shortcuts while it is shown. */
+export interface ShellKeys {
+  mode(): string;
+  toggleFocusMode(): void;
+  escape(): void;
+  openPalette(): void;
+  newEntry(): void;
+}
 
 const BUSY_POLL_MS = 25;
 
@@ -51,6 +63,7 @@ export function createSession(env: SessionEnv) {
   let lastActivity = env.now();
   let attempt = 0;
   let draftGuard: DraftGuard | null = null;
+  let shellKeys: ShellKeys | null = null;
   const lockStartListeners = new Set<() => void>();
 
   function clearFields(): void {
@@ -112,13 +125,18 @@ export function createSession(env: SessionEnv) {
     }
   }
 
-  /** Applies one vault operation through the core; the returned view is already stored. */
-  async function dispatch(action: VaultAction): Promise<VaultView> {
+  /** Runs a command that changes the vault; its reply, the stored vault, replaces the view. */
+  async function change<K extends ChangeCommand>(cmd: K, args: Commands[K]['args']): Promise<VaultView> {
     if (!unlocked.value) throw new UserError(VAULT_LOCKED);
-    const next = await env.invoke('auth_dispatch', { action });
+    const next = (await env.invoke(cmd, args)) as VaultView;
     view.value = next;
     env.applyTheme(next.prefs.theme);
     return next;
+  }
+
+  /** Applies one vault operation through the core; the returned view is already stored. */
+  function dispatch(action: VaultAction): Promise<VaultView> {
+    return change('auth_dispatch', { action });
   }
 
   async function runDraftGuard(fallback: string): Promise<boolean> {
@@ -192,13 +210,28 @@ export function createSession(env: SessionEnv) {
     if (autoLockDue(env.now(), lastActivity, current.prefs.autoLock)) void lock();
   }
 
-  /** A key press that reached the window; true when it was a session shortcut. */
-  function keyPressed(e: KeyPress): boolean {
-    if (unlocked.value && isLockShortcut(e)) {
-      void lock();
-      return true;
+  /** A key press that reached the window; true when its default action is to be suppressed. */
+  function keyPressed(e: KeyPress, dialogOpen = false): boolean {
+    const shell = unlocked.value ? shellKeys : null;
+    const { actions, suppress } = shortcutActions(e, {
+      unlocked: unlocked.value,
+      locking: locking.value,
+      dialogOpen,
+      mode: shell ? shell.mode() : null,
+    });
+    for (const action of actions) {
+      if (action === 'lock') void lock();
+      else if (action === 'focus-mode') shell?.toggleFocusMode();
+      else if (action === 'escape') shell?.escape();
+      else if (action === 'palette') shell?.openPalette();
+      else shell?.newEntry();
     }
-    return false;
+    return suppress;
+  }
+
+  /** The main screen hands over its shortcut targets while shown (null when it goes). */
+  function bindShell(keys: ShellKeys | null): void {
+    shellKeys = keys;
   }
 
   function setDraftGuard(guard: DraftGuard | null): void {
@@ -229,6 +262,7 @@ export function createSession(env: SessionEnv) {
     start,
     submit,
     dispatch,
+    change,
     lock,
     closeRequest,
     returnToDraft,
@@ -236,6 +270,7 @@ export function createSession(env: SessionEnv) {
     windowHidden,
     tick,
     keyPressed,
+    bindShell,
     setDraftGuard,
     onLockStart,
   };

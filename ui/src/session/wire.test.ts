@@ -32,7 +32,7 @@ function key(type: string, init: { key: string }) {
 
 test('only presses count as activity; movement, scrolling and the wheel do not', () => {
   const win = fakeWindow();
-  const doc = Object.assign(new EventTarget(), { hidden: false });
+  const doc = Object.assign(new EventTarget(), { hidden: false, querySelector: () => null });
   const { session, calls } = fakeSession();
   wireSession(session, win as unknown as Window, doc as unknown as Document);
   for (const type of ['pointermove', 'mousemove', 'wheel', 'scroll']) win.dispatchEvent(new Event(type));
@@ -43,7 +43,7 @@ test('only presses count as activity; movement, scrolling and the wheel do not',
 
 test('the lock shortcut suppresses the key default; other keys keep it', () => {
   const win = fakeWindow();
-  const doc = Object.assign(new EventTarget(), { hidden: false });
+  const doc = Object.assign(new EventTarget(), { hidden: false, querySelector: () => null });
   const { session } = fakeSession();
   wireSession(session, win as unknown as Window, doc as unknown as Document);
   const lockKey = key('keydown', { key: 'L' });
@@ -56,7 +56,7 @@ test('the lock shortcut suppresses the key default; other keys keep it', () => {
 
 test('hiding the window, a close request, a lock request and the timer reach the session; dispose stops them', () => {
   const win = fakeWindow();
-  const doc = Object.assign(new EventTarget(), { hidden: false });
+  const doc = Object.assign(new EventTarget(), { hidden: false, querySelector: () => null });
   const { session, calls } = fakeSession();
   const dispose = wireSession(session, win as unknown as Window, doc as unknown as Document);
   doc.dispatchEvent(new Event('visibilitychange'));

@@ -6,8 +6,10 @@ export function wireSession(session: Session, win: Window = window, doc: Documen
   // Capture phase: every key and pointer press counts, even those a control stops.
   // Pointer movement, scrolling and the wheel deliberately do not.
   const onActivity = () => session.activity();
+  // The one window shortcut handler, in the bubbling phase: a control nearer the focus may
+  // stop a press (an open menu its Escape) before it gets here.
   const onKey = (e: KeyboardEvent) => {
-    if (session.keyPressed(e)) e.preventDefault();
+    if (session.keyPressed(e, doc.querySelector('dialog[open]') !== null)) e.preventDefault();
   };
   const onVisibility = () => {
     if (doc.hidden) session.windowHidden();

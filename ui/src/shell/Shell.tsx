@@ -1,47 +1,150 @@
-import { messageOr } from '../bridge';
+import { useEffect, useMemo } from 'preact/hooks';
+import type { EntryView } from '../bridge';
+import { CommandPalette } from '../palette/CommandPalette';
+import { paletteEntries } from '../palette/entries';
 import type { Session } from '../session/session';
-import { Icon } from '../controls/Icon';
+import { exposeForTests } from './e2eHooks';
+import { MessageLines } from './MessageLines';
+import { createNavigation, type FocusTarget } from './navigation';
+import { PageHeader } from './PageHeader';
+import { Rail } from './Rail';
+import { EntryEditor, EntryList, ImportPanel, SettingsPanel } from './slots';
+import { pageHeader, railActive } from './titles';
+import { Toolbar } from './Toolbar';
+import { useMedia } from './useMedia';
 import './Shell.css';
 
-const PREFS_FAILED = 'Could not save preferences';
+const FOCUS_SELECTORS: Record<FocusTarget, string> = {
+  toggle: '.qiro-focus-toggle',
+  'new-entry': ".qiro-rail-button[aria-label='New entry']",
+};
 
-/** The unlocked screen: for now a rail with the theme switch and "Lock vault", and an empty canvas. */
+// After the screen has updated (renders run before timers).
+function focusLater(target: FocusTarget): void {
+  setTimeout(() => document.querySelector<HTMLElement>(FOCUS_SELECTORS[target])?.focus(), 0);
+}
+
+/** The unlocked main screen: rail, canvas with the list (or settings, or import), editor sidebar. */
 export function Shell({ session, covered }: { session: Session; covered: boolean }) {
-  const theme = session.view.value?.prefs.theme ?? 'light';
-  const errorText = session.errorText.value;
+  const nav = useMemo(() => createNavigation(session, focusLater), [session]);
+  const floating = useMedia('(max-width: 700px)');
 
-  const toggleTheme = async () => {
-    try {
-      await session.dispatch({ type: 'prefs', prefs: { theme: theme === 'dark' ? 'light' : 'dark' } });
-    } catch (error) {
-      session.errorText.value = messageOr(error, PREFS_FAILED);
-    }
-  };
+  useEffect(() => {
+    session.bindShell({
+      mode: () => nav.mode.value,
+      toggleFocusMode: nav.toggleFocusMode,
+      escape: nav.escape,
+      openPalette: () => void (nav.paletteOpen.value = true),
+      newEntry: () => void nav.navigate('add'),
+    });
+    const stop = session.onLockStart(() => void (nav.paletteOpen.value = false));
+    const hide = exposeForTests(nav, session.notice);
+    return () => {
+      session.bindShell(null);
+      stop();
+      hide();
+    };
+  }, [nav]);
+
+  const data = session.view.value;
+  const entries = useMemo(() => (data ? paletteEntries(data.entries) : []), [data]);
+  if (!data) return null;
+
+  const mode = nav.mode.value;
+  const view = nav.view.value;
+  const focusMode = nav.focusMode.value;
+  const editorOpen = mode === 'add' || mode === 'edit';
+  const canvasHidden = editorOpen && floating;
+  const header = pageHeader(mode, view);
+  const theme = data.prefs.theme;
+  const editing = nav.editing.value;
+  const cameraAllowed = session.cameraAllowed.value;
+
+  const classes = ['qiro-shell', focusMode && 'focus', editorOpen && 'editing', covered && 'covered'].filter(Boolean).join(' ');
 
   return (
-    <div class={covered ? 'qiro-shell covered' : 'qiro-shell'} inert={covered} aria-hidden={covered ? 'true' : undefined}>
-      <nav class="qiro-rail" aria-label="Application tools">
-        <div class="spacer" />
-        <button type="button" class="qiro-rail-button" aria-label="Toggle theme" title="Switch colour theme" onClick={toggleTheme}>
-          <Icon name={theme === 'dark' ? 'sun' : 'moon'} />
-        </button>
-        <button type="button" class="qiro-rail-button" aria-label="Lock vault" title="Lock vault" onClick={() => void session.lock()}>
-          <Icon name="lock" />
-        </button>
-      </nav>
+    <div class={classes} inert={covered} aria-hidden={covered ? 'true' : undefined}>
+      <Rail
+        focusMode={focusMode}
+        active={railActive(mode, view)}
+        theme={theme}
+        onToggleFocus={nav.toggleFocusMode}
+        onNew={() => void nav.navigate('add')}
+        onView={(v) => void nav.showView(v)}
+        onSearch={() => void (nav.paletteOpen.value = true)}
+        onTheme={() => void nav.setPrefs({ theme: theme === 'dark' ? 'light' : 'dark' })}
+        onSettings={() => void nav.navigate('settings')}
+        onLock={() => void session.lock()}
+      />
       <div class="qiro-workspace">
-        <div class="qiro-caption muted">Qiro Auth</div>
-        <main class="qiro-canvas">
-          <header class="qiro-page-header">
-            <h1>All entries</h1>
-          </header>
-          {errorText !== '' && (
-            <div class="qiro-line error" role="alert">
-              {errorText}
-            </div>
+        {/* The window's name, already read out from the title bar. */}
+        <div class="qiro-caption" aria-hidden="true">
+          Qiro Auth
+        </div>
+        <div class="qiro-workspace-row">
+          <main class="qiro-canvas" inert={canvasHidden} aria-hidden={canvasHidden ? 'true' : undefined}>
+            <PageHeader
+              title={header.title}
+              action={header.action}
+              onAction={() => (header.action?.step === 'back' ? void nav.backToEntries() : void (nav.view.value = 'all'))}
+            />
+            <MessageLines errorText={session.errorText.value} notice={session.notice.value} dismiss={() => void (session.notice.value = '')} />
+            {mode === 'settings' ? (
+              <SettingsPanel
+                prefs={data.prefs}
+                setPrefs={nav.setPrefs}
+                session={session}
+                importAccounts={() => void nav.navigate('import')}
+                deletedEntries={() => {
+                  nav.query.value = '';
+                  nav.view.value = 'trash';
+                  void nav.navigate('codes');
+                }}
+              />
+            ) : mode === 'import' ? (
+              <ImportPanel cameraAllowed={cameraAllowed} existing={data.entries} save={nav.importSave} cancel={nav.importCancel} />
+            ) : (
+              <>
+                <Toolbar
+                  query={nav.query.value}
+                  onQuery={(text) => void (nav.query.value = text)}
+                  sort={data.prefs.sort}
+                  onSort={(sort) => void nav.setPrefs({ sort })}
+                />
+                <EntryList
+                  data={data}
+                  query={nav.query.value}
+                  view={view}
+                  dispatch={session.dispatch}
+                  edit={(entry: EntryView) => void nav.navigate('edit', entry.id)}
+                  add={() => void nav.navigate('add')}
+                  notify={(text) => void (session.notice.value = text)}
+                />
+              </>
+            )}
+          </main>
+          {editorOpen && (
+            <aside class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
+              <EntryEditor
+                key={mode === 'edit' ? (editing?.id ?? 'new') : 'new'}
+                cameraAllowed={cameraAllowed}
+                value={mode === 'edit' ? editing : null}
+                save={nav.editorSave}
+                cancel={nav.editorClose}
+                register={nav.register}
+              />
+            </aside>
           )}
-        </main>
+        </div>
       </div>
+      {nav.paletteOpen.value && session.unlocked.value && !session.locking.value && (
+        <CommandPalette
+          label="Search accounts and commands"
+          entries={entries}
+          onselect={nav.paletteSelect}
+          onclose={() => void (nav.paletteOpen.value = false)}
+        />
+      )}
     </div>
   );
 }

@@ -1,0 +1,39 @@
+// End-to-end test builds only (the bundle is made with --e2e): a stub draft the tests can
+// put in the editor's place so that draft-guard paths run in the real window, a way to
+// raise a notice, and the palette's matching for the benchmark. The shipped bundle defines
+// the flag false and this code is dropped.
+import { UserError } from '../bridge';
+import { paletteEntries } from '../palette/entries';
+import { fold, foldedTexts, paletteResults } from '../palette/search';
+import type { Navigation } from './navigation';
+
+declare const __QIRO_E2E__: boolean | undefined;
+
+interface StubDraft {
+  /** null: the guard passes; a text: it fails with that message ('' for none). */
+  fail: string | null;
+  delayMs: number;
+}
+
+export function exposeForTests(nav: Navigation, notice: { value: string }): () => void {
+  if (typeof __QIRO_E2E__ === 'undefined' || !__QIRO_E2E__) return () => {};
+  const runs: string[] = [];
+  const hooks = {
+    runs,
+    stubDraft({ fail, delayMs }: StubDraft) {
+      nav.register(async () => {
+        runs.push('start');
+        await new Promise((r) => setTimeout(r, delayMs));
+        runs.push('end');
+        if (fail !== null) throw new UserError(fail);
+      });
+    },
+    notify(text: string) {
+      notice.value = text;
+    },
+    palette: { paletteEntries, paletteResults, foldedTexts, fold },
+  };
+  const w = window as unknown as { __qiroE2E?: typeof hooks };
+  w.__qiroE2E = hooks;
+  return () => delete w.__qiroE2E;
+}
