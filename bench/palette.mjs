@@ -3,10 +3,11 @@
 // texts. Prints `goal palette RATIO (bound 3)`.
 //
 //   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/palette.mjs   (a test build)
-import { launch, removeProfile } from "../tests/e2e/harness.mjs";
+import { createVault, launch, removeProfile } from "../tests/e2e/harness.mjs";
 
 const app = await launch();
 try {
+  await createVault(app);
   const result = await app.execute(`
     const { paletteEntries, paletteResults, foldedTexts, fold } = window.__qiroE2E.palette;
     const issuers = ["GitHub", "Café Élan", "Ｆｕｌｌ Ｗｉｄｔｈ", "Amazon Web Services", "Bank of Nowhere", "Mastodon", "Proton", "Steam"];

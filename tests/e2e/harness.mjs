@@ -405,3 +405,18 @@ export async function removeProfile(profile) {
   // A web process that outlives its program may still be writing its caches for a moment.
   if (profile?.HOME?.startsWith(tmpdir())) await rm(profile.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
+
+// Creates a vault on a fresh store through the page's own form and waits for the main screen.
+export async function createVault(app, passphrase = "correct horse battery staple") {
+  await waitFor(() => app.execute(`const b = document.querySelector("form button[type=submit]"); return !!b && !b.disabled;`),
+    { timeout: 20000, message: "the create form" });
+  await app.execute(`
+    for (const name of ["passphrase", "confirmation"]) {
+      const el = document.querySelector("input[name=" + name + "]");
+      el.value = arguments[0];
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+    document.querySelector("form").requestSubmit();`, [passphrase]);
+  await waitFor(() => app.execute(`return !!document.querySelector(".qiro-shell") && !document.querySelector(".qiro-lock-cover");`),
+    { timeout: 30000, message: "the main screen" });
+}

@@ -8,26 +8,11 @@ import { createRequire } from "node:module";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { createVault, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 
-const PASS = "correct horse battery staple";
 const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
 
 // --- page helpers ----------------------------------------------------------------------
-
-async function createVault(app) {
-  await waitFor(() => app.execute(`const b = document.querySelector("form button[type=submit]"); return !!b && !b.disabled;`),
-    { timeout: 20000, message: "the create form" });
-  await app.execute(`
-    for (const name of ["passphrase", "confirmation"]) {
-      const el = document.querySelector("input[name=" + name + "]");
-      el.value = arguments[0];
-      el.dispatchEvent(new Event("input", { bubbles: true }));
-    }
-    document.querySelector("form").requestSubmit();`, [PASS]);
-  await waitFor(() => app.execute(`return !!document.querySelector(".qiro-shell") && !document.querySelector(".qiro-lock-cover");`),
-    { timeout: 30000, message: "the main screen" });
-}
 
 // What a user sees of the main screen.
 function screen(app) {

@@ -119,6 +119,7 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
                   edit={(entry: EntryView) => void nav.navigate('edit', entry.id)}
                   add={() => void nav.navigate('add')}
                   notify={(text) => void (session.notice.value = text)}
+                  editorOpen={editorOpen}
                 />
               </>
             )}

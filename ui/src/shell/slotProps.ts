@@ -1,33 +1,7 @@
-// What the main screen gives each view it hosts.
-import type { EntryView, Prefs, SaveEntryArgs, VaultAction, VaultView } from '../bridge';
-import type { DraftGuard, Session } from '../session/session';
-import type { ListView } from './navigation';
-
-export interface EntryListProps {
-  data: VaultView;
-  query: string;
-  view: ListView;
-  /** The session's dispatch of one vault operation. */
-  dispatch: (action: VaultAction) => Promise<VaultView>;
-  /** Opens the entry in the editor (after the open draft's guard). */
-  edit: (entry: EntryView) => void;
-  /** Opens the new-entry editor. */
-  add: () => void;
-  /** Sets the notice line. */
-  notify: (text: string) => void;
-}
-
-export interface EntryEditorProps {
-  cameraAllowed: boolean;
-  /** The entry being edited; null for a new one. */
-  value: EntryView | null;
-  /** Saves the form (`auth_save_entry`); a failure is thrown back for the editor to show. */
-  save: (args: SaveEntryArgs) => Promise<void>;
-  /** Closes the editor, dropping the draft. */
-  cancel: () => void;
-  /** Sets (or clears, with null) the guard that runs before the editor is left. */
-  register: (guard: DraftGuard | null) => void;
-}
+// What the main screen gives the views it hosts that are still placeholders (the entry
+// list and editor declare their own props).
+import type { EntryView, Prefs } from '../bridge';
+import type { Session } from '../session/session';
 
 export interface ImportPanelProps {
   cameraAllowed: boolean;
