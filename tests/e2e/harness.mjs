@@ -420,3 +420,30 @@ export async function createVault(app, passphrase = "correct horse battery stapl
   await waitFor(() => app.execute(`return !!document.querySelector(".qiro-shell") && !document.querySelector(".qiro-lock-cover");`),
     { timeout: 30000, message: "the main screen" });
 }
+
+// Polls `read` until `check` accepts what it returned; a timeout names the last state seen.
+export async function waitForState(read, check, { timeout = 10000, message = "condition" } = {}) {
+  let last;
+  try {
+    return await waitFor(async () => {
+      last = await read();
+      return check(last) ? last : null;
+    }, { timeout, message });
+  } catch (error) {
+    error.message += ` (last state: ${JSON.stringify(last)})`;
+    throw error;
+  }
+}
+
+// Ends the process groups this test file started (the shared display and its window
+// manager), which would otherwise keep the file running after its last test.
+export async function endDisplay() {
+  const { stdout } = await run("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
+  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
+    try {
+      process.kill(-pid, "SIGTERM");
+    } catch {
+      try { process.kill(pid, "SIGTERM"); } catch {}
+    }
+  }
+}

@@ -1,11 +1,9 @@
 // The vault session in the real program: create, unlock, lock by hand, by shortcut, by
 // inactivity and by minimising, the close handshake, and two programs on one store.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
 
 const PASS = "correct horse battery staple";
 const OTHER = "a different long passphrase";
@@ -22,16 +20,7 @@ async function freshProfile() {
 }
 after(async () => {
   for (const p of profiles) await removeProfile(p);
-  // The shared display (Xvfb, openbox) would keep this file running after its last test:
-  // end the process groups this file started.
-  const { stdout } = await promisify(execFile)("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
-  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
-    try {
-      process.kill(-pid, "SIGTERM");
-    } catch {
-      try { process.kill(pid, "SIGTERM"); } catch {}
-    }
-  }
+  await endDisplay();
 });
 
 // --- page helpers ----------------------------------------------------------------------
@@ -52,18 +41,7 @@ function screen(app) {
     };`);
 }
 
-async function waitScreen(app, check, message) {
-  let last;
-  try {
-    return await waitFor(async () => {
-      last = await screen(app);
-      return check(last) ? last : null;
-    }, { timeout: 20000, message });
-  } catch (error) {
-    error.message += ` (last screen: ${JSON.stringify(last)})`;
-    throw error;
-  }
-}
+const waitScreen = (app, check, message) => waitForState(() => screen(app), check, { timeout: 20000, message });
 
 const lockForm = (app) => waitScreen(app, (s) => s.button !== null && s.disabled === false, "an enabled lock screen");
 const unlockedScreen = (app) => waitScreen(app, (s) => s.unlocked && s.cover === null, "the unlocked screen");

@@ -2,13 +2,11 @@
 // window widths, the sort menu, the command palette, shortcuts, the notice line, and an
 // accessibility audit of every screen in both themes.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { promisify } from "node:util";
-import { createVault, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
 
 const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
 
@@ -36,18 +34,7 @@ function screen(app) {
     };`);
 }
 
-async function waitScreen(app, check, message) {
-  let last;
-  try {
-    return await waitFor(async () => {
-      last = await screen(app);
-      return check(last) ? last : null;
-    }, { timeout: 10000, message });
-  } catch (error) {
-    error.message += ` (last screen: ${JSON.stringify(last)})`;
-    throw error;
-  }
-}
+const waitScreen = (app, check, message) => waitForState(() => screen(app), check, { message });
 
 const press = async (app, selector) => app.click(await app.waitFind(selector));
 // A button found by its text.
@@ -115,14 +102,7 @@ before(async () => {
 after(async () => {
   await app?.close();
   for (const p of profiles) await removeProfile(p);
-  const { stdout } = await promisify(execFile)("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
-  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
-    try {
-      process.kill(-pid, "SIGTERM");
-    } catch {
-      try { process.kill(pid, "SIGTERM"); } catch {}
-    }
-  }
+  await endDisplay();
 });
 
 // On failure, a picture of the moment.

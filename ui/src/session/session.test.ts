@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { BridgeError, UserError, type Command, type Invoke, type VaultView } from '../bridge';
 import { createSession, type SessionEnv } from './session';
+import { press } from './testing';
 
 const PASS = 'correct horse battery staple';
 
@@ -232,14 +233,6 @@ test('shortcuts reach the main screen only while it is shown and no lock is unde
     escape: () => void calls.push('escape'),
     openPalette: () => void calls.push('palette'),
     newEntry: () => void calls.push('new'),
-  });
-  const press = (key: string, mods: Partial<{ ctrlKey: boolean; shiftKey: boolean }> = {}) => ({
-    key,
-    ctrlKey: false,
-    metaKey: false,
-    shiftKey: false,
-    altKey: false,
-    ...mods,
   });
   const locked = createSession(fakeEnv({ auth_start: () => ({ hasVault: true }) }).env);
   locked.bindShell(keys('add'));

@@ -1,15 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { isLockShortcut, shortcutActions, type KeyPress, type ShortcutContext } from './shortcuts';
-
-const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
-  key,
-  ctrlKey: false,
-  metaKey: false,
-  shiftKey: false,
-  altKey: false,
-  ...mods,
-});
+import { press } from './testing';
 
 test('lock shortcut: Ctrl or Meta with Shift and L, Alt allowed', () => {
   const rows: [KeyPress, boolean][] = [

@@ -1,29 +1,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { BridgeError, UserError, type EntryView, type SaveEntryArgs, type VaultAction, type VaultView } from '../bridge';
+import { entry as listEntry } from '../list/testing';
 import { createNavigation, type Mode, type NavigationSession } from './navigation';
 
-function entry(id: string, over: Partial<EntryView> = {}): EntryView {
-  return {
-    id,
-    issuer: `Issuer ${id}`,
-    account: `${id}@example.com`,
-    type: 'totp',
-    algorithm: 'SHA1',
-    digits: 6,
-    period: 30,
-    counter: 0,
-    created: '2026-01-01T00:00:00.000Z',
-    note: '',
-    tags: [],
-    favorite: false,
-    deleted: false,
-    order: 0,
-    used: 0,
-    lastUsed: 0,
-    ...over,
-  };
-}
+const entry = (id: string, over: Partial<EntryView> = {}) => listEntry({ id, issuer: `Issuer ${id}`, account: `${id}@example.com`, ...over });
 
 function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
   const log: string[] = [];
