@@ -19,8 +19,9 @@ try {
     }));
     const entries = paletteEntries(views);
     const texts = foldedTexts(entries);          // made once per document, as in the palette
-    // A query typed key by key that few accounts match, so both sides look at every text.
-    const typed = "cafe elan 9999";
+    // A query typed key by key that no account matches (no text holds a "q"), so the
+    // 60-result cap never stops the palette early and both sides look at every text.
+    const typed = "q cafe elan 9999";
     const prefixes = [...typed].map((_, i) => typed.slice(0, i + 1));
     const ours = () => { let n = 0; for (const q of prefixes) n += paletteResults(entries, q, "all").length; return n; };
     const plain = () => {

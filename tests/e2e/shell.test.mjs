@@ -329,9 +329,9 @@ describe("main screen", { concurrency: false }, () => {
     // A window resize closes it.
     await resize(app, 1100);
     await waitScreen(app, (x) => !x.menu, "closed by the resize");
-    await press(app, ".qiro-line-dismiss");
+    // Back to the start for the next tests (the pointer path of "✕" has its own test).
+    await app.execute("document.querySelector('.qiro-line-dismiss').click(); document.querySelector('.qiro-canvas').scrollTop = 0;");
     await waitScreen(app, (x) => x.notice === "", "the notice dismissed");
-    await app.execute("document.querySelector('.qiro-canvas').scrollTop = 0");
     await app.execute(`document.querySelector(".qiro-toolbar .qiro-menu-trigger").click()`);
     await app.execute(`[...document.querySelectorAll("[role=menuitemradio]")].find((i) => i.textContent === "Service name").click()`);
     await waitFor(async () => (await menu()).title === "Sort · issuer", { message: "the sort back to issuer" });
