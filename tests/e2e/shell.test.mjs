@@ -61,12 +61,14 @@ async function audit(app) {
       (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
 }
 
-async function auditBothThemes(app, name) {
+// `prepare` runs after each theme change: a screenshot resizes the view, which closes menus.
+async function auditBothThemes(app, name, prepare = async () => {}) {
   for (const theme of ["light", "dark"]) {
     await setTheme(app, theme);
-    await app.screenshot(`shell-${name}-${theme}`);
+    await prepare();
     const violations = await audit(app);
     assert.deepEqual(violations, [], `${name} in the ${theme} theme`);
+    await app.screenshot(`shell-${name}-${theme}`);
   }
 }
 
@@ -325,13 +327,17 @@ describe("main screen", { concurrency: false }, () => {
     await press(app, trigger);
     m = await waitFor(async () => { const x = await menu(); return x.open ? x : null; }, { message: "the menu near the bottom" });
     assert.ok(m.bottom <= m.triggerTop - 4 && m.top >= 8, `above the trigger: ${JSON.stringify(m)}`);
-    await app.screenshot("shell-sort-menu-above");
-    // A window resize closes it.
-    await resize(app, 1100);
-    await waitScreen(app, (x) => !x.menu, "closed by the resize");
-    // Back to the start for the next tests (the pointer path of "✕" has its own test).
+    await app.key("Escape");
+    await waitScreen(app, (x) => !x.menu, "the menu closed");
     await app.execute("document.querySelector('.qiro-line-dismiss').click(); document.querySelector('.qiro-canvas').scrollTop = 0;");
     await waitScreen(app, (x) => x.notice === "", "the notice dismissed");
+    await resize(app, 1100);
+    // A window resize closes an open menu.
+    await press(app, trigger);
+    await waitScreen(app, (x) => x.menu, "the menu open again");
+    await resize(app, 1000);
+    await waitScreen(app, (x) => !x.menu, "closed by the resize");
+    await resize(app, 1100);
     await app.execute(`document.querySelector(".qiro-toolbar .qiro-menu-trigger").click()`);
     await app.execute(`[...document.querySelectorAll("[role=menuitemradio]")].find((i) => i.textContent === "Service name").click()`);
     await waitFor(async () => (await menu()).title === "Sort · issuer", { message: "the sort back to issuer" });
@@ -431,9 +437,10 @@ describe("main screen", { concurrency: false }, () => {
     await press(app, rail("Trash"));
     await waitScreen(app, (x) => x.title === "Deleted entries", "trash");
     await auditBothThemes(app, "trash");
-    await press(app, ".qiro-toolbar .qiro-menu-trigger");
-    await waitScreen(app, (x) => x.menu, "the sort menu");
-    await auditBothThemes(app, "sort-menu");
+    await auditBothThemes(app, "sort-menu", async () => {
+      if (!(await screen(app)).menu) await press(app, ".qiro-toolbar .qiro-menu-trigger");
+      await waitScreen(app, (x) => x.menu, "the sort menu");
+    });
     await app.key("Escape");
     await app.key("ctrl+k");
     await waitScreen(app, (x) => x.palette, "the palette");
