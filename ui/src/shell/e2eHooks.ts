@@ -2,9 +2,11 @@
 // put in the editor's place so that draft-guard paths run in the real window, a way to
 // raise a notice, and the palette's matching for the benchmark. The shipped bundle defines
 // the flag false and this code is dropped.
+import { effect } from '@preact/signals';
 import { UserError } from '../bridge';
 import { paletteEntries } from '../palette/entries';
 import { fold, foldedTexts, paletteResults } from '../palette/search';
+import type { DraftGuard } from '../session/session';
 import type { Navigation } from './navigation';
 
 declare const __QIRO_E2E__: boolean | undefined;
@@ -18,15 +20,24 @@ interface StubDraft {
 export function exposeForTests(nav: Navigation, notice: { value: string }): () => void {
   if (typeof __QIRO_E2E__ === 'undefined' || !__QIRO_E2E__) return () => {};
   const runs: string[] = [];
+  // The stub stands in for the open editor's own guard until the editor closes, also when
+  // the editor registers its guard again meanwhile.
+  let stub: DraftGuard | null = null;
+  const register = nav.register;
+  nav.register = (guard) => register(guard === null ? null : (stub ?? guard));
+  const stop = effect(() => {
+    if (nav.mode.value !== 'add' && nav.mode.value !== 'edit') stub = null;
+  });
   const hooks = {
     runs,
     stubDraft({ fail, delayMs }: StubDraft) {
-      nav.register(async () => {
+      stub = async () => {
         runs.push('start');
         await new Promise((r) => setTimeout(r, delayMs));
         runs.push('end');
         if (fail !== null) throw new UserError(fail);
-      });
+      };
+      register(stub);
     },
     notify(text: string) {
       notice.value = text;
@@ -35,5 +46,8 @@ export function exposeForTests(nav: Navigation, notice: { value: string }): () =
   };
   const w = window as unknown as { __qiroE2E?: typeof hooks };
   w.__qiroE2E = hooks;
-  return () => delete w.__qiroE2E;
+  return () => {
+    stop();
+    delete w.__qiroE2E;
+  };
 }
