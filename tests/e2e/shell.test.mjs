@@ -74,9 +74,10 @@ async function auditBothThemes(app, name, prepare = async () => {}) {
 
 async function setTheme(app, theme) {
   if ((await screen(app)).theme === theme) return;
-  // Through the page's own rail button when it is reachable; otherwise from the page.
   await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
   await waitScreen(app, (s) => s.theme === theme, `the ${theme} theme`);
+  // Fields fade to their new colours; an audit in between would read a mixed pair.
+  await sleep(400);
 }
 
 // Without --sync: a window already at that size sends no configure event to wait for.
