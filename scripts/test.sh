@@ -38,7 +38,13 @@ e2e() {
   ctest --test-dir build/test --output-on-failure -j "$e2e_jobs" -L e2e
 }
 
-stages=(deps core program checks e2e)
+# The Debian package, built from the same objects and checked: lintian, the launcher entry,
+# the AppStream metadata and the package's file list.
+package() {
+  scripts/package.sh --check
+}
+
+stages=(deps core program checks e2e package)
 
 for name in "${stages[@]}"; do
   start=$SECONDS

@@ -122,8 +122,11 @@ int main(int argc, char** argv) {
   }
 
   // 3. The application: one process per window, no single-instance guard.
-  if (!gtk_init_check()) return fail("Could not start Qiro Auth: cannot open the display");
   const std::string app_id(kApplicationId);
+  // The window's class on X11 is the program name: named after the application id, the
+  // window groups under the launcher entry of the same name.
+  g_set_prgname(app_id.c_str());
+  if (!gtk_init_check()) return fail("Could not start Qiro Auth: cannot open the display");
   GtkApplication* app = gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(onActivate), &startup);
   registerAssetOrigin();

@@ -366,8 +366,10 @@ export class App {
 
 // Starts the program under a new WebKitWebDriver with a fresh profile (or the given one, to
 // run a second instance on the same store). Waits until the page has loaded.
-export async function launch({ profile, label = "app" } = {}) {
-  if (!BINARY || !existsSync(BINARY)) throw new Error(`QIRO_AUTH_BINARY is not a program: ${BINARY}`);
+// `binary` and `cwd` start another copy of the program (an installed one) from a folder of
+// choice; by default the build's program from the test's folder.
+export async function launch({ profile, label = "app", binary = BINARY, cwd } = {}) {
+  if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
   profile ??= await makeProfile();
   const port = await freePort();
@@ -381,13 +383,13 @@ export async function launch({ profile, label = "app" } = {}) {
     GDK_BACKEND: "x11",
   };
   delete env.WAYLAND_DISPLAY;
-  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore", detached: true }));
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });
   const created = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation"] },
+        "webkitgtk:browserOptions": { binary, args: ["--automation"] },
       },
     },
   });
