@@ -61,19 +61,27 @@ async function startDisplay() {
   xvfb.stdio[3].destroy();
   xvfb.unref();
   const display = `:${number}`;
-  const openbox = track(spawn("openbox", ["--sm-disable"], {
-    env: { ...process.env, DISPLAY: display }, stdio: "ignore", detached: true,
-  }));
+  // On a busy machine openbox now and then gives up while the display is still settling;
+  // a second start then succeeds.
+  for (let attempt = 1; ; attempt++) {
+    if (await startWindowManager(display)) return display;
+    if (attempt === 3) throw new Error("openbox did not start");
+    await sleep(500);
+  }
+}
+
+async function startWindowManager(display) {
+  const env = { ...process.env, DISPLAY: display };
+  const openbox = track(spawn("openbox", ["--sm-disable"], { env, stdio: "ignore", detached: true }));
   // openbox owns the WM selection once it manages windows; wait for its check window.
-  for (let i = 0; i < 100; i++) {
-    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display } })
+  for (let i = 0; i < 100 && openbox.exitCode === null; i++) {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env })
       .catch(() => ({ stdout: "" }));
     if (/window id/.test(stdout)) break;
     await sleep(50);
   }
   openbox.unref();
-  if (openbox.exitCode !== null) throw new Error("openbox did not start");
-  return display;
+  return openbox.exitCode === null;
 }
 
 export function display() {
