@@ -37,7 +37,7 @@ void onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value, FILE* out
   g_free(text);
 }
 
-void onViewFocus(GObject* view, GParamSpec* /*spec*/, FILE* out) {
+void onViewFocus(GObject* view, GParamSpec* /*pspec*/, FILE* out) {
   write(out, gtk_widget_has_focus(GTK_WIDGET(view)) ? "view in" : "view out");
 }
 
