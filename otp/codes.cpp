@@ -130,15 +130,17 @@ std::uint32_t truncatedHmacKeepingContext(std::span<const std::uint8_t> key,
          static_cast<std::uint32_t>(mac[offset + 3]);
 }
 
-// The code of one entry; the caller scrubs the MAC contexts.
-std::string codeKeepingContext(const Entry& entry, double seconds) {
+// The code of a key at `seconds` (or at the counter, for hotp); the caller scrubs the MAC
+// contexts.
+std::string codeKeepingContext(const CodeParams& params, std::span<const std::uint8_t> key,
+                               double seconds) {
   std::uint64_t counter = 0;
-  if (entry.type == EntryType::Hotp) {
-    if (entry.counter < 0) throw UserError(kInvalidTime);
-    counter = static_cast<std::uint64_t>(entry.counter);
+  if (params.type == EntryType::Hotp) {
+    if (params.counter < 0) throw UserError(kInvalidTime);
+    counter = static_cast<std::uint64_t>(params.counter);
   } else {
-    if (entry.period < 1) throw std::invalid_argument("period must be positive");
-    const double steps = std::floor(seconds / entry.period);
+    if (params.period < 1) throw std::invalid_argument("period must be positive");
+    const double steps = std::floor(seconds / params.period);
     // NaN fails both comparisons and so lands here too.
     if (!(steps >= 0 && steps <= static_cast<double>(kMaxCodeCounter))) {
       throw UserError(kInvalidTime);
@@ -147,14 +149,18 @@ std::string codeKeepingContext(const Entry& entry, double seconds) {
   }
   if (counter > kMaxCodeCounter) throw UserError(kInvalidTime);
 
-  const KeyBytes key(entry.secret);
-  if (entry.type == EntryType::Steam) {
+  if (params.type == EntryType::Steam) {
     // Steam ignores the stored digits and algorithm: always SHA-1 over the full value.
-    return formatSteamCode(truncatedHmacKeepingContext(key.bytes, counter, EntryAlgorithm::Sha1));
+    return formatSteamCode(truncatedHmacKeepingContext(key, counter, EntryAlgorithm::Sha1));
   }
-  if (entry.digits < 5 || entry.digits > 10) throw std::invalid_argument("digits must be 5-10");
-  return formatDecimalCode(truncatedHmacKeepingContext(key.bytes, counter, entry.algorithm),
-                           entry.digits);
+  if (params.digits < 5 || params.digits > 10) throw std::invalid_argument("digits must be 5-10");
+  return formatDecimalCode(truncatedHmacKeepingContext(key, counter, params.algorithm),
+                           params.digits);
+}
+
+std::string codeKeepingContext(const Entry& entry, double seconds) {
+  const KeyBytes key(entry.secret);
+  return codeKeepingContext(codeParams(entry), key.bytes, seconds);
 }
 
 }  // namespace
@@ -216,6 +222,13 @@ std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
 }
 
 std::string entryCode(const Entry& entry) { return entryCode(entry, unixNow()); }
+
+CodeBatch::~CodeBatch() { threadMacs().scrub(); }
+
+std::string CodeBatch::code(const CodeParams& params, std::span<const std::uint8_t> key,
+                            double seconds) {
+  return codeKeepingContext(params, key, seconds);
+}
 
 std::string nextEntryCode(const Entry& entry, double seconds) {
   return entryCode(entry, nextCodeTime(entry.period, seconds));

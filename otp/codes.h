@@ -44,6 +44,33 @@ std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, i
 [[nodiscard]] std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
                                                                double seconds);
 
+// What a code is computed from, besides the key.
+struct CodeParams {
+  EntryType type = EntryType::Totp;
+  EntryAlgorithm algorithm = EntryAlgorithm::Sha1;
+  int digits = 6;
+  int period = 30;
+  std::int64_t counter = 0;
+};
+[[nodiscard]] inline CodeParams codeParams(const Entry& e) {
+  return {e.type, e.algorithm, e.digits, e.period, e.counter};
+}
+
+// Codes over keys decoded beforehand (the codes of a list refresh): the thread's MAC
+// contexts are reused from code to code and cleared of the last key when the batch ends.
+// Use on one thread, and compute no other code on it while the batch lives.
+class CodeBatch {
+ public:
+  CodeBatch() = default;
+  ~CodeBatch();
+  CodeBatch(const CodeBatch&) = delete;
+  CodeBatch& operator=(const CodeBatch&) = delete;
+
+  // As entryCode, with the entry's key given as bytes.
+  [[nodiscard]] std::string code(const CodeParams& params, std::span<const std::uint8_t> key,
+                                 double seconds);
+};
+
 // Unix time now, with its fraction.
 double unixNow();
 

@@ -11,9 +11,7 @@ std::string plaintextExportFileName(PlaintextFormat format) {
 std::optional<Download> exportPlaintext(const VaultSession& session, PlaintextFormat format,
                                         bool confirmed, const std::filesystem::path& downloadDir) {
   if (!confirmed) return std::nullopt;
-  PlaintextExport built;
-  session.withDocument(
-      [&](const VaultDocument& document) { built = plaintextExport(document.entries, format); });
+  PlaintextExport built = plaintextExport(session.unlockedVault()->document().entries, format);
   struct Wipe {
     std::string& text;
     ~Wipe() { wipeString(text); }

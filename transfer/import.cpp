@@ -114,6 +114,19 @@ ImportDraft::~ImportDraft() { clearLocked(); }
 
 ImportPreview ImportDraft::update(std::string_view text, const std::vector<Entry>& existing) {
   std::lock_guard lock(mutex_);
+  return updateLocked(text, existing);
+}
+
+ImportPreview ImportDraft::update(
+    std::string_view text, const std::function<std::shared_ptr<const CommittedVault>()>& vault) {
+  std::lock_guard lock(mutex_);
+  clearLocked();
+  const auto committed = vault();
+  return updateLocked(text, committed->document().entries);
+}
+
+ImportPreview ImportDraft::updateLocked(std::string_view text,
+                                        const std::vector<Entry>& existing) {
   clearLocked();
   preview_.revision = nextRevision_++;
   if (trimUnicodeSpace(text).empty()) return preview_;

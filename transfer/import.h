@@ -6,6 +6,8 @@
 // the core, the page gets a preview of names and types (toJson), and the import step asks
 // the draft for the entries of the preview the user confirmed.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vault/committed.h"
 #include "vault/document.h"
 
 namespace qiro {
@@ -67,6 +70,11 @@ class ImportDraft {
   // (white-space) text gives no entries and no error; a failure without a message of its
   // own reads "Could not read import".
   ImportPreview update(std::string_view text, const std::vector<Entry>& existing);
+  // The same against the committed vault that `vault` gives (or throws for, when locked),
+  // taken while the draft is held: a clear() that follows a lock can never be overtaken by
+  // a preview of the vault from before it.
+  ImportPreview update(std::string_view text,
+                       const std::function<std::shared_ptr<const CommittedVault>()>& vault);
 
   // The new entries of the latest preview, which must be the given revision (a stale
   // preview is an internal fault: std::logic_error).
@@ -80,6 +88,7 @@ class ImportDraft {
 
  private:
   void clearLocked();
+  ImportPreview updateLocked(std::string_view text, const std::vector<Entry>& existing);
 
   mutable std::mutex mutex_;
   ImportPreview preview_;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 #include "vault/session_state.h"
 
@@ -63,24 +62,17 @@ std::string readBackupFile(const std::filesystem::path& file) {
 
 }  // namespace
 
+// Every flow runs on the vault lane: the changes asked for before it are stored before it
+// starts, and none is applied while it runs.
+
 Download VaultSession::backup(std::string_view backupPassphrase) {
   State& s = *state_;
-  std::lock_guard flows(s.flowMutex);
   return withFallback(msg::kCouldNotExport, [&] {
-    auto dispatcher = s.currentDispatcher();
-    // Every change already requested belongs in the backup.
-    if (dispatcher) dispatcher->idle();
     const NewKey backupKey = newKey(backupPassphrase, s.options.kdfIterations);
-    if (!dispatcher) throw UserError(msg::kUnlockFirst);
-    VaultDocument snapshot = dispatcher->snapshot();
-    std::string text;
-    try {
-      text = envelopeText(sealDocument(snapshot, backupKey.key, backupKey.salt));
-    } catch (...) {
-      session_detail::wipeDocument(snapshot);
-      throw;
-    }
-    session_detail::wipeDocument(snapshot);
+    const CommittedPtr vault = committed();
+    if (!vault) throw UserError(msg::kUnlockFirst);
+    const std::string text =
+        envelopeText(sealDocument(vault->document(), backupKey.key, backupKey.salt));
     return writeDownload(s.options.downloadDir, backupFileName(std::chrono::system_clock::now()),
                          text);
   });
@@ -88,7 +80,6 @@ Download VaultSession::backup(std::string_view backupPassphrase) {
 
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
-  std::lock_guard flows(s.flowMutex);
   return withFallback(msg::kCouldNotRestore, [&] {
     if (backupText.size() > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
     const VaultEnvelope envelope = readEnvelope(backupText);
@@ -96,22 +87,17 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
     const VaultKey backupKey =
         deriveKey(backupPassphrase, envelope.salt, s.options.kdfIterations);
     VaultDocument restored = openEnvelope(envelope, backupKey);
+    struct Wipe {
+      VaultDocument& d;
+      ~Wipe() { wipeDocument(d); }
+    } wipe{restored};
 
-    auto dispatcher = s.currentDispatcher();
-    if (dispatcher) dispatcher->idle();
-    std::optional<std::string> stored;
-    {
-      std::lock_guard lock(s.mutex);
-      stored = s.storedText;
-    }
-    if (!stored || !dispatcher) throw UserError(msg::kUnlockCurrentFirst);
-
+    if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
     // The safety copy goes first: if the replacement fails, the copy is already there.
     Download safety = writeDownload(s.options.downloadDir,
-                                    safetyCopyFileName(std::chrono::system_clock::now()), *stored);
-    VaultDocument next = dispatcher->dispatch(VaultAction::replace(restored)).get();
-    session_detail::wipeDocument(next);
-    session_detail::wipeDocument(restored);
+                                    safetyCopyFileName(std::chrono::system_clock::now()),
+                                    *s.storedText);
+    (void)dispatch(VaultAction::replace(restored));
     return safety;
   });
 }
@@ -127,35 +113,19 @@ Download VaultSession::restoreFile(const std::filesystem::path& file,
 void VaultSession::changePassphrase(std::string_view newPassphrase,
                                     std::string_view confirmation) {
   State& s = *state_;
-  std::lock_guard flows(s.flowMutex);
   withFallback(msg::kCouldNotChange, [&] {
     if (newPassphrase != confirmation) throw UserError(msg::kMismatch);
-    auto dispatcher = s.currentDispatcher();
-    if (dispatcher) dispatcher->idle();
-    if (!dispatcher) throw UserError(msg::kUnlockFirst);
+    const CommittedPtr vault = committed();
+    if (!vault || !s.key) throw UserError(msg::kUnlockFirst);
     NewKey fresh = newKey(newPassphrase, s.options.kdfIterations);
-
-    // One turn of the queue: no action is applied or saved between the snapshot and the
-    // new key taking over; actions requested meanwhile are saved under the new key.
-    dispatcher->exclusive([&](const VaultDocument& snapshot) {
-      std::optional<std::string> expected;
-      {
-        std::lock_guard lock(s.mutex);
-        if (!s.key) throw UserError(msg::kLocked);
-        expected = s.storedText;
-      }
-      std::string text = envelopeText(sealDocument(snapshot, fresh.key, fresh.salt));
-      {
-        std::lock_guard storeLock(s.storeMutex);
-        if (!s.store) throw UserError(store_messages::kSaveFailed);
-        s.store->writeCurrent(expected, text);
-      }
-      std::lock_guard lock(s.mutex);
-      s.storedText = std::move(text);
-      s.key = fresh.key;
-      wipeString(s.salt);
-      s.salt = fresh.salt;
-    }).get();
+    std::string text = envelopeText(sealDocument(vault->document(), fresh.key, fresh.salt));
+    if (!s.store) throw UserError(store_messages::kSaveFailed);
+    s.store->writeCurrent(s.storedText, text);
+    if (s.storedText) wipeString(*s.storedText);
+    s.storedText = std::move(text);
+    s.key = fresh.key;
+    wipeString(s.salt);
+    s.salt = fresh.salt;
   });
 }
 

@@ -1,9 +1,5 @@
 #include "vault/session.h"
 
-#include <atomic>
-#include <future>
-#include <mutex>
-
 #include "otp/user_error.h"
 #include "vault/session_state.h"
 
@@ -11,10 +7,6 @@ namespace qiro {
 namespace {
 
 namespace msg = session_messages;
-using session_detail::share;
-using session_detail::SharedDocument;
-using session_detail::viewOf;
-using session_detail::wipeDocument;
 
 }  // namespace
 
@@ -25,90 +17,62 @@ VaultSession::VaultSession(SessionOptions options) : state_(std::make_unique<Sta
 VaultSession::~VaultSession() { lock(); }
 
 bool VaultSession::start() {
-  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
   // While unlocked, storedText is what this window last wrote: re-reading it here would hide
   // another window's save from the conditional write.
-  if (state_->dispatcher) return true;
+  if (s.dispatcher.load()) return true;
   try {
-    std::lock_guard storeLock(state_->storeMutex);
-    if (!state_->store) state_->store = openStore(state_->options.userDataDir);
-    state_->storedText = state_->store->readCurrent();
+    if (!s.store) s.store = openStore(s.options.userDataDir);
+    s.storedText = s.store->readCurrent();
   } catch (...) {
-    state_->ready = false;
+    s.ready = false;
     throw UserError(msg::kCannotOpen);
   }
-  state_->hasVault = state_->storedText.has_value();
-  state_->ready = true;
-  return state_->hasVault;
+  s.hasVault = s.storedText.has_value();
+  s.ready = true;
+  return s.hasVault;
 }
 
-bool VaultSession::ready() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->ready;
-}
+bool VaultSession::ready() const { return state_->ready; }
 
-bool VaultSession::hasVault() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->hasVault;
-}
+bool VaultSession::hasVault() const { return state_->hasVault; }
 
-bool VaultSession::unlocked() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->dispatcher != nullptr;
-}
+bool VaultSession::unlocked() const { return state_->dispatcher.load() != nullptr; }
 
-std::uint64_t VaultSession::beginAttempt() {
-  std::lock_guard lock(state_->mutex);
-  return ++state_->attempt;
-}
+std::uint64_t VaultSession::beginAttempt() { return ++state_->attempt; }
 
-void VaultSession::cancelAttempt() {
-  std::lock_guard lock(state_->mutex);
-  ++state_->attempt;
-}
+void VaultSession::cancelAttempt() { ++state_->attempt; }
 
 std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
                                                    std::string_view passphrase,
                                                    std::string_view confirmation) {
   State& s = *state_;
-  bool hadVault = false;
+  const bool hadVault = s.hasVault;
   // A vault another window created after this one showed its create form.
   bool othersVault = false;
-  const auto current = [&] {
-    std::lock_guard lock(s.mutex);
-    return s.attempt == attempt;
-  };
+  const auto current = [&] { return s.attempt == attempt; };
   try {
-    {
-      std::lock_guard lock(s.mutex);
-      if (!s.ready) throw UserError(msg::kCannotOpen);
-      if (s.dispatcher) return viewOf(*s.document);
-      hadVault = s.hasVault;
-    }
+    if (!s.ready) throw UserError(msg::kCannotOpen);
+    if (auto unlocked = s.dispatcher.load()) return vaultView(unlocked->committed()->document());
     // A vault created or changed by another window since start-up is seen.
-    std::optional<std::string> stored;
-    {
-      std::lock_guard storeLock(s.storeMutex);
-      if (!s.store) throw UserError(store_messages::kCannotRead);
-      stored = s.store->readCurrent();
-    }
+    if (!s.store) throw UserError(store_messages::kCannotRead);
+    std::optional<std::string> stored = s.store->readCurrent();
 
     if (stored) {
       othersVault = !hadVault;
       const VaultEnvelope envelope = readEnvelope(*stored);
       VaultKey key = deriveKey(passphrase, envelope.salt, s.options.kdfIterations);
-      VaultDocument document = openEnvelope(envelope, key);
       // openEnvelope has validated the document.
       auto dispatcher = std::make_shared<VaultDispatcher>(
-          document, [&s](const VaultDocument& next) { s.persist(next); },
+          openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
           VaultDispatcher::AlreadyValidated{});
-      nlohmann::json result = viewOf(document);
-      std::lock_guard lock(s.mutex);
-      if (s.attempt != attempt) return std::nullopt;
+      if (!current()) return std::nullopt;
+      nlohmann::json result = vaultView(dispatcher->committed()->document());
+      if (!current()) return std::nullopt;
       s.storedText = std::move(stored);
+      s.hasVault = true;
       s.key = key;
       s.salt = envelope.salt;
-      s.document = share(std::move(document));
       s.dispatcher = std::move(dispatcher);
       return result;
     }
@@ -121,22 +85,16 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
     if (s.options.beforeCreateWrite) s.options.beforeCreateWrite();
     auto dispatcher = std::make_shared<VaultDispatcher>(
         document, [&s](const VaultDocument& next) { s.persist(next); });
-    // Checked and written under the lock, so a vault is never created once the attempt was
-    // cancelled (the window was hidden or is locking).
-    std::lock_guard lock(s.mutex);
-    if (s.attempt != attempt) return std::nullopt;
-    {
-      std::lock_guard storeLock(s.storeMutex);
-      if (!s.store) throw UserError(store_messages::kCannotRead);
-      s.store->writeCurrent(std::nullopt, text);
-    }
+    // A vault is never created once the attempt was cancelled (the window was hidden or is
+    // locking).
+    if (!current()) return std::nullopt;
+    s.store->writeCurrent(std::nullopt, text);
     s.storedText = std::move(text);
     s.hasVault = true;
     s.key = fresh.key;
     s.salt = fresh.salt;
-    s.document = share(std::move(document));
     s.dispatcher = std::move(dispatcher);
-    return viewOf(*s.document);
+    return vaultView(document);
   } catch (const UserError& e) {
     if (!current()) return std::nullopt;  // the user moved on: no message
     if (hadVault) throw UserError(msg::kCouldNotUnlock);
@@ -151,76 +109,54 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
   }
 }
 
-nlohmann::json VaultSession::view() const {
-  SharedDocument document;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->dispatcher || !state_->document) throw UserError(msg::kLocked);
-    document = state_->document;
-  }
-  return viewOf(*document);
+nlohmann::json vaultView(const VaultDocument& document) {
+  // Built directly (not through toJson and a conversion): it is rebuilt after every change
+  // of a vault of up to 5 MB.
+  nlohmann::json entries = nlohmann::json::array();
+  entries.get_ref<nlohmann::json::array_t&>().reserve(document.entries.size());
+  for (const auto& e : document.entries) entries.push_back(entryView(e));
+  nlohmann::json view = nlohmann::json::object();
+  view["version"] = document.version;
+  view["entries"] = std::move(entries);
+  view["prefs"] = nlohmann::json(toJson(document.prefs));
+  return view;
 }
+
+CommittedPtr VaultSession::committed() const noexcept {
+  auto dispatcher = state_->dispatcher.load();
+  return dispatcher ? dispatcher->committed() : nullptr;
+}
+
+CommittedPtr VaultSession::unlockedVault() const {
+  CommittedPtr vault = committed();
+  if (!vault) throw UserError(msg::kLocked);
+  return vault;
+}
+
+nlohmann::json VaultSession::view() const { return vaultView(unlockedVault()->document()); }
 
 std::optional<std::string> VaultSession::entrySecret(std::string_view id) const {
-  std::optional<std::string> secret;
-  withDocument([&](const VaultDocument& document) {
-    for (const auto& e : document.entries) {
-      if (e.id == id) secret = e.secret;
-    }
-  });
-  return secret;
+  const CommittedPtr vault = unlockedVault();
+  const Entry* entry = vault->find(id);
+  if (!entry) return std::nullopt;
+  return entry->secret;
 }
 
-void VaultSession::withDocument(const std::function<void(const VaultDocument&)>& read) const {
-  SharedDocument document;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->dispatcher || !state_->document) throw UserError(msg::kLocked);
-    document = state_->document;
-  }
-  read(*document);
-}
-
-VaultDocument VaultSession::dispatch(const VaultAction& action) {
-  auto dispatcher = state_->currentDispatcher();
-  if (!dispatcher) throw UserError(msg::kLocked);
-  return dispatcher->dispatch(action).get();
+CommittedPtr VaultSession::dispatch(const VaultAction& action) {
+  return state_->unlockedDispatcher()->dispatch(action);
 }
 
 nlohmann::json VaultSession::dispatch(const nlohmann::json& action) {
-  VaultDocument next = dispatch(parseVaultAction(action));
-  nlohmann::json result = viewOf(next);
-  wipeDocument(next);
-  return result;
-}
-
-void VaultSession::idle() {
-  if (auto dispatcher = state_->currentDispatcher()) dispatcher->idle();
+  return vaultView(dispatch(parseVaultAction(action))->document());
 }
 
 void VaultSession::lock() noexcept {
   State& s = *state_;
-  try {
-    cancelAttempt();
-    // Running flows finish first; queued actions are saved before the dispatcher closes.
-    std::lock_guard flows(s.flowMutex);
-    if (auto dispatcher = s.currentDispatcher()) {
-      dispatcher->idle();
-      dispatcher->close();
-    }
-    std::shared_ptr<VaultDispatcher> closed;
-    {
-      std::lock_guard lock(s.mutex);
-      closed = s.forgetLocked();
-      s.ready = false;
-      s.hasVault = false;
-      std::lock_guard storeLock(s.storeMutex);
-      s.store.reset();
-    }
-    closed.reset();
-  } catch (...) {
-    // Only a failing mutex could get here; nothing more can be done.
-  }
+  cancelAttempt();
+  s.forget();
+  s.ready = false;
+  s.hasVault = false;
+  s.store.reset();
 }
 
 }  // namespace qiro

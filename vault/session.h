@@ -1,15 +1,18 @@
 #pragma once
 // The vault-holding core of a window's session: the store connection, the key, its salt, the
-// stored envelope text and the decrypted document, plus the dispatcher that applies and
+// stored envelope text and the committed document, through the dispatcher that applies and
 // saves changes. The page keeps the screens, timers and drafts; it reaches this class
 // through the host's bridge.
 //
-// Every call is blocking and thread-safe: the host runs the slow ones (submit, dispatch,
-// lock, the flows) on worker threads and the quick ones (beginAttempt, cancelAttempt, the
-// state queries) wherever it likes. Every failure is a UserError whose message is the one
-// to show, except for dispatch(), whose failures without a message of their own are other
-// exceptions (the caller shows its own fallback: "Could not save", "Could not save
-// preferences", …).
+// Threads. The members that open, change or lock the vault (start, submit, dispatch, lock
+// and the flows) are called by one thread at a time, in the order the user asked for them:
+// the host's vault lane. beginAttempt, cancelAttempt, committed() and the state queries may
+// be called from any thread at any time and never wait for the lane: readers see the
+// document as it was last stored.
+//
+// Every failure is a UserError whose message is the one to show, except for dispatch(),
+// whose failures without a message of their own are other exceptions (the caller shows its
+// own fallback: "Could not save", "Could not save preferences", …).
 //
 // The key, salt, stored text and document live only between a successful submit and
 // lock() (or destruction); lock() wipes them.
@@ -24,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vault/actions.h"
+#include "vault/committed.h"
 #include "vault/document.h"
 #include "vault/downloads.h"
 #include "vault/envelope.h"
@@ -62,6 +66,9 @@ struct SessionOptions {
   std::function<void()> beforeCreateWrite;
 };
 
+// {"version":1,"entries":[each entry without "secret"],"prefs":{…}}: what the page sees.
+[[nodiscard]] nlohmann::json vaultView(const VaultDocument& document);
+
 class VaultSession {
  public:
   explicit VaultSession(SessionOptions options);
@@ -96,25 +103,25 @@ class VaultSession {
     return submit(beginAttempt(), passphrase, confirmation);
   }
 
+  // The committed vault as last stored, or null while locked.
+  [[nodiscard]] CommittedPtr committed() const noexcept;
+  // The same, throwing UserError("Vault is locked") while locked.
+  [[nodiscard]] CommittedPtr unlockedVault() const;
+
   // {"version":1,"entries":[each entry without "secret"],"prefs":{…}} of the committed
-  // document (the last one stored). Throws UserError("Vault is locked").
+  // document. Throws UserError("Vault is locked").
   [[nodiscard]] nlohmann::json view() const;
   // One entry's setup secret (for the editor), or none when no entry has that id.
   [[nodiscard]] std::optional<std::string> entrySecret(std::string_view id) const;
-  // Lets core code (codes, exports, QR transfer) read the committed document in place.
-  void withDocument(const std::function<void(const VaultDocument&)>& read) const;
 
   // Applies one action given as JSON ({"type":"put","entry":{…}}, …), stores it, and returns
-  // the view of the new document. Actions run one at a time, in call order.
+  // the view of the new document.
   nlohmann::json dispatch(const nlohmann::json& action);
-  // The same for an action built in the core; returns the new document.
-  VaultDocument dispatch(const VaultAction& action);
+  // The same for an action built in the core; returns the new committed vault.
+  CommittedPtr dispatch(const VaultAction& action);
 
-  // Returns once every action dispatched before the call has finished.
-  void idle();
-
-  // Waits for running flows and queued actions, then closes the dispatcher, wipes key, salt,
-  // stored text and document, closes the store and raises the attempt number. The session is
+  // Closes the dispatcher, wipes key, salt, stored text and document (readers still holding
+  // it wipe it when they let go), closes the store and raises the attempt number. The session is
   // then as new: call start() again. Never fails; harmless when not unlocked.
   void lock() noexcept;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/auth_commands.h"
+#include "lib/command_runner.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
 #include "vault/secure.h"
@@ -26,7 +26,7 @@ void freeWiped(gchar* text, std::size_t size) {
 
 }  // namespace
 
-Bridge::Bridge(MainWindow& main) : main_(main), auth_(std::make_unique<AuthCommands>()) {}
+Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {}
 
 Bridge::~Bridge() = default;
 
@@ -37,7 +37,7 @@ void Bridge::attach(WebKitUserContentManager* manager) {
                                                                           nullptr);
 }
 
-void Bridge::pageDiscarded() { auth_->discard(); }
+void Bridge::pageDiscarded() { commands_->discard(); }
 
 gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, Bridge* self) {
@@ -69,7 +69,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
 
   // The access rule: window `main`, page on the asset origin, a permission for the command.
   const std::string uri = currentUri(main_.view);
-  if (main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
+  const CommandSpec* spec = findCommand(call->cmd);
+  if (spec == nullptr || main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
     const bool frame = call->cmd == kFrameCommand;
     pending->settle(BridgeOutcome::error(frame ? std::string(kFrameRefusal) : std::string()));
     return;
@@ -93,11 +94,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
 
-  if (AuthCommands::handles(call->cmd)) {
-    auth_->run(std::move(*call), std::move(pending));
-    return;
-  }
-  pending->settle(BridgeOutcome::error(""));
+  commands_->run(*spec, std::move(*call), std::move(pending));
 }
 
 }  // namespace qiro::host

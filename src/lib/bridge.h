@@ -8,7 +8,7 @@
 
 namespace qiro::host {
 
-class AuthCommands;
+class CommandRunner;
 
 class Bridge {
  public:
@@ -29,7 +29,7 @@ class Bridge {
   void handle(JSCValue* value, WebKitScriptMessageReply* reply);
 
   MainWindow& main_;
-  std::unique_ptr<AuthCommands> auth_;
+  std::unique_ptr<CommandRunner> commands_;
 };
 
 }  // namespace qiro::host

@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include <array>
 #include <string>
 
+#include "lib/commands/table.h"
 #include "lib/identity.h"
 
 namespace qiro::host {
@@ -41,20 +41,15 @@ bool isServedPage(std::string_view uri) {
 }
 
 std::optional<std::string_view> permissionFor(std::string_view command) {
-  static constexpr std::array<std::string_view, 7> kAuthCommands{
-      "auth_start", "auth_store_path", "auth_submit", "auth_cancel", "auth_dispatch", "auth_idle",
-      "auth_lock"};
-  if (command == "norvo_window") return kAllowWindow;
-  for (std::string_view name : kAuthCommands) {
-    if (command == name) return kAllowAuthSession;
-  }
-  return std::nullopt;
+  const CommandSpec* spec = findCommand(command);
+  if (spec == nullptr) return std::nullopt;
+  return spec->permission;
 }
 
 bool isGranted(std::string_view window_label, std::string_view page_uri,
                std::string_view command) {
   const auto permission = permissionFor(command);
-  if (!permission || *permission == kDenyWindow) return false;
+  if (!permission) return false;
   return window_label == kMainWindowLabel && isAssetOrigin(page_uri);
 }
 

@@ -25,7 +25,8 @@ inline constexpr std::string_view kAllowWindow = "allow-norvo-window";
 inline constexpr std::string_view kDenyWindow = "deny-norvo-window";
 inline constexpr std::string_view kAllowAuthSession = "allow-auth-session";
 
-// The permission a command needs, or nullopt for a command nobody may call.
+// The permission a command needs (from the command table), or nullopt for a command nobody
+// may call.
 [[nodiscard]] std::optional<std::string_view> permissionFor(std::string_view command);
 
 // The single rule "local-window-frame" (and its auth counterpart): grants the command's

@@ -39,9 +39,7 @@ class ExportFlowTest : public ::testing::Test {
   }
 
   std::vector<Entry> vaultEntries() const {
-    std::vector<Entry> entries;
-    session_->withDocument([&](const VaultDocument& d) { entries = d.entries; });
-    return entries;
+    return session_->unlockedVault()->document().entries;
   }
 
   static std::string slurp(const fs::path& path) {

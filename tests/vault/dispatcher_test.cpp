@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,9 +20,10 @@ VaultDocument vaultWithOneEntry() {
   return doc;
 }
 
-std::string message(std::future<VaultDocument>& f) {
+template <class F>
+std::string message(F&& f) {
   try {
-    (void)f.get();
+    f();
   } catch (const UserError& e) {
     return e.what();
   }
@@ -55,42 +57,41 @@ struct FakeStore {
   }
 };
 
-TEST(Dispatcher, AppliesActionsOneAtATimeInOrder) {
+TEST(Dispatcher, AppliesActionsInOrderAndCommitsWhatWasStored) {
   FakeStore store;
   const VaultDocument start = vaultWithOneEntry();
   const std::string id = start.entries[0].id;
   VaultDispatcher dispatcher(start, store.persist());
-  std::vector<std::future<VaultDocument>> results;
-  for (int i = 1; i <= 40; ++i) results.push_back(dispatcher.dispatch(VaultAction::use(id, i)));
   for (int i = 1; i <= 40; ++i) {
-    const VaultDocument doc = results[static_cast<std::size_t>(i - 1)].get();
-    EXPECT_EQ(doc.entries[0].used, i);
-    EXPECT_EQ(doc.entries[0].lastUsed, i);
+    const CommittedPtr doc = dispatcher.dispatch(VaultAction::use(id, i));
+    EXPECT_EQ(doc->document().entries[0].used, i);
+    EXPECT_EQ(doc->document().entries[0].lastUsed, i);
+    EXPECT_EQ(dispatcher.committed(), doc);
   }
   ASSERT_EQ(store.stored.size(), 40u);
   for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(store.stored[i].entries[0].lastUsed, double(i + 1));
   EXPECT_EQ(dispatcher.snapshot(), store.stored.back());
 }
 
-TEST(Dispatcher, ConcurrentCallersNeverLoseOrOverlapChanges) {
+TEST(Dispatcher, ReadersSeeTheLastStoredDocumentWhileASaveRuns) {
   FakeStore store;
+  std::promise<void> release;
+  store.gate = release.get_future().share();
   const VaultDocument start = vaultWithOneEntry();
   const std::string id = start.entries[0].id;
   VaultDispatcher dispatcher(start, store.persist());
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      std::vector<std::future<VaultDocument>> mine;
-      for (int i = 0; i < 25; ++i) mine.push_back(dispatcher.dispatch(VaultAction::use(id, t)));
-      for (auto& f : mine) (void)f.get();
-    });
-  }
-  for (auto& th : threads) th.join();
-  EXPECT_FALSE(store.overlapped);
-  EXPECT_EQ(dispatcher.snapshot().entries[0].used, 100);
-  for (std::size_t i = 0; i < store.stored.size(); ++i) {
-    EXPECT_EQ(store.stored[i].entries[0].used, static_cast<std::int64_t>(i + 1));
-  }
+  const CommittedPtr before = dispatcher.committed();
+
+  std::thread lane([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); });
+  while (!store.inside) std::this_thread::yield();  // the save is in progress
+  // Reading does not wait for it, and shows nothing half-applied.
+  EXPECT_EQ(dispatcher.committed(), before);
+  EXPECT_FALSE(dispatcher.snapshot().entries[0].favorite);
+  release.set_value();
+  lane.join();
+  EXPECT_TRUE(dispatcher.committed()->document().entries[0].favorite);
+  // A reader's copy stays whole after the change.
+  EXPECT_FALSE(before->document().entries[0].favorite);
 }
 
 TEST(Dispatcher, FailedPersistOrActionKeepsTheCommittedDocument) {
@@ -100,100 +101,43 @@ TEST(Dispatcher, FailedPersistOrActionKeepsTheCommittedDocument) {
   VaultDispatcher dispatcher(start, store.persist());
 
   store.failNext = 1;
-  auto failed = dispatcher.dispatch(VaultAction::favorite(id));
-  EXPECT_EQ(message(failed),
+  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
             "Another window changed this vault. Lock and unlock to reload it.");
   EXPECT_EQ(dispatcher.snapshot(), start);
 
-  auto invalid = dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}}));
-  EXPECT_NE(message(invalid).find("prefs.autoLock"), std::string::npos);
-  auto unknown = dispatcher.dispatch(VaultAction::purge(newUuid()));
-  EXPECT_EQ(message(unknown), "Account no longer exists");
+  EXPECT_NE(message([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}})); })
+                .find("prefs.autoLock"),
+            std::string::npos);
+  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::purge(newUuid())); }),
+            "Account no longer exists");
   EXPECT_TRUE(store.stored.empty());
   EXPECT_EQ(dispatcher.snapshot(), start);
 
   // The next action starts from the last committed document.
-  const VaultDocument after = dispatcher.dispatch(VaultAction::favorite(id)).get();
-  EXPECT_TRUE(after.entries[0].favorite);
-  EXPECT_EQ(after.entries[0].used, 0);
+  const CommittedPtr after = dispatcher.dispatch(VaultAction::favorite(id));
+  EXPECT_TRUE(after->document().entries[0].favorite);
+  EXPECT_EQ(after->document().entries[0].used, 0);
 }
 
-TEST(Dispatcher, ActionsStartingAfterCloseFailEvenIfQueuedBefore) {
+TEST(Dispatcher, ActionsAfterCloseFailAndReadersSeeALockedVault) {
   FakeStore store;
-  std::promise<void> release;
-  store.gate = release.get_future().share();
   const VaultDocument start = vaultWithOneEntry();
   const std::string id = start.entries[0].id;
   VaultDispatcher dispatcher(start, store.persist());
-
-  auto first = dispatcher.dispatch(VaultAction::favorite(id));
-  while (!store.inside) std::this_thread::yield();  // the first one is being stored
-  auto second = dispatcher.dispatch(VaultAction::favorite(id));
-  bool jobRan = false;
-  auto job = dispatcher.exclusive([&](const VaultDocument&) { jobRan = true; });
+  const CommittedPtr reader = dispatcher.committed();
   dispatcher.close();
-  release.set_value();
 
-  EXPECT_TRUE(first.get().entries[0].favorite);  // started before close: stored and returned
-  EXPECT_EQ(message(second), "Vault is locked");
-  EXPECT_THROW(job.get(), UserError);
-  EXPECT_FALSE(jobRan);
-  auto later = dispatcher.dispatch(VaultAction::favorite(id));
-  EXPECT_EQ(message(later), "Vault is locked");
-  EXPECT_EQ(store.stored.size(), 1u);
+  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
+            "Vault is locked");
+  EXPECT_TRUE(store.stored.empty());
+  EXPECT_EQ(dispatcher.committed(), nullptr);
+  EXPECT_TRUE(dispatcher.closed());
+  // A read that began before the lock finishes on its copy.
+  EXPECT_EQ(reader->document(), start);
 
   const VaultDocument held = dispatcher.snapshot();
   EXPECT_TRUE(held.entries.empty());
   EXPECT_EQ(held.prefs, start.prefs);
-  EXPECT_TRUE(dispatcher.closed());
-}
-
-TEST(Dispatcher, IdleWaitsForEarlierActionsWhateverTheirOutcome) {
-  FakeStore store;
-  std::promise<void> release;
-  store.gate = release.get_future().share();
-  const VaultDocument start = vaultWithOneEntry();
-  VaultDispatcher dispatcher(start, store.persist());
-  store.failNext = 1;
-  auto failing = dispatcher.dispatch(VaultAction::favorite(start.entries[0].id));
-  auto ok = dispatcher.dispatch(VaultAction::trash(start.entries[0].id));
-  auto idle = dispatcher.whenIdle();
-  EXPECT_EQ(idle.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  release.set_value();
-  idle.get();
-  EXPECT_EQ(failing.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  EXPECT_EQ(ok.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  EXPECT_TRUE(dispatcher.snapshot().entries[0].deleted);
-  dispatcher.idle();  // nothing queued: returns
-}
-
-TEST(Dispatcher, ExclusiveJobHoldsTheQueue) {
-  FakeStore store;
-  const VaultDocument start = vaultWithOneEntry();
-  const std::string id = start.entries[0].id;
-  VaultDispatcher dispatcher(start, store.persist());
-
-  auto before = dispatcher.dispatch(VaultAction::favorite(id));
-  std::promise<void> jobStarted, finishJob;
-  auto job = dispatcher.exclusive([&](const VaultDocument& committed) {
-    jobStarted.set_value();
-    finishJob.get_future().wait();
-    return committed.entries[0].favorite;
-  });
-  jobStarted.get_future().wait();
-  auto after = dispatcher.dispatch(VaultAction::trash(id));
-  // While the job runs, the later action is neither applied nor stored.
-  EXPECT_EQ(after.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  EXPECT_EQ(store.stored.size(), 1u);
-  finishJob.set_value();
-  EXPECT_TRUE(job.get());  // it saw the action dispatched before it
-  EXPECT_TRUE(after.get().entries[0].deleted);
-  EXPECT_EQ(store.stored.size(), 2u);
-
-  auto throwing = dispatcher.exclusive(
-      [](const VaultDocument&) -> int { throw UserError("Could not change passphrase"); });
-  EXPECT_THROW((void)throwing.get(), UserError);
-  EXPECT_TRUE(dispatcher.dispatch(VaultAction::restore(id)).get().entries.size() == 1);
 }
 
 TEST(Dispatcher, RefusesAnInvalidStartingDocument) {
@@ -201,23 +145,6 @@ TEST(Dispatcher, RefusesAnInvalidStartingDocument) {
   bad.entries[0].digits = 12;
   FakeStore store;
   EXPECT_THROW(VaultDispatcher(bad, store.persist()), ValidationError);
-}
-
-TEST(Dispatcher, CompletionCallbackReportsOnTheWorker) {
-  FakeStore store;
-  const VaultDocument start = vaultWithOneEntry();
-  VaultDispatcher dispatcher(start, store.persist());
-  std::promise<std::string> outcome;
-  dispatcher.dispatch(VaultAction::advance(start.entries[0].id),
-                      [&](std::exception_ptr failure, const VaultDocument* doc) {
-                        try {
-                          if (failure) std::rethrow_exception(failure);
-                          outcome.set_value(doc ? "ok" : "no document");
-                        } catch (const UserError& e) {
-                          outcome.set_value(e.what());
-                        }
-                      });
-  EXPECT_EQ(outcome.get_future().get(), "Cannot advance this code");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <thread>
 
 #include "vault/downloads.h"
 #include "vault/session.h"
@@ -243,19 +242,11 @@ TEST_F(FlowsTest, PassphraseChangeAfterAnotherWindowSavedFailsAndKeepsTheOldPass
 TEST_F(FlowsTest, ActionsRequestedDuringAPassphraseChangeAreSavedUnderTheNewKey) {
   const std::string secrets[] = {"GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK", "KRSXG5CTMVRXEZLU",
                                  "ONSWG4TFOQ2DKNRX", "NBSWY3DPFQQHO33S", "OBQXG43XN5ZGIMJS"};
-  std::vector<std::thread> writers;
-  std::atomic<int> saved{0};
-  std::thread change([&] { session->changePassphrase(kNewPassphrase, kNewPassphrase); });
+  // In the order the lane runs them: some saves before the change, some after.
   for (int i = 0; i < 6; ++i) {
-    writers.emplace_back([&, i] {
-      std::this_thread::sleep_for(std::chrono::microseconds(300 * i));
-      (void)session->dispatch(putAction(test::entry("W" + std::to_string(i), secrets[i])));
-      ++saved;
-    });
+    if (i == 3) session->changePassphrase(kNewPassphrase, kNewPassphrase);
+    (void)session->dispatch(putAction(test::entry("W" + std::to_string(i), secrets[i])));
   }
-  change.join();
-  for (auto& t : writers) t.join();
-  EXPECT_EQ(saved, 6);
   // Whether each came before or after the change, all of it opens with the new passphrase.
   ASSERT_TRUE(relock(kNewPassphrase));
   EXPECT_EQ(issuers().size(), 7u);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
 
 #include "vault/store.h"
 #include "vault_test_support.h"
@@ -224,35 +223,30 @@ TEST(SessionTest, OvertakenAttemptsKeepAndWriteNothing) {
   EXPECT_FALSE(session.unlocked());
 }
 
-TEST(SessionTest, LockWaitsForQueuedActionsThenForgetsEverything) {
+TEST(SessionTest, LockForgetsEverythingWhileAReadInFlightFinishes) {
   TempDir dir;
   auto session = unlockedSession(dir);
-  std::vector<std::thread> writers;
+  const std::string secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK",
+                                 "KRSXG5CTMVRXEZLU", "ONSWG4TFOQ2DKNRX"};
   for (int i = 0; i < 5; ++i) {
-    writers.emplace_back([&, i] {
-      const std::string secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK",
-                                     "KRSXG5CTMVRXEZLU", "ONSWG4TFOQ2DKNRX"};
-      try {
-        (void)session->dispatch(putAction(test::entry("E" + std::to_string(i), secrets[i])));
-      } catch (const UserError&) {
-        // Dispatched after the lock: "Vault is locked".
-      }
-    });
+    (void)session->dispatch(putAction(test::entry("E" + std::to_string(i), secrets[i])));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const CommittedPtr reading = session->committed();
   session->lock();
-  for (auto& t : writers) t.join();
   EXPECT_FALSE(session->unlocked());
   EXPECT_FALSE(session->ready());
+  EXPECT_EQ(session->committed(), nullptr);
   EXPECT_EQ(messageOf([&] { (void)session->view(); }), msg::kLocked);
   EXPECT_EQ(messageOf([&] { (void)session->entrySecret("x"); }), msg::kLocked);
+  EXPECT_EQ(messageOf([&] { (void)session->dispatch(putAction(test::entry("Late", "NBSWY3DPFQQHO33S"))); }),
+            msg::kLocked);
+  EXPECT_EQ(reading->document().entries.size(), 5u);
 
   // What was saved before the lock is exactly what the store holds.
   ASSERT_TRUE(session->start());
   ASSERT_TRUE(session->submit(kPassphrase));
-  const auto count = session->view()["entries"].size();
-  EXPECT_LE(count, 5u);
-  EXPECT_EQ(unlockedSession(dir)->view()["entries"].size(), count);
+  EXPECT_EQ(session->view()["entries"].size(), 5u);
+  EXPECT_EQ(unlockedSession(dir)->view()["entries"].size(), 5u);
 }
 
 TEST(SessionTest, UnusableStoreMakesStartFail) {

@@ -1,0 +1,139 @@
+#include "lib/command_runner.h"
+
+#include <gtk/gtk.h>
+
+#include <utility>
+
+#include "lib/identity.h"
+
+namespace qiro::host {
+
+namespace {
+
+struct Job {
+  const CommandSpec* spec;
+  CommandCall call;
+  std::shared_ptr<PendingReply> reply;  // none for jobs nobody waits for
+  CommandContext* context;
+  CommandOutcome outcome;
+};
+
+std::filesystem::path downloadDir() {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return downloads != nullptr ? std::filesystem::path(downloads)
+                              : std::filesystem::path(g_get_home_dir());
+}
+
+// The code as plain text, marked for clipboard managers that know the hint as a secret to
+// keep out of their history.
+void writeClipboard(const std::string& text) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) throw std::runtime_error("no display");
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, G_TYPE_STRING);
+  g_value_set_string(&value, text.c_str());
+  GBytes* hint = g_bytes_new_static("secret", 6);
+  GdkContentProvider* providers[] = {
+      gdk_content_provider_new_for_value(&value),
+      gdk_content_provider_new_for_bytes("x-kde-passwordManagerHint", hint)};
+  GdkContentProvider* content = gdk_content_provider_new_union(providers, 2);
+  const gboolean ok = gdk_clipboard_set_content(gdk_display_get_clipboard(display), content);
+  g_object_unref(content);
+  g_bytes_unref(hint);
+  g_value_unset(&value);
+  if (!ok) throw std::runtime_error("the clipboard refused the code");
+}
+
+gboolean finish(gpointer data) {
+  std::unique_ptr<Job> job(static_cast<Job*>(data));
+  if (!job->reply) return G_SOURCE_REMOVE;
+  CommandOutcome& outcome = job->outcome;
+  if (outcome.ok && !outcome.clipboard.empty()) {
+    try {
+      writeClipboard(outcome.clipboard);
+    } catch (...) {
+      job->reply->settle(BridgeOutcome::error(""));
+      return G_SOURCE_REMOVE;
+    }
+  }
+  job->reply->settle(outcome.ok ? BridgeOutcome{true, outcome.text}
+                                : BridgeOutcome::error(outcome.text));
+  return G_SOURCE_REMOVE;
+}
+
+void work(gpointer data, gpointer /*pool*/) {
+  auto* job = static_cast<Job*>(data);
+  job->outcome = runHandler(*job->spec, *job->context, job->call);
+  g_idle_add(finish, job);
+}
+
+}  // namespace
+
+struct CommandRunner::State {
+  VaultSession session;
+  ImportDraft importDraft;
+  CommandContext context;
+  GThreadPool* vault = nullptr;  // one thread: arrival order, one at a time
+  GThreadPool* read = nullptr;
+  GThreadPool* qr = nullptr;
+
+  static SessionOptions options() {
+    SessionOptions o;
+    o.userDataDir = g_get_user_data_dir();
+    o.downloadDir = downloadDir();
+    return o;
+  }
+
+  State() : session(options()), context{session, g_get_user_data_dir(), importDraft, downloadDir()} {
+    vault = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
+    read = g_thread_pool_new(work, nullptr, 2, FALSE, nullptr);
+    qr = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
+  }
+
+  ~State() {
+    // Drop what is queued, wait for what runs; then the session's destructor wipes it.
+    g_thread_pool_free(qr, TRUE, TRUE);
+    g_thread_pool_free(read, TRUE, TRUE);
+    g_thread_pool_free(vault, TRUE, TRUE);
+  }
+
+  GThreadPool* poolFor(Lane lane) const {
+    switch (lane) {
+      case Lane::Vault: return vault;
+      case Lane::Read: return read;
+      case Lane::Qr: return qr;
+      case Lane::Main: break;
+    }
+    return nullptr;
+  }
+};
+
+CommandRunner::CommandRunner() : state_(std::make_unique<State>()) {}
+
+CommandRunner::~CommandRunner() = default;
+
+void CommandRunner::run(const CommandSpec& spec, BridgeCall call,
+                        std::shared_ptr<PendingReply> reply) {
+  auto job = std::make_unique<Job>(
+      Job{&spec, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}});
+  // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
+  if (spec.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
+  if (spec.arrival == Arrival::CancelAttempt) state_->session.cancelAttempt();
+
+  if (GThreadPool* pool = state_->poolFor(spec.lane)) {
+    g_thread_pool_push(pool, job.release(), nullptr);
+    return;
+  }
+  job->outcome = runHandler(spec, state_->context, job->call);
+  finish(job.release());
+}
+
+void CommandRunner::discard() {
+  const CommandSpec* lock = findCommand("auth_lock");
+  state_->session.cancelAttempt();
+  auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr,
+                                       &state_->context, {}});
+  g_thread_pool_push(state_->vault, job.release(), nullptr);
+}
+
+}  // namespace qiro::host

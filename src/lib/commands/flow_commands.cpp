@@ -1,0 +1,55 @@
+// The settings' data flows: encrypted backup, restore, passphrase change, plaintext export.
+// Files are written by the core; their content never crosses the bridge.
+#include "lib/commands/args.h"
+#include "lib/commands/table.h"
+#include "transfer/export_flow.h"
+#include "vault/secure.h"
+
+namespace qiro::host::commands {
+
+namespace {
+
+struct WipeTexts {
+  std::string& a;
+  std::string& b;
+  ~WipeTexts() {
+    wipeString(a);
+    wipeString(b);
+  }
+};
+
+}  // namespace
+
+CommandReply backup(CommandContext& c, CommandCall& call) {
+  std::string passphrase = args::takeText(call.args, "passphrase");
+  std::string none;
+  const WipeTexts wipe{passphrase, none};
+  return nlohmann::json{{"name", c.session.backup(passphrase).name}};
+}
+
+CommandReply restore(CommandContext& c, CommandCall& call) {
+  std::string text = args::takeText(call.args, "text");
+  std::string passphrase = args::takeText(call.args, "passphrase");
+  const WipeTexts wipe{text, passphrase};
+  const Download safety = c.session.restore(text, passphrase);
+  return nlohmann::json{{"view", c.session.view()}, {"safetyCopy", safety.name}};
+}
+
+CommandReply changePassphrase(CommandContext& c, CommandCall& call) {
+  std::string passphrase = args::takeText(call.args, "passphrase");
+  std::string confirmation = args::takeText(call.args, "confirmation");
+  const WipeTexts wipe{passphrase, confirmation};
+  c.session.changePassphrase(passphrase, confirmation);
+  return nullptr;
+}
+
+CommandReply exportPlaintext(CommandContext& c, CommandCall& call) {
+  const std::string name = args::takeText(call.args, "format");
+  const auto format = plaintextFormatFromString(name);
+  if (!format) throw std::invalid_argument("format");
+  // The page asks only after the user ticked the confirmation.
+  const auto written = qiro::exportPlaintext(c.session, *format, true, c.downloadDir);
+  return nlohmann::json{{"name", written->name}};
+}
+
+}  // namespace qiro::host::commands

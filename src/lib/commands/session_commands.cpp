@@ -1,0 +1,66 @@
+// Opening, changing and locking the vault.
+#include "lib/commands/args.h"
+#include "lib/commands/table.h"
+#include "vault/secure.h"
+#include "vault/store.h"
+
+namespace qiro::host::commands {
+
+namespace {
+
+// The three actions that have commands of their own, with their own rules.
+bool ownCommand(VaultActionType type) {
+  return type == VaultActionType::Put || type == VaultActionType::Import ||
+         type == VaultActionType::Replace;
+}
+
+}  // namespace
+
+CommandReply start(CommandContext& c, CommandCall&) {
+  return nlohmann::json{{"hasVault", c.session.start()}};
+}
+
+// Shown when the store cannot be read, so the user can find the file; never opened here.
+CommandReply storePath(CommandContext& c, CommandCall&) {
+  return nlohmann::json{{"path", VaultStore::pathFor(c.userDataDir).string()}};
+}
+
+CommandReply submit(CommandContext& c, CommandCall& call) {
+  std::string passphrase = args::takeText(call.args, "passphrase");
+  std::string confirmation;
+  if (auto it = call.args.find("confirmation"); it != call.args.end() && !it->is_null()) {
+    confirmation = args::takeText(call.args, "confirmation");
+  }
+  struct Wipe {
+    std::string& a;
+    std::string& b;
+    ~Wipe() {
+      wipeString(a);
+      wipeString(b);
+    }
+  } wipe{passphrase, confirmation};
+  auto view = c.session.submit(call.attempt, passphrase, confirmation);
+  return view ? std::move(*view) : nlohmann::json(nullptr);
+}
+
+CommandReply cancel(CommandContext&, CommandCall&) { return nullptr; }
+
+CommandReply dispatch(CommandContext& c, CommandCall& call) {
+  const nlohmann::json& action = args::object(call.args, "action");
+  const auto type = action.find("type");
+  if (type == action.end() || !type->is_string()) throw std::invalid_argument("action type");
+  const auto known = vaultActionTypeFromString(type->get_ref<const std::string&>());
+  if (!known || ownCommand(*known)) throw std::invalid_argument("action not allowed here");
+  return c.session.dispatch(action);
+}
+
+// Everything queued on the vault lane before it has finished when it runs.
+CommandReply idle(CommandContext&, CommandCall&) { return nullptr; }
+
+CommandReply lock(CommandContext& c, CommandCall&) {
+  c.session.lock();
+  forgetImportDraft(c.importDraft);
+  return nullptr;
+}
+
+}  // namespace qiro::host::commands

@@ -1,0 +1,93 @@
+#include "lib/commands/table.h"
+
+#include <array>
+
+#include "lib/commands/args.h"
+#include "lib/origin.h"
+#include "vault/secure.h"
+
+namespace qiro::host {
+
+namespace {
+
+using namespace commands;
+
+constexpr std::string_view kAuth = kAllowAuthSession;
+
+constexpr std::array kTable{
+    CommandSpec{"norvo_window", kAllowWindow, Lane::Main, Arrival::None, nullptr},
+    CommandSpec{"auth_start", kAuth, Lane::Vault, Arrival::None, start},
+    CommandSpec{"auth_store_path", kAuth, Lane::Main, Arrival::None, storePath},
+    CommandSpec{"auth_submit", kAuth, Lane::Vault, Arrival::TakeAttempt, submit},
+    CommandSpec{"auth_cancel", kAuth, Lane::Main, Arrival::CancelAttempt, cancel},
+    CommandSpec{"auth_dispatch", kAuth, Lane::Vault, Arrival::None, dispatch},
+    CommandSpec{"auth_idle", kAuth, Lane::Vault, Arrival::None, idle},
+    CommandSpec{"auth_lock", kAuth, Lane::Vault, Arrival::CancelAttempt, lock},
+    CommandSpec{"auth_codes", kAuth, Lane::Read, Arrival::None, codes},
+    CommandSpec{"auth_copy", kAuth, Lane::Read, Arrival::None, copy},
+    CommandSpec{"auth_entry_secret", kAuth, Lane::Read, Arrival::None, entrySecret},
+    CommandSpec{"auth_save_entry", kAuth, Lane::Vault, Arrival::None, saveEntry},
+    CommandSpec{"auth_link_entry", kAuth, Lane::Read, Arrival::None, linkEntry},
+    CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
+    CommandSpec{"auth_qr_decode", kAuth, Lane::Qr, Arrival::None, qrDecode},
+    CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage},
+    CommandSpec{"auth_import_preview", kAuth, Lane::Read, Arrival::None, importPreview},
+    CommandSpec{"auth_import", kAuth, Lane::Vault, Arrival::None, importAccounts},
+    CommandSpec{"auth_backup", kAuth, Lane::Vault, Arrival::None, backup},
+    CommandSpec{"auth_restore", kAuth, Lane::Vault, Arrival::None, restore},
+    CommandSpec{"auth_change_passphrase", kAuth, Lane::Vault, Arrival::None, changePassphrase},
+    CommandSpec{"auth_export", kAuth, Lane::Read, Arrival::None, exportPlaintext},
+    CommandSpec{"auth_clock", kAuth, Lane::Read, Arrival::None, clock},
+};
+
+}  // namespace
+
+CommandReply::~CommandReply() {
+  args::wipe(value);
+  wipeString(clipboard);
+}
+
+CommandOutcome::~CommandOutcome() {
+  wipeString(text);
+  wipeString(clipboard);
+}
+
+const Entry& liveEntry(const CommittedVault& vault, std::string_view id) {
+  const Entry* entry = vault.find(id);
+  if (entry == nullptr) throw UserError("Account no longer exists");
+  if (entry->deleted) throw std::invalid_argument("the account is in the Trash");
+  return *entry;
+}
+
+std::span<const CommandSpec> commandTable() { return kTable; }
+
+const CommandSpec* findCommand(std::string_view name) {
+  for (const CommandSpec& spec : kTable) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+CommandOutcome runHandler(const CommandSpec& spec, CommandContext& context,
+                          CommandCall& call) noexcept {
+  CommandOutcome outcome;
+  try {
+    if (spec.handler == nullptr) throw std::logic_error("command without a handler");
+    CommandReply reply = spec.handler(context, call);
+    outcome.text = reply.value.dump();
+    outcome.clipboard = std::move(reply.clipboard);
+    outcome.ok = true;
+  } catch (const UserError& e) {
+    try {
+      outcome.text = e.what();
+    } catch (...) {
+      outcome.text.clear();
+    }
+  } catch (...) {
+    outcome.text.clear();
+  }
+  args::wipe(call.args);
+  return outcome;
+}
+
+}  // namespace qiro::host

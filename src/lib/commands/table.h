@@ -1,0 +1,114 @@
+#pragma once
+// Every command the page may call: its name, the permission that grants it, the lane it
+// runs on and its handler. A name that is not here is refused.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "transfer/import.h"
+#include "vault/session.h"
+
+namespace qiro::host {
+
+enum class Lane {
+  Main,   // answered at once on the main thread
+  Vault,  // the one serial worker for everything that opens, changes or locks the vault
+  Read,   // reads of the committed vault; never waits for the vault lane
+  Qr,     // QR decoding, on its own worker
+};
+
+// What a command does on arrival, on the main thread, before it is queued.
+enum class Arrival {
+  None,
+  TakeAttempt,    // an unlock/create attempt takes its number in arrival order
+  CancelAttempt,  // a running attempt drops its result
+};
+
+// What the handlers work on; one per page.
+struct CommandContext {
+  VaultSession& session;
+  std::filesystem::path userDataDir;
+  ImportDraft& importDraft;
+  std::filesystem::path downloadDir;
+};
+
+struct CommandCall {
+  nlohmann::json args;         // always an object; handlers may move texts out of it
+  std::uint64_t attempt = 0;   // Arrival::TakeAttempt
+};
+
+// A handler's answer: the reply, and a text for the system clipboard (written on the main
+// thread before the reply goes out). Both may carry a code or a secret: wiped when dropped.
+struct CommandReply {
+  nlohmann::json value;
+  std::string clipboard;
+
+  CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}  // NOLINT: implicit on purpose
+  CommandReply(std::nullptr_t) {}  // NOLINT: implicit on purpose
+  CommandReply(CommandReply&&) noexcept = default;
+  CommandReply& operator=(CommandReply&&) noexcept = default;
+  ~CommandReply();
+};
+
+using Handler = CommandReply (*)(CommandContext&, CommandCall&);
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view permission;
+  Lane lane;
+  Arrival arrival;
+  Handler handler;  // none for norvo_window, which the bridge runs with the window
+};
+
+// An entry the page may act on: a gone id fails with "Account no longer exists", an entry in
+// the Trash is refused (the page never offers it).
+[[nodiscard]] const Entry& liveEntry(const CommittedVault& vault, std::string_view id);
+
+[[nodiscard]] std::span<const CommandSpec> commandTable();
+[[nodiscard]] const CommandSpec* findCommand(std::string_view name);
+
+// The handlers, by area.
+namespace commands {
+CommandReply start(CommandContext&, CommandCall&);
+CommandReply storePath(CommandContext&, CommandCall&);
+CommandReply submit(CommandContext&, CommandCall&);
+CommandReply cancel(CommandContext&, CommandCall&);
+CommandReply dispatch(CommandContext&, CommandCall&);
+CommandReply idle(CommandContext&, CommandCall&);
+CommandReply lock(CommandContext&, CommandCall&);
+CommandReply codes(CommandContext&, CommandCall&);
+CommandReply copy(CommandContext&, CommandCall&);
+CommandReply entrySecret(CommandContext&, CommandCall&);
+CommandReply saveEntry(CommandContext&, CommandCall&);
+CommandReply linkEntry(CommandContext&, CommandCall&);
+CommandReply transferQr(CommandContext&, CommandCall&);
+CommandReply qrDecode(CommandContext&, CommandCall&);
+CommandReply qrImage(CommandContext&, CommandCall&);
+CommandReply importPreview(CommandContext&, CommandCall&);
+CommandReply importAccounts(CommandContext&, CommandCall&);
+CommandReply backup(CommandContext&, CommandCall&);
+CommandReply restore(CommandContext&, CommandCall&);
+CommandReply changePassphrase(CommandContext&, CommandCall&);
+CommandReply exportPlaintext(CommandContext&, CommandCall&);
+CommandReply clock(CommandContext&, CommandCall&);
+
+// Wipes the import draft's accounts and retires its revision.
+void forgetImportDraft(ImportDraft& draft);
+}  // namespace commands
+
+// Runs a handler and turns its outcome into what goes back to the page: a UserError's
+// message exactly, any other failure the empty text. Never throws.
+struct CommandOutcome {
+  bool ok = false;
+  std::string text;       // JSON when ok, else the error text
+  std::string clipboard;  // to write before replying, when not empty
+  ~CommandOutcome();
+};
+[[nodiscard]] CommandOutcome runHandler(const CommandSpec& spec, CommandContext& context,
+                                        CommandCall& call) noexcept;
+
+}  // namespace qiro::host

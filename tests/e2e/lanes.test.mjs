@@ -1,0 +1,96 @@
+// The point of the host's lanes, in the real window: reads of the vault answer while a slow
+// change runs, and a copied code reaches the X clipboard marked as a secret.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { after, describe, test } from "node:test";
+import { promisify } from "node:util";
+import { launch, makeProfile, removeProfile } from "./harness.mjs";
+
+const run = promisify(execFile);
+const PASS = "correct horse battery staple";
+
+const profiles = [];
+after(async () => {
+  for (const p of profiles) await removeProfile(p);
+  const { stdout } = await run("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
+  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
+    try {
+      process.kill(-pid, "SIGTERM");
+    } catch {
+      try { process.kill(pid, "SIGTERM"); } catch {}
+    }
+  }
+});
+
+async function unlockedApp() {
+  const profile = await makeProfile();
+  profiles.push(profile);
+  const app = await launch({ profile });
+  const start = await app.invoke("auth_start");
+  assert.equal(start.ok, true);
+  const created = await app.invoke("auth_submit", { passphrase: PASS, confirmation: PASS });
+  assert.equal(created.ok, true, created.error);
+  const saved = await app.invoke("auth_save_entry", {
+    mode: "add",
+    draft: { issuer: "Example", account: "ada@example.com", type: "totp", algorithm: "SHA1", digits: 6,
+             period: 30, counter: 0, note: "", favorite: false },
+    secretText: "JBSWY3DPEHPK3PXP",
+    tagsText: "",
+    touched: { counter: false, favorite: false },
+  });
+  assert.equal(saved.ok, true, saved.error);
+  return { app, id: saved.value.entries[0].id };
+}
+
+async function clipboard(app, target) {
+  const args = ["-o", "-selection", "clipboard"];
+  if (target) args.push("-t", target);
+  const { stdout } = await run("xclip", args, { env: { ...process.env, DISPLAY: app.display }, timeout: 5000 });
+  return stdout;
+}
+
+describe("lanes", () => {
+  test("a code refresh answers while a backup derives its key", async () => {
+    const { app, id } = await unlockedApp();
+    try {
+      const order = await app.executeAsync(`
+        const [id, done] = [arguments[0], arguments[arguments.length - 1]];
+        const call = (cmd, args) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args });
+        const order = [];
+        const backup = call("auth_backup", { passphrase: "a separate backup passphrase" })
+          .then(() => order.push("backup"), (e) => order.push("backup failed: " + e.message));
+        const codes = [];
+        for (let i = 0; i < 3; i++) {
+          codes.push(call("auth_codes", { ids: [id], at: Date.now(), next: true })
+            .then((r) => order.push(r.codes[0] && /^[0-9]{6}$/.test(r.codes[0]) ? "codes" : "bad codes")));
+        }
+        Promise.all([backup, ...codes]).then(() => done(order));`, [id]);
+      assert.deepEqual(order, ["codes", "codes", "codes", "backup"]);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("copy puts the real code on the X clipboard with the secret hint", async () => {
+    const { app, id } = await unlockedApp();
+    try {
+      const copied = await app.invoke("auth_copy", { id, next: false });
+      assert.equal(copied.ok, true, copied.error);
+      assert.equal(copied.value, null);
+      const text = await clipboard(app);
+      const codes = await app.invoke("auth_codes", { ids: [id], at: Date.now(), next: false });
+      // The step may have turned between the copy and the check.
+      const earlier = await app.invoke("auth_codes", { ids: [id], at: Date.now() - 30000, next: false });
+      assert.match(text, /^[0-9]{6}$/);
+      assert.ok([codes.value.codes[0], earlier.value.codes[0]].includes(text), `${text} is not the code`);
+      const targets = (await clipboard(app, "TARGETS")).split("\n");
+      assert.ok(targets.includes("x-kde-passwordManagerHint"), targets.join(","));
+      assert.equal(await clipboard(app, "x-kde-passwordManagerHint"), "secret");
+
+      const gone = await app.invoke("auth_copy", { id: "00000000-0000-4000-8000-000000000000", next: false });
+      assert.deepEqual(gone, { ok: false, error: "Account no longer exists" });
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,449 @@
+// The page's commands as hostile input: what each answers, what each refuses, and that no
+// reply carries a setup secret except the two that exist to.
+#include "lib/commands/table.h"
+#include "lib/origin.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "otp/codes.h"
+#include "qr/decode.h"
+#include "qr/transfer_image.h"
+#include "tests/qr/qr_test_util.h"
+#include "tests/vault/vault_test_support.h"
+#include "vault/base64.h"
+
+namespace qiro::host {
+namespace {
+
+constexpr std::string_view kPassphrase = "correct horse battery staple";
+constexpr std::string_view kSecret = "JBSWY3DPEHPK3PXP";
+constexpr std::string_view kHotpSecret = "GEZDGNBVGY3TQOJQ";
+constexpr std::string_view kTrashSecret = "MFRGGZDFMZTWQ2LK";
+constexpr std::string_view kLinkSecret = "KRSXG5CTMVRXEZLU";
+
+using nlohmann::json;
+
+struct Answer {
+  bool ok = false;
+  std::string text;
+  std::string clipboard;
+  [[nodiscard]] json value() const { return json::parse(text); }
+};
+
+// One page's commands over a vault in a temporary folder.
+class Page {
+ public:
+  Page() : session_(test::sessionOptions(dir_)), context_{session_, dir_.path() / "data", draft_, dir_.path() / "Downloads"} {}
+
+  Answer call(std::string_view name, json args) {
+    const CommandSpec* spec = findCommand(name);
+    if (spec == nullptr) return {};
+    CommandCall call{std::move(args), 0};
+    if (spec->arrival == Arrival::TakeAttempt) call.attempt = session_.beginAttempt();
+    if (spec->arrival == Arrival::CancelAttempt) session_.cancelAttempt();
+    CommandOutcome outcome = runHandler(*spec, context_, call);
+    return {outcome.ok, outcome.text, outcome.clipboard};
+  }
+
+  // The reply of a command that must succeed; no setup secret of the vault may be in it.
+  json ok(std::string_view name, json args = json::object()) {
+    const Answer a = call(name, std::move(args));
+    EXPECT_TRUE(a.ok) << name << " failed with \"" << a.text << '"';
+    if (!a.ok) return nullptr;
+    // A read QR code carries whatever it holds; the vault's own secrets never come back.
+    if (name != "auth_entry_secret" && name != "auth_link_entry" && !name.starts_with("auth_qr_")) {
+      for (std::string_view secret : {kSecret, kHotpSecret, kTrashSecret, kLinkSecret}) {
+        EXPECT_EQ(a.text.find(secret), std::string::npos) << name << " replied with a secret";
+      }
+    }
+    return a.value();
+  }
+
+  // The rejection text of a command that must fail.
+  std::string refused(std::string_view name, json args = json::object()) {
+    const Answer a = call(name, std::move(args));
+    EXPECT_FALSE(a.ok) << name << " succeeded with " << a.text;
+    return a.text;
+  }
+
+  void unlock() {
+    const bool has = ok("auth_start")["hasVault"];
+    json args{{"passphrase", kPassphrase}};
+    if (!has) args["confirmation"] = kPassphrase;
+    ASSERT_TRUE(ok("auth_submit", args).is_object());
+  }
+
+  // Three accounts: a totp one, an hotp one and one in the Trash. Returns their ids.
+  struct Ids {
+    std::string totp, hotp, trash;
+  };
+  Ids fill() {
+    unlock();
+    Ids ids;
+    ids.totp = add(form("Example", "ada@example.com"), kSecret);
+    json hotp = form("Counter", "");
+    hotp["type"] = "hotp";
+    hotp["counter"] = 7;
+    ids.hotp = add(hotp, kHotpSecret);
+    ids.trash = add(form("Old", "gone@example.com"), kTrashSecret);
+    (void)ok("auth_dispatch", {{"action", {{"type", "delete"}, {"id", ids.trash}}}});
+    return ids;
+  }
+
+  static json form(std::string issuer, std::string account) {
+    return {{"issuer", issuer}, {"account", account}, {"type", "totp"}, {"algorithm", "SHA1"},
+            {"digits", 6},      {"period", 30},       {"counter", 0},   {"note", ""},
+            {"favorite", false}};
+  }
+
+  static json save(std::string mode, json draft, std::string_view secret, std::string tags = "",
+                   bool counter = false, bool favorite = false) {
+    return {{"mode", mode},
+            {"draft", std::move(draft)},
+            {"secretText", secret},
+            {"tagsText", tags},
+            {"touched", {{"counter", counter}, {"favorite", favorite}}}};
+  }
+
+  std::string add(json draft, std::string_view secret) {
+    const std::string issuer = draft["issuer"];
+    const json view = ok("auth_save_entry", save("add", std::move(draft), secret));
+    for (const auto& e : view["entries"]) {
+      if (e["issuer"] == issuer) return e["id"];
+    }
+    ADD_FAILURE() << "no entry " << issuer;
+    return {};
+  }
+
+  json entry(const std::string& id) {
+    for (const auto& e : session_.view()["entries"]) {
+      if (e["id"] == id) return e;
+    }
+    return nullptr;
+  }
+
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_.path(); }
+  VaultSession& session() { return session_; }
+
+ private:
+  test::TempDir dir_;
+  VaultSession session_;
+  ImportDraft draft_;
+  CommandContext context_;
+};
+
+TEST(CommandTable, NamesEveryCommandOnceWithAHandler) {
+  std::set<std::string_view> names;
+  for (const CommandSpec& spec : commandTable()) {
+    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    EXPECT_EQ(spec.handler == nullptr, spec.name == "norvo_window") << spec.name;
+    EXPECT_EQ(spec.permission, spec.name.starts_with("auth_") ? kAllowAuthSession : kAllowWindow);
+  }
+  EXPECT_EQ(findCommand("auth_unknown"), nullptr);
+  EXPECT_EQ(findCommand("AUTH_LOCK"), nullptr);
+  EXPECT_EQ(findCommand("auth_"), nullptr);
+  EXPECT_EQ(findCommand(""), nullptr);
+}
+
+TEST(Commands, EveryReadOrChangeOfTheVaultFailsWhileLocked) {
+  Page page;
+  (void)page.ok("auth_start");
+  const std::string id = newUuid();
+  const std::pair<const char*, json> calls[] = {
+      {"auth_codes", {{"ids", {id}}, {"at", 0}, {"next", false}}},
+      {"auth_copy", {{"id", id}, {"next", false}}},
+      {"auth_entry_secret", {{"id", id}}},
+      {"auth_transfer_qr", {{"id", id}}},
+      {"auth_import_preview", {{"text", "otpauth://totp/A?secret=" + std::string(kSecret)}}},
+      {"auth_export", {{"format", "links"}}},
+      {"auth_dispatch", {{"action", {{"type", "favorite"}, {"id", id}}}}},
+      {"auth_save_entry", Page::save("add", Page::form("A", ""), kSecret)},
+  };
+  for (const auto& [name, args] : calls) EXPECT_EQ(page.refused(name, args), "Vault is locked") << name;
+  EXPECT_EQ(page.refused("auth_backup", {{"passphrase", kPassphrase}}), "Unlock your vault first");
+}
+
+TEST(Commands, MissingOrMistypedArgumentsAreRefusedWithoutAMessage) {
+  Page page;
+  const auto ids = page.fill();
+  const std::pair<const char*, json> calls[] = {
+      {"auth_submit", json::object()},
+      {"auth_submit", {{"passphrase", 42}}},
+      {"auth_dispatch", json::object()},
+      {"auth_dispatch", {{"action", "favorite"}}},
+      {"auth_dispatch", {{"action", {{"type", "nonsense"}}}}},
+      {"auth_codes", {{"ids", ids.totp}, {"at", 0}, {"next", false}}},
+      {"auth_codes", {{"ids", {ids.totp, 3}}, {"at", 0}, {"next", false}}},
+      {"auth_codes", {{"ids", {ids.totp}}, {"at", "now"}, {"next", false}}},
+      {"auth_codes", {{"ids", {ids.totp}}, {"at", 0}}},
+      {"auth_copy", {{"id", ids.totp}}},
+      {"auth_copy", {{"id", ids.hotp}, {"next", true}}},
+      {"auth_entry_secret", {{"id", nullptr}}},
+      {"auth_save_entry", Page::save("replace", Page::form("A", ""), "NBSWY3DPFQQHO33S")},
+      {"auth_save_entry", {{"mode", "add"}, {"draft", Page::form("A", "")}}},
+      {"auth_save_entry", Page::save("add", json{{"issuer", "A"}, {"secret", kSecret}}, "NBSWY3DPFQQHO33S")},
+      {"auth_save_entry", Page::save("add", json{{"issuer", "A"}, {"type", "TOTP"}}, "NBSWY3DPFQQHO33S")},
+      {"auth_save_entry", Page::save("edit", Page::form("A", ""), "NBSWY3DPFQQHO33S")},
+      {"auth_link_entry", {{"text", json::array()}}},
+      {"auth_qr_decode", {{"frame", {{"width", 2}, {"height", 2}, {"luma", "AAA="}}}}},
+      {"auth_qr_decode", {{"frame", {{"width", 1281}, {"height", 1}, {"luma", ""}}}}},
+      {"auth_qr_decode", {{"frame", {{"width", 1.5}, {"height", 1}, {"luma", "AA=="}}}}},
+      {"auth_qr_decode", {{"frame", "pixels"}}},
+      {"auth_qr_image", {{"data", "not base64!"}}},
+      {"auth_import", {{"revision", -1}}},
+      {"auth_import", {{"revision", "1"}}},
+      {"auth_export", {{"format", "xml"}}},
+      {"auth_restore", {{"text", "{}"}}},
+      {"auth_change_passphrase", {{"passphrase", kPassphrase}}},
+  };
+  for (const auto& [name, args] : calls) EXPECT_EQ(page.refused(name, args), "") << name << args;
+}
+
+TEST(Commands, TrashAndGoneIdsAreRefused) {
+  Page page;
+  const auto ids = page.fill();
+  const std::string gone = newUuid();
+  for (const char* name : {"auth_copy", "auth_entry_secret", "auth_transfer_qr"}) {
+    json args{{"id", ids.trash}, {"next", false}};
+    EXPECT_EQ(page.refused(name, args), "") << name;
+    args["id"] = gone;
+    EXPECT_EQ(page.refused(name, args), "Account no longer exists") << name;
+  }
+}
+
+TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
+  Page page;
+  const auto ids = page.fill();
+  const double at = 1700000000.5;
+  const json reply = page.ok("auth_codes", {{"ids", {ids.hotp, newUuid(), ids.totp, ids.trash, ids.totp}},
+                                            {"at", at * 1000}, {"next", true}});
+  Entry totp;
+  totp.secret = kSecret;
+  Entry hotp;
+  hotp.secret = kHotpSecret;
+  hotp.type = EntryType::Hotp;
+  hotp.counter = 7;
+  EXPECT_EQ(reply["codes"], json({entryCode(hotp, at), nullptr, entryCode(totp, at), nullptr,
+                                  entryCode(totp, at)}));
+  EXPECT_EQ(reply["next"], json({nullptr, nullptr, nextEntryCode(totp, at), nullptr,
+                                 nextEntryCode(totp, at)}));
+  EXPECT_TRUE(page.ok("auth_codes", {{"ids", json::array()}, {"at", 0}, {"next", false}})["next"].is_null());
+  EXPECT_EQ(page.refused("auth_codes", {{"ids", {ids.totp}}, {"at", -60000}, {"next", false}}),
+            "Invalid device time or counter");
+}
+
+TEST(Commands, CopyHandsTheCurrentCodeToTheClipboardOnly) {
+  Page page;
+  const auto ids = page.fill();
+  Entry totp;
+  totp.secret = kSecret;
+  for (bool next : {false, true}) {
+    const double before = unixNow();
+    const Answer a = page.call("auth_copy", {{"id", ids.totp}, {"next", next}});
+    const double after = unixNow();
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.value(), nullptr);
+    const auto code = [&](double t) { return next ? nextEntryCode(totp, t) : entryCode(totp, t); };
+    EXPECT_TRUE(a.clipboard == code(before) || a.clipboard == code(after)) << a.clipboard;
+  }
+  EXPECT_EQ(page.ok("auth_entry_secret", {{"id", ids.hotp}}), kHotpSecret);
+}
+
+TEST(Commands, SaveEntryAppliesTheEditorsRules) {
+  Page page;
+  const auto ids = page.fill();
+  // Tags split at commas, trimmed, empty pieces dropped; the key in its canonical form.
+  json draft = Page::form("Tagged", "");
+  EXPECT_NE(page.refused("auth_save_entry", Page::save("add", draft, "")), "");
+  const json view = page.ok("auth_save_entry",
+                            Page::save("add", draft, "nbsw y3dp fqqh o33s", " work, ,home ,, x "));
+  const json& added = view["entries"].back();
+  EXPECT_EQ(added["tags"], json({"work", "home", "x"}));
+  EXPECT_FALSE(added.contains("secret"));
+  EXPECT_EQ(page.ok("auth_entry_secret", {{"id", added["id"]}}), "NBSWY3DPFQQHO33S");
+
+  EXPECT_EQ(page.refused("auth_save_entry", Page::save("add", Page::form(" ", "\t"), "ONSWG4TFOQ2DKNRX")),
+            "Enter a service or account name");
+  EXPECT_EQ(page.refused("auth_save_entry", Page::save("add", Page::form("Again", ""), kTrashSecret)),
+            "This secret already exists, including in Trash");
+  json tooMany = Page::form("Digits", "");
+  tooMany["digits"] = 11;
+  EXPECT_NE(page.refused("auth_save_entry", Page::save("add", tooMany, "ONSWG4TFOQ2DKNRX")), "");
+}
+
+TEST(Commands, AnEditKeepsWhatChangedSinceTheFormOpened) {
+  Page page;
+  const auto ids = page.fill();
+  json stale = page.entry(ids.hotp);  // the form opens
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "advance"}, {"id", ids.hotp}}}});
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "favorite"}, {"id", ids.hotp}}}});
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "use"}, {"id", ids.hotp}, {"at", 1234}}}});
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "reorder"}, {"ids", {ids.hotp, ids.totp}}}}});
+  const json before = page.entry(ids.hotp);
+
+  stale["issuer"] = "Renamed";
+  (void)page.ok("auth_save_entry", Page::save("edit", stale, kHotpSecret, "t"));
+  json after = page.entry(ids.hotp);
+  EXPECT_EQ(after["issuer"], "Renamed");
+  EXPECT_EQ(after["tags"], json({"t"}));
+  for (const char* kept : {"id", "created", "deleted", "order", "used", "lastUsed", "counter", "favorite"}) {
+    EXPECT_EQ(after[kept], before[kept]) << kept;
+  }
+  // Changed in the form: the form's value wins.
+  stale["counter"] = 42;
+  stale["favorite"] = false;
+  (void)page.ok("auth_save_entry", Page::save("edit", stale, kHotpSecret, "", true, true));
+  after = page.entry(ids.hotp);
+  EXPECT_EQ(after["counter"], 42);
+  EXPECT_EQ(after["favorite"], false);
+
+  // An account purged meanwhile is not added back.
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "delete"}, {"id", ids.hotp}}}});
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "purge"}, {"id", ids.hotp}}}});
+  EXPECT_EQ(page.refused("auth_save_entry", Page::save("edit", stale, kHotpSecret)), "Account no longer exists");
+  EXPECT_EQ(page.entry(ids.hotp), nullptr);
+}
+
+TEST(Commands, DispatchLeavesPutImportAndReplaceToTheirOwnCommands) {
+  Page page;
+  const auto ids = page.fill();
+  Entry e = test::entry("Sneaked", "ONSWG4TFOQ2DKNRX");
+  const json entryJson = toJson(e);
+  for (const json& action : {json{{"type", "put"}, {"entry", entryJson}},
+                             json{{"type", "import"}, {"entries", {entryJson}}},
+                             json{{"type", "replace"}, {"data", json::parse(serializeVault(emptyVault()))}}}) {
+    EXPECT_EQ(page.refused("auth_dispatch", {{"action", action}}), "") << action["type"];
+  }
+  EXPECT_EQ(page.session().view()["entries"].size(), 3u);
+  EXPECT_EQ(page.refused("auth_dispatch", {{"action", {{"type", "purge"}, {"id", ids.totp}}}}),
+            "Move this account to Trash first");
+}
+
+TEST(Commands, LinkFieldsAndTransferCode) {
+  Page page;
+  const auto ids = page.fill();
+  const json fields = page.ok("auth_link_entry",
+                              {{"text", "otpauth://hotp/Acme:bo?secret=" + std::string(kLinkSecret) +
+                                            "&counter=5&digits=8&issuer=Acme"}});
+  EXPECT_EQ(fields, json({{"issuer", "Acme"}, {"account", "bo"}, {"secret", kLinkSecret},
+                          {"type", "hotp"}, {"algorithm", "SHA1"}, {"digits", 8}, {"period", 30},
+                          {"counter", 5}}));
+  EXPECT_NE(page.refused("auth_link_entry", {{"text", "https://example.com"}}), "");
+
+  const json qr = page.ok("auth_transfer_qr", {{"id", ids.totp}});
+  EXPECT_EQ(qr["issuer"], "Example");
+  EXPECT_EQ(qr["account"], "ada@example.com");
+  const std::string png = qr["png"];
+  ASSERT_TRUE(png.starts_with("data:image/png;base64,"));
+  SecureBytes bytes;
+  ASSERT_TRUE(base64::decode(png.substr(22), bytes));
+  const auto text = readQrImage(bytes);
+  EXPECT_NE(text.find(kSecret), std::string::npos);
+
+  json longNote = Page::form(std::string(2040, 'x'), std::string(2040, 'y'));
+  const std::string longId = page.add(longNote, "ONSWG4TFOQ2DKNRX");
+  EXPECT_EQ(page.refused("auth_transfer_qr", {{"id", longId}}), "Could not create QR code");
+}
+
+// A frame sent as luminance decodes exactly as its RGBA pixels do.
+TEST(Commands, QrFramesAndImages) {
+  Page page;
+  for (const char* name : {"totp_transfer.png", "totp_white_on_black.png"}) {
+    std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "qr" / name, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    const qiro::testing::Rgba rgba = qiro::testing::decodePng(file);
+    std::vector<std::uint8_t> luma(rgba.px.size() / 4);
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+      const auto* p = &rgba.px[i * 4];
+      luma[i] = static_cast<std::uint8_t>((306 * p[0] + 601 * p[1] + 117 * p[2] + 0x200) >> 10);
+    }
+    const json frame{{"width", rgba.width}, {"height", rgba.height},
+                     {"luma", base64::encode(luma.data(), luma.size())}};
+    const auto expected = decodeQr(rgba.px, rgba.width, rgba.height);
+    ASSERT_TRUE(expected) << name;
+    EXPECT_EQ(page.ok("auth_qr_decode", {{"frame", frame}}), *expected) << name;
+    EXPECT_EQ(page.ok("auth_qr_image", {{"data", base64::encode(file.data(), file.size())}}), *expected);
+  }
+  const std::vector<std::uint8_t> grey(64 * 48, 128);
+  EXPECT_EQ(page.ok("auth_qr_decode", {{"frame", {{"width", 64}, {"height", 48},
+                                                  {"luma", base64::encode(grey.data(), grey.size())}}}}),
+            nullptr);
+  const std::string junk = "AAAA";
+  EXPECT_EQ(page.refused("auth_qr_image", {{"data", junk}}), "Cannot read image");
+  // Over the limit by the size the text stands for, before any of it is decoded.
+  const std::string huge((kMaxImageFileBytes + 3) / 3 * 4, 'A');
+  EXPECT_EQ(page.refused("auth_qr_image", {{"data", huge}}), "Image exceeds 15 MB");
+}
+
+TEST(Commands, ImportsExactlyTheLatestPreview) {
+  Page page;
+  const auto ids = page.fill();
+  const std::string text = "otpauth://totp/New:one?secret=" + std::string(kLinkSecret) +
+                           "\notpauth://totp/Dup:two?secret=" + std::string(kTrashSecret);
+  const json first = page.ok("auth_import_preview", {{"text", text}});
+  EXPECT_EQ(first["preview"], json({{"parsed", 2}, {"duplicates", 1},
+                                    {"accounts", {{{"issuer", "New"}, {"account", "one"}, {"type", "totp"}}}}}));
+  const json second = page.ok("auth_import_preview", {{"text", text}});
+  EXPECT_EQ(page.refused("auth_import", {{"revision", first["revision"]}}), "");
+  EXPECT_EQ(page.entry(ids.totp)["issuer"], "Example");
+  EXPECT_EQ(page.session().view()["entries"].size(), 3u);
+  EXPECT_EQ(page.ok("auth_import", {{"revision", second["revision"]}})["entries"].size(), 4u);
+  // Imported once: the draft is gone.
+  EXPECT_EQ(page.refused("auth_import", {{"revision", second["revision"]}}), "");
+
+  EXPECT_EQ(page.refused("auth_import_preview", {{"text", "otpauth://totp/x?secret=1"}}) != "", true);
+  EXPECT_EQ(page.ok("auth_import_preview", {{"text", " \n"}})["preview"]["parsed"], 0);
+
+  // A lock wipes the draft: its revision imports nothing after the next unlock.
+  const json kept = page.ok("auth_import_preview", {{"text", "otpauth://totp/L:l?secret=ONSWG4TFOQ2DKNRX"}});
+  (void)page.ok("auth_lock");
+  page.unlock();
+  EXPECT_EQ(page.refused("auth_import", {{"revision", kept["revision"]}}), "");
+}
+
+TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
+  Page page;
+  (void)page.fill();
+  const json backup = page.ok("auth_backup", {{"passphrase", "a separate backup passphrase"}});
+  const auto backupPath = page.dir() / "Downloads" / backup["name"].get<std::string>();
+  ASSERT_TRUE(std::filesystem::exists(backupPath));
+  EXPECT_EQ(page.refused("auth_backup", {{"passphrase", "short"}}), "Use a passphrase of 14–1024 characters");
+
+  const json exported = page.ok("auth_export", {{"format", "csv"}});
+  EXPECT_EQ(exported["name"], "qiro-auth-UNENCRYPTED.csv");
+  std::ifstream csv(page.dir() / "Downloads" / "qiro-auth-UNENCRYPTED.csv");
+  std::stringstream content;
+  content << csv.rdbuf();
+  EXPECT_NE(content.str().find(kSecret), std::string::npos);
+
+  (void)page.ok("auth_dispatch", {{"action", {{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}}}});
+  std::ifstream in(backupPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(page.refused("auth_restore", {{"text", text.str()}, {"passphrase", "wrong passphrase here"}}),
+            "Could not restore");
+  const json restored = page.ok("auth_restore", {{"text", text.str()}, {"passphrase", "a separate backup passphrase"}});
+  EXPECT_EQ(restored["view"]["prefs"]["theme"], "light");
+  EXPECT_EQ(restored["view"]["entries"].size(), 3u);
+  EXPECT_TRUE(std::filesystem::exists(page.dir() / "Downloads" / restored["safetyCopy"].get<std::string>()));
+
+  EXPECT_EQ(page.refused("auth_change_passphrase", {{"passphrase", "one new passphrase"}, {"confirmation", "another one"}}),
+            "Passphrases do not match");
+  EXPECT_EQ(page.ok("auth_change_passphrase", {{"passphrase", "one new passphrase"}, {"confirmation", "one new passphrase"}}),
+            nullptr);
+}
+
+TEST(Commands, ClockSaysSynchronisedOrUnknown) {
+  Page page;
+  const json reply = page.ok("auth_clock");
+  ASSERT_TRUE(reply.contains("synchronized"));
+  EXPECT_TRUE(reply["synchronized"].is_boolean() || reply["synchronized"].is_null());
+}
+
+}  // namespace
+}  // namespace qiro::host
