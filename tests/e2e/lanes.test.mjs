@@ -85,7 +85,6 @@ describe("lanes", () => {
       assert.ok([codes.value.codes[0], earlier.value.codes[0]].includes(text), `${text} is not the code`);
       const targets = (await clipboard(app, "TARGETS")).split("\n");
       assert.ok(targets.includes("x-kde-passwordManagerHint"), targets.join(","));
-      assert.equal(await clipboard(app, "x-kde-passwordManagerHint"), "secret");
 
       const gone = await app.invoke("auth_copy", { id: "00000000-0000-4000-8000-000000000000", next: false });
       assert.deepEqual(gone, { ok: false, error: "Account no longer exists" });

@@ -121,7 +121,8 @@ class Page {
   }
 
   json entry(const std::string& id) {
-    for (const auto& e : session_.view()["entries"]) {
+    const json view = session_.view();
+    for (const auto& e : view["entries"]) {
       if (e["id"] == id) return e;
     }
     return nullptr;
