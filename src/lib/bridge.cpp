@@ -69,8 +69,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
 
   // The access rule: window `main`, page on the asset origin, a permission for the command.
   const std::string uri = currentUri(main_.view);
-  const CommandSpec* spec = findCommand(call->cmd);
-  if (spec == nullptr || main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
+  const CommandSpec* row = findCommand(call->cmd);
+  if (row == nullptr || main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
     const bool frame = call->cmd == kFrameCommand;
     pending->settle(BridgeOutcome::error(frame ? std::string(kFrameRefusal) : std::string()));
     return;
@@ -94,7 +94,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
 
-  commands_->run(*spec, std::move(*call), std::move(pending));
+  commands_->run(*row, std::move(*call), std::move(pending));
 }
 
 }  // namespace qiro::host

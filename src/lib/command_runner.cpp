@@ -11,7 +11,7 @@ namespace qiro::host {
 namespace {
 
 struct Job {
-  const CommandSpec* spec;
+  const CommandSpec* row;
   CommandCall call;
   std::shared_ptr<PendingReply> reply;  // none for jobs nobody waits for
   CommandContext* context;
@@ -63,7 +63,7 @@ gboolean finish(gpointer data) {
 
 void work(gpointer data, gpointer /*pool*/) {
   auto* job = static_cast<Job*>(data);
-  job->outcome = runHandler(*job->spec, *job->context, job->call);
+  job->outcome = runHandler(*job->row, *job->context, job->call);
   g_idle_add(finish, job);
 }
 
@@ -112,19 +112,19 @@ CommandRunner::CommandRunner() : state_(std::make_unique<State>()) {}
 
 CommandRunner::~CommandRunner() = default;
 
-void CommandRunner::run(const CommandSpec& spec, BridgeCall call,
+void CommandRunner::run(const CommandSpec& row, BridgeCall call,
                         std::shared_ptr<PendingReply> reply) {
   auto job = std::make_unique<Job>(
-      Job{&spec, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}});
+      Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}});
   // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
-  if (spec.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
-  if (spec.arrival == Arrival::CancelAttempt) state_->session.cancelAttempt();
+  if (row.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
+  if (row.arrival == Arrival::CancelAttempt) state_->session.cancelAttempt();
 
-  if (GThreadPool* pool = state_->poolFor(spec.lane)) {
+  if (GThreadPool* pool = state_->poolFor(row.lane)) {
     g_thread_pool_push(pool, job.release(), nullptr);
     return;
   }
-  job->outcome = runHandler(spec, state_->context, job->call);
+  job->outcome = runHandler(row, state_->context, job->call);
   finish(job.release());
 }
 

@@ -18,8 +18,8 @@ class CommandRunner {
   CommandRunner(const CommandRunner&) = delete;
   CommandRunner& operator=(const CommandRunner&) = delete;
 
-  // `spec` is the table's entry for `call.cmd`, already granted to the caller.
-  void run(const CommandSpec& spec, BridgeCall call, std::shared_ptr<PendingReply> reply);
+  // `row` is the table's entry for `call.cmd`, already granted to the caller.
+  void run(const CommandSpec& row, BridgeCall call, std::shared_ptr<PendingReply> reply);
 
   // Drops an attempt in flight and queues a lock: the page that unlocked is gone.
   void discard();

@@ -41,9 +41,9 @@ bool isServedPage(std::string_view uri) {
 }
 
 std::optional<std::string_view> permissionFor(std::string_view command) {
-  const CommandSpec* spec = findCommand(command);
-  if (spec == nullptr) return std::nullopt;
-  return spec->permission;
+  const CommandSpec* row = findCommand(command);
+  if (row == nullptr) return std::nullopt;
+  return row->permission;
 }
 
 bool isGranted(std::string_view window_label, std::string_view page_uri,

@@ -41,12 +41,12 @@ class Page {
   Page() : session_(test::sessionOptions(dir_)), context_{session_, dir_.path() / "data", draft_, dir_.path() / "Downloads"} {}
 
   Answer call(std::string_view name, json args) {
-    const CommandSpec* spec = findCommand(name);
-    if (spec == nullptr) return {};
+    const CommandSpec* row = findCommand(name);
+    if (row == nullptr) return {};
     CommandCall call{std::move(args), 0};
-    if (spec->arrival == Arrival::TakeAttempt) call.attempt = session_.beginAttempt();
-    if (spec->arrival == Arrival::CancelAttempt) session_.cancelAttempt();
-    CommandOutcome outcome = runHandler(*spec, context_, call);
+    if (row->arrival == Arrival::TakeAttempt) call.attempt = session_.beginAttempt();
+    if (row->arrival == Arrival::CancelAttempt) session_.cancelAttempt();
+    CommandOutcome outcome = runHandler(*row, context_, call);
     return {outcome.ok, outcome.text, outcome.clipboard};
   }
 
@@ -140,10 +140,10 @@ class Page {
 
 TEST(CommandTable, NamesEveryCommandOnceWithAHandler) {
   std::set<std::string_view> names;
-  for (const CommandSpec& spec : commandTable()) {
-    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-    EXPECT_EQ(spec.handler == nullptr, spec.name == "norvo_window") << spec.name;
-    EXPECT_EQ(spec.permission, spec.name.starts_with("auth_") ? kAllowAuthSession : kAllowWindow);
+  for (const CommandSpec& row : commandTable()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_EQ(row.handler == nullptr, row.name == "norvo_window") << row.name;
+    EXPECT_EQ(row.permission, row.name.starts_with("auth_") ? kAllowAuthSession : kAllowWindow);
   }
   EXPECT_EQ(findCommand("auth_unknown"), nullptr);
   EXPECT_EQ(findCommand("AUTH_LOCK"), nullptr);

@@ -62,18 +62,18 @@ const Entry& liveEntry(const CommittedVault& vault, std::string_view id) {
 std::span<const CommandSpec> commandTable() { return kTable; }
 
 const CommandSpec* findCommand(std::string_view name) {
-  for (const CommandSpec& spec : kTable) {
-    if (spec.name == name) return &spec;
+  for (const CommandSpec& row : kTable) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
 
-CommandOutcome runHandler(const CommandSpec& spec, CommandContext& context,
+CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
                           CommandCall& call) noexcept {
   CommandOutcome outcome;
   try {
-    if (spec.handler == nullptr) throw std::logic_error("command without a handler");
-    CommandReply reply = spec.handler(context, call);
+    if (row.handler == nullptr) throw std::logic_error("command without a handler");
+    CommandReply reply = row.handler(context, call);
     outcome.text = reply.value.dump();
     outcome.clipboard = std::move(reply.clipboard);
     outcome.ok = true;

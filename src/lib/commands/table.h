@@ -108,7 +108,7 @@ struct CommandOutcome {
   std::string clipboard;  // to write before replying, when not empty
   ~CommandOutcome();
 };
-[[nodiscard]] CommandOutcome runHandler(const CommandSpec& spec, CommandContext& context,
+[[nodiscard]] CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
                                         CommandCall& call) noexcept;
 
 }  // namespace qiro::host
