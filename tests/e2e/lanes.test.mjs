@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile } from "./harness.mjs";
+import { endDisplay, launch, makeProfile, removeProfile } from "./harness.mjs";
 
 const run = promisify(execFile);
 const PASS = "correct horse battery staple";
@@ -12,14 +12,7 @@ const PASS = "correct horse battery staple";
 const profiles = [];
 after(async () => {
   for (const p of profiles) await removeProfile(p);
-  const { stdout } = await run("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
-  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
-    try {
-      process.kill(-pid, "SIGTERM");
-    } catch {
-      try { process.kill(pid, "SIGTERM"); } catch {}
-    }
-  }
+  await endDisplay();
 });
 
 async function unlockedApp() {
