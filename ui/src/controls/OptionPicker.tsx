@@ -1,6 +1,7 @@
 import type { JSX } from 'preact';
 import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from './Icon';
+import { shownIndex } from './pickerValue';
 import { NO_TYPE_AHEAD, isTypeAheadKey, pickerMove, typeAhead, type TypeAhead } from './typeahead';
 import './OptionPicker.css';
 
@@ -16,10 +17,12 @@ export interface OptionPickerProps<T extends string = string> {
   options: readonly PickerOption<T>[];
   onchange: (value: T) => void;
   disabled?: boolean;
+  /** Show no choice, rather than the first, for a value none of the options has. */
+  blankWhenUnlisted?: boolean;
 }
 
 /** A single-choice drop-down list with descriptions, reachable with the keyboard alone. */
-export function OptionPicker<T extends string>({ label, value, options, onchange, disabled = false }: OptionPickerProps<T>) {
+export function OptionPicker<T extends string>({ label, value, options, onchange, disabled = false, blankWhenUnlisted = false }: OptionPickerProps<T>) {
   const captionId = useId();
   const listId = useId();
   const root = useRef<HTMLDivElement>(null);
@@ -31,10 +34,12 @@ export function OptionPicker<T extends string>({ label, value, options, onchange
   // The option to focus once it is on screen.
   const pendingFocus = useRef<number | null>(null);
 
-  const current = Math.max(
-    0,
-    options.findIndex((o) => o.value === value),
+  const shown = shownIndex(
+    options.map((o) => o.value),
+    value,
+    blankWhenUnlisted,
   );
+  const current = Math.max(0, shown);
 
   const focusOption = (i: number) => {
     setActive(i);
@@ -132,7 +137,7 @@ export function OptionPicker<T extends string>({ label, value, options, onchange
         disabled={disabled}
         onClick={() => (open ? close(true) : openList())}
       >
-        <span class="qiro-picker-value">{options[current]?.label ?? ''}</span>
+        <span class="qiro-picker-value">{options[shown]?.label ?? ''}</span>
         <Icon name="cd" size={14} />
       </button>
       {open && (

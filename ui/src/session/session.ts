@@ -125,12 +125,17 @@ export function createSession(env: SessionEnv) {
     }
   }
 
+  /** Shows a vault the core has just stored, its theme included. */
+  function showStored(next: VaultView): void {
+    view.value = next;
+    env.applyTheme(next.prefs.theme);
+  }
+
   /** Runs a command that changes the vault; its reply, the stored vault, replaces the view. */
   async function change<K extends ChangeCommand>(cmd: K, args: Commands[K]['args']): Promise<VaultView> {
     if (!unlocked.value) throw new UserError(VAULT_LOCKED);
     const next = (await env.invoke(cmd, args)) as VaultView;
-    view.value = next;
-    env.applyTheme(next.prefs.theme);
+    showStored(next);
     return next;
   }
 
@@ -263,6 +268,7 @@ export function createSession(env: SessionEnv) {
     submit,
     dispatch,
     change,
+    showStored,
     lock,
     closeRequest,
     returnToDraft,

@@ -3,4 +3,4 @@
 export { EntryList } from '../list/EntryList';
 export { EntryEditor } from '../editor/EntryEditor';
 export { ImportPlaceholder as ImportPanel } from './placeholders/ImportPlaceholder';
-export { SettingsPlaceholder as SettingsPanel } from './placeholders/SettingsPlaceholder';
+export { SettingsPanel } from '../settings/SettingsPanel';

@@ -1,0 +1,112 @@
+import type { JSX } from 'preact';
+import { useId } from 'preact/hooks';
+import type { Signal } from '@preact/signals';
+import type { Flows } from './flows';
+
+interface PassphraseProps {
+  label: string;
+  name: string;
+  value: Signal<string>;
+  /** Offered to password managers as a new password, with the length rule. */
+  fresh: boolean;
+}
+
+function PassphraseField({ label, name, value, fresh }: PassphraseProps) {
+  return (
+    <label>
+      <span>{label}</span>
+      <input
+        type="password"
+        name={name}
+        required
+        minLength={fresh ? 14 : undefined}
+        maxLength={fresh ? 1024 : undefined}
+        autoComplete={fresh ? 'new-password' : 'off'}
+        value={value.value}
+        onInput={(e) => void (value.value = e.currentTarget.value)}
+      />
+    </label>
+  );
+}
+
+function submitted(run: () => Promise<void>) {
+  return (e: JSX.TargetedEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    void run();
+  };
+}
+
+export function BackupForm({ flows, busy }: { flows: Flows; busy: boolean }) {
+  const last = flows.lastBackupTime.value;
+  return (
+    <>
+      <p class="muted">Keep a copy outside this device. The backup has its own passphrase.</p>
+      <form onSubmit={submitted(flows.backup)}>
+        <PassphraseField label="Backup passphrase" name="backup-passphrase" value={flows.backupPassphrase} fresh />
+        <div class="actions">
+          <button type="submit" class="primary" disabled={busy}>
+            Download encrypted backup
+          </button>
+        </div>
+      </form>
+      {last !== '' && <p class="muted small">Last download this session: {last}</p>}
+    </>
+  );
+}
+
+export function RestoreForm({ flows, canRestore }: { flows: Flows; canRestore: boolean }) {
+  const chosen = useId();
+  const file = flows.restoreFile.value;
+  return (
+    <>
+      <p class="muted">Replaces the current vault after authentication. A safety copy downloads first, protected by your current vault passphrase.</p>
+      <form onSubmit={submitted(flows.restore)}>
+        <div class="actions wrap">
+          <label class="file-button">
+            Backup file
+            <input
+              key={flows.restoreFileGeneration.value}
+              type="file"
+              accept=".norvo,.json"
+              aria-describedby={file ? chosen : undefined}
+              onChange={(e) => void (flows.restoreFile.value = e.currentTarget.files?.[0] ?? null)}
+            />
+          </label>
+          {file && (
+            <span id={chosen} class="qiro-file-name">
+              {file.name}
+            </span>
+          )}
+        </div>
+        <PassphraseField label="Backup passphrase" name="restore-passphrase" value={flows.restorePassphrase} fresh={false} />
+        <label class="check">
+          <input
+            type="checkbox"
+            checked={flows.restoreConfirmed.value}
+            onChange={(e) => void (flows.restoreConfirmed.value = e.currentTarget.checked)}
+          />
+          <span>Replace this vault and keep the safety download</span>
+        </label>
+        <div class="actions">
+          <button type="submit" class="qiro-button" disabled={!canRestore}>
+            Restore backup
+          </button>
+        </div>
+      </form>
+    </>
+  );
+}
+
+export function PassphraseForm({ flows, busy }: { flows: Flows; busy: boolean }) {
+  return (
+    <form onSubmit={submitted(flows.changePassphrase)}>
+      <PassphraseField label="New passphrase" name="new-passphrase" value={flows.newPassphrase} fresh />
+      <PassphraseField label="Confirm new passphrase" name="new-confirmation" value={flows.newConfirmation} fresh />
+      <div class="actions">
+        <button type="submit" class="qiro-button" disabled={busy}>
+          Change passphrase
+        </button>
+      </div>
+    </form>
+  );
+}
