@@ -181,6 +181,7 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (context.mock_camera) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(

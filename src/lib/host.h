@@ -15,6 +15,7 @@ struct HostContext {
   std::string title_bar_script;  // the host extension "local-only": its one init script
   std::string entry_uri;
   bool automation = false;       // test build, started with --automation
+  bool mock_camera = false;      // test build: WebKit's mock capture devices stand in
 };
 
 // The last pointer press on the web view: a window move or resize starts from it.

@@ -36,6 +36,7 @@ struct ContextBuild {
   Startup* startup;
   std::string title_bar_script;
   bool automation;
+  bool mock_camera;
   std::string error;
 };
 
@@ -54,6 +55,7 @@ void* buildContext(void* data) {
     context.title_bar_script = build->title_bar_script;
     context.entry_uri = std::string(kEntryUri);
     context.automation = build->automation;
+    context.mock_camera = build->mock_camera;
   } catch (const std::exception& e) {
     build->error = e.what();
   }
@@ -98,16 +100,21 @@ int fail(std::string_view message) {
 
 int main(int argc, char** argv) {
   bool automation = false;
+  bool mock_camera = false;
   Startup startup;
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
-  // of a program started without WebDriver use the second.
+  // of a program started without WebDriver use the second. Under WebDriver the camera is
+  // WebKit's mock device unless the test asks for a machine without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
+  bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
+    if (arg == "--no-mock-camera") no_camera = true;
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
   }
+  mock_camera = automation && !no_camera;
 #else
   (void)argc;
   (void)argv;
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
   }
 
   // 4. The application context, built on its own thread with an 8 MiB stack.
-  ContextBuild build{&startup, std::move(title_bar_script), automation, {}};
+  ContextBuild build{&startup, std::move(title_bar_script), automation, mock_camera, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStack);

@@ -375,8 +375,9 @@ export class App {
 // Starts the program under a new WebKitWebDriver with a fresh profile (or the given one, to
 // run a second instance on the same store). Waits until the page has loaded.
 // `binary` and `cwd` start another copy of the program (an installed one) from a folder of
-// choice; by default the build's program from the test's folder.
-export async function launch({ profile, label = "app", binary = BINARY, cwd } = {}) {
+// choice; by default the build's program from the test's folder. `args` are test-build flags
+// after `--automation` (e.g. "--no-mock-camera").
+export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [] } = {}) {
   if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
   profile ??= await makeProfile();
@@ -397,7 +398,7 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd } = 
   const created = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+        "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
       },
     },
   });

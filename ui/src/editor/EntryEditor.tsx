@@ -5,7 +5,7 @@ import { Icon } from '../controls/Icon';
 import { OptionPicker, type PickerOption } from '../controls/OptionPicker';
 import type { DraftGuard } from '../session/session';
 import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
-import { ScannerSlot } from './ScannerSlot';
+import { CameraScanner } from '../scanner/CameraScanner';
 import './EntryEditor.css';
 
 export interface EntryEditorProps {
@@ -200,7 +200,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           Scan QR with camera
         </button>
       )}
-      {scannerOpen && cameraAllowed && <ScannerSlot onread={(text) => void onScanned(text)} onclose={() => setScannerOpen(false)} />}
+      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned(text)} onclose={() => setScannerOpen(false)} />}
       {scanned && (
         <p class="qiro-scanned" role="status">
           <Icon name="check" size={14} />

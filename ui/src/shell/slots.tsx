@@ -2,5 +2,5 @@
 // placeholder; the props each receives are in slotProps.ts.
 export { EntryList } from '../list/EntryList';
 export { EntryEditor } from '../editor/EntryEditor';
-export { ImportPlaceholder as ImportPanel } from './placeholders/ImportPlaceholder';
+export { ImportPanel } from '../import/ImportPanel';
 export { SettingsPanel } from '../settings/SettingsPanel';

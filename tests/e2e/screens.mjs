@@ -1,0 +1,62 @@
+// Page helpers shared by the screen tests: buttons by their text, the theme, files chosen
+// through WebDriver, and the accessibility audit in both themes.
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { createRequire } from "node:module";
+import { setTimeout as sleep } from "node:timers/promises";
+import { waitFor } from "./harness.mjs";
+
+const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
+
+export const press = async (app, selector) => app.click(await app.waitFind(selector));
+
+// A button found by its text.
+export async function pressText(app, text) {
+  await waitFor(() => app.execute(`
+    document.querySelector("[data-e2e-target]")?.removeAttribute("data-e2e-target");
+    const b = [...document.querySelectorAll("button")].find((el) => el.textContent.trim() === arguments[0]);
+    b?.setAttribute("data-e2e-target", "");
+    return !!b;`, [text]), { message: `a button "${text}"` });
+  await press(app, "[data-e2e-target]");
+}
+
+// A file chosen for a file input. Under WebDriver, WebKit hands a page's file chooser to the
+// automation session instead of showing GTK's dialog; the session answers it with this file.
+export async function chooseFile(app, selector, file) {
+  const input = await app.waitFind(selector);
+  await app.cmd("POST", `/element/${input}/value`, { text: file });
+}
+
+export async function setTheme(app, theme) {
+  const current = () => app.execute(`return document.documentElement.getAttribute("data-theme")`);
+  if ((await current()) === theme) return;
+  await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
+  await waitFor(async () => (await current()) === theme, { message: `the ${theme} theme` });
+  // Fields fade to their new colours; an audit in between would read a mixed pair.
+  await sleep(400);
+}
+
+// Runs axe-core inside the page (as a plain script: the policy refuses eval); returns the
+// violations, each with the first few targets.
+export async function audit(app) {
+  if (!(await app.execute("return typeof window.axe === 'object'"))) {
+    await app.execute(`${await axeSource}\n;window.axe = axe;`);
+  }
+  return app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    // The title bar is the host's chrome, audited with it; this audits the page.
+    axe.run({ exclude: [".norvo-titlebar"] }, { resultTypes: ["violations"] }).then(
+      (r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " " + n.failureSummary) }))),
+      (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
+}
+
+// `prepare` runs after each theme change: a screenshot resizes the view, which closes menus.
+export async function auditBothThemes(app, name, prepare = async () => {}) {
+  for (const theme of ["light", "dark"]) {
+    await setTheme(app, theme);
+    await prepare();
+    const violations = await audit(app);
+    assert.deepEqual(violations, [], `${name} in the ${theme} theme`);
+    await app.screenshot(`${name}-${theme}`);
+  }
+}

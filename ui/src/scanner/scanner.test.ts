@@ -1,0 +1,217 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { CAMERA_DENIED, CAMERA_READ_FAILED, CAMERA_UNAVAILABLE, NO_CAMERA, scaledFrameSize } from './frame';
+import { Scanner, STEP_MS, type ScannerEnv, type ScannerState } from './scanner';
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+class FakeTrack {
+  live = true;
+  stop() {
+    this.live = false;
+  }
+}
+class FakeStream {
+  readonly tracks = [new FakeTrack()];
+  getTracks() {
+    return this.tracks;
+  }
+  get live() {
+    return this.tracks.some((t) => t.live);
+  }
+}
+
+function harness({ width = 1920, height = 1080 } = {}) {
+  const requests: ReturnType<typeof deferred<FakeStream>>[] = [];
+  const decodes: { frame: { width: number; height: number }; reply: ReturnType<typeof deferred<string | null>> }[] = [];
+  const timers = new Map<number, () => void>();
+  let nextTimer = 1;
+  const log: string[] = [];
+  const states: ScannerState[] = [];
+  const flags = { hidden: false, shown: null as FakeStream | null, released: 0 };
+  const env: ScannerEnv<FakeStream, { width: number; height: number }> = {
+    requestCamera() {
+      const d = deferred<FakeStream>();
+      requests.push(d);
+      return d.promise;
+    },
+    async show(stream: FakeStream) {
+      flags.shown = stream;
+    },
+    hide() {
+      flags.shown = null;
+    },
+    frameSize: () => ({ width, height }),
+    capture: (w: number, h: number) => ({ width: w, height: h }),
+    release() {
+      flags.released++;
+    },
+    decode(frame: { width: number; height: number }) {
+      const reply = deferred<string | null>();
+      decodes.push({ frame, reply });
+      return reply.promise;
+    },
+    isHidden: () => flags.hidden,
+    setTimer(run: () => void, ms: number) {
+      assert.equal(ms, STEP_MS);
+      const id = nextTimer++;
+      timers.set(id, run);
+      return id;
+    },
+    clearTimer(id: unknown) {
+      timers.delete(id as number);
+    },
+  };
+  const scanner = new Scanner(env, {
+    onstate: (s) => states.push(s),
+    onread: (text) => log.push(`read ${text}`),
+    onclose: () => log.push('close'),
+  });
+  const fire = () => {
+    const pending = [...timers.values()];
+    timers.clear();
+    for (const run of pending) run();
+  };
+  return { env: flags, scanner, requests, decodes, timers, fire, log, states, last: () => states[states.length - 1] };
+}
+
+test('frames are decoded at most 1280 wide, the height rounded half up', () => {
+  // [video width, height, decoded width, height]
+  const rows: [number, number, number, number][] = [
+    [1920, 1080, 1280, 720],
+    [640, 480, 640, 480],
+    [1280, 720, 1280, 720],
+    [2560, 1, 1280, 1], // 0.5 rounds up
+    [2562, 1, 1280, 0], // 0.4996… rounds down
+    [3000, 2001, 1280, 854], // 853.76
+    [1281, 3, 1280, 3], // 2.9977
+  ];
+  for (const [w, h, tw, th] of rows) assert.deepEqual(scaledFrameSize(w, h), { width: tw, height: th }, `${w} × ${h}`);
+  assert.equal(scaledFrameSize(0, 0), null);
+});
+
+test('scanning: steps never overlap, the next 250 ms after a decode ends, and a read releases the camera first', async () => {
+  const h = harness();
+  void h.scanner.open();
+  assert.deepEqual(h.last(), { state: 'opening' });
+  const stream = new FakeStream();
+  h.requests[0]!.resolve(stream);
+  await settle();
+  assert.deepEqual(h.last(), { state: 'scanning' });
+  assert.equal(h.decodes.length, 1);
+  assert.deepEqual(h.decodes[0]!.frame, { width: 1280, height: 720 });
+  // No step is waiting while a decode runs.
+  assert.equal(h.timers.size, 0);
+  h.decodes[0]!.reply.resolve(null);
+  await settle();
+  assert.equal(h.timers.size, 1);
+  h.fire();
+  assert.equal(h.decodes.length, 2);
+  h.decodes[1]!.reply.resolve('otpauth://totp/a?secret=AAAA');
+  await settle();
+  assert.deepEqual(h.log, ['read otpauth://totp/a?secret=AAAA']);
+  assert.equal(stream.live, false);
+  assert.equal(h.env.shown, null);
+  assert.ok(h.env.released > 0);
+  assert.equal(h.timers.size, 0);
+});
+
+test('a stream granted after the scanner closed is stopped at once and never shown', async () => {
+  const h = harness();
+  void h.scanner.open();
+  h.scanner.dispose();
+  const late = new FakeStream();
+  h.requests[0]!.resolve(late);
+  await settle();
+  assert.equal(late.live, false);
+  assert.equal(h.env.shown, null);
+  assert.deepEqual(h.states, [{ state: 'opening' }]);
+  assert.deepEqual(h.log, []);
+});
+
+test('closing, hiding or locking during a decode: its late result is ignored', async () => {
+  for (const end of ['dispose', 'hidden'] as const) {
+    const h = harness();
+    void h.scanner.open();
+    const stream = new FakeStream();
+    h.requests[0]!.resolve(stream);
+    await settle();
+    assert.equal(h.decodes.length, 1);
+    if (end === 'dispose') h.scanner.dispose();
+    else h.scanner.windowHidden();
+    assert.equal(stream.live, false, end);
+    h.decodes[0]!.reply.resolve('otpauth://totp/a?secret=AAAA');
+    await settle();
+    assert.deepEqual(h.log, end === 'dispose' ? [] : ['close'], end);
+    assert.equal(h.timers.size, 0, end);
+    // A failing decode after the end is no error either.
+    assert.deepEqual(h.last(), { state: 'scanning' }, end);
+  }
+});
+
+test('a window hidden while the camera opens closes the scanner and stops the stream', async () => {
+  const h = harness();
+  void h.scanner.open();
+  h.env.hidden = true;
+  const stream = new FakeStream();
+  h.requests[0]!.resolve(stream);
+  await settle();
+  assert.deepEqual(h.log, ['close']);
+  assert.equal(stream.live, false);
+  assert.equal(h.env.shown, null);
+  assert.equal(h.decodes.length, 0);
+});
+
+test('camera failures by kind; a failing frame read holds no stream', async () => {
+  // [error raised by the request, message]
+  const rows: [unknown, string][] = [
+    [Object.assign(new Error('denied'), { name: 'NotAllowedError' }), CAMERA_DENIED],
+    [Object.assign(new Error('none'), { name: 'NotFoundError' }), NO_CAMERA],
+    [Object.assign(new Error('busy'), { name: 'NotReadableError' }), CAMERA_UNAVAILABLE],
+    [new TypeError('no mediaDevices'), CAMERA_UNAVAILABLE],
+  ];
+  for (const [error, message] of rows) {
+    const h = harness();
+    void h.scanner.open();
+    h.requests[0]!.reject(error);
+    await settle();
+    assert.deepEqual(h.last(), { state: 'error', message });
+  }
+
+  const h = harness();
+  void h.scanner.open();
+  const stream = new FakeStream();
+  h.requests[0]!.resolve(stream);
+  await settle();
+  h.decodes[0]!.reply.reject(new Error('bridge'));
+  await settle();
+  assert.deepEqual(h.last(), { state: 'error', message: CAMERA_READ_FAILED });
+  assert.equal(stream.live, false);
+  assert.equal(h.timers.size, 0);
+
+  // A request refused after the scanner closed shows nothing.
+  const closed = harness();
+  void closed.scanner.open();
+  closed.scanner.dispose();
+  closed.requests[0]!.reject(Object.assign(new Error('denied'), { name: 'NotAllowedError' }));
+  await settle();
+  assert.deepEqual(closed.states, [{ state: 'opening' }]);
+});
+
+test('a frame without a picture yet is skipped, not decoded', async () => {
+  const h = harness({ width: 0, height: 0 });
+  void h.scanner.open();
+  h.requests[0]!.resolve(new FakeStream());
+  await settle();
+  assert.equal(h.decodes.length, 0);
+  assert.equal(h.timers.size, 1);
+});
