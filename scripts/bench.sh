@@ -15,13 +15,20 @@ for b in build/bench/bench/bench_*; do
   echo "== $name"
   "$b" --benchmark_counters_tabular=true
 done
-# The palette is measured inside the real web view, which needs the test build of the program.
-if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]]; then
+# The palette and the list's clock are measured inside the real web view, which needs the test
+# build of the program.
+if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]] || [[ " $* " == *" list_tick "* ]]; then
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
     -DQIRO_WERROR=ON >/dev/null
   cmake --build build/test -j "$(nproc)" --target qiro-auth
+fi
+if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]]; then
   echo "== palette"
   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/palette.mjs
+fi
+if [ $# -eq 0 ] || [[ " $* " == *" list_tick "* ]]; then
+  echo "== list_tick"
+  QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/list_tick.mjs
 fi
 if [[ " $* " == *" startup "* ]]; then
   echo "== startup"

@@ -1,0 +1,222 @@
+// Shared by the code list and editor end-to-end tests: a vault to start from, codes computed
+// by the test itself (RFC 4226/6238), reading cards, accessibility audits.
+import assert from "node:assert/strict";
+import { createHmac } from "node:crypto";
+import { execFile } from "node:child_process";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+
+export const PASS = "correct horse battery staple";
+export const COPIED = "Code copied. Your clipboard may be visible to other apps.";
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+export function base32(bytes) {
+  let bits = 0;
+  let value = 0;
+  let out = "";
+  for (const byte of bytes) {
+    value = (value << 8) | byte;
+    bits += 8;
+    while (bits >= 5) {
+      out += ALPHABET[(value >>> (bits - 5)) & 31];
+      bits -= 5;
+    }
+  }
+  if (bits > 0) out += ALPHABET[(value << (5 - bits)) & 31];
+  return out;
+}
+
+function unbase32(text) {
+  const bytes = [];
+  let bits = 0;
+  let value = 0;
+  for (const c of text) {
+    value = (value << 5) | ALPHABET.indexOf(c);
+    bits += 5;
+    if (bits >= 8) {
+      bytes.push((value >>> (bits - 8)) & 255);
+      bits -= 8;
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+const STEAM = "23456789BCDFGHJKMNPQRTVWXY";
+
+/** The code of a base32 secret at a counter value. */
+export function hotp(secret, counter, { digits = 6, algorithm = "sha1", steam = false } = {}) {
+  const msg = Buffer.alloc(8);
+  msg.writeBigUInt64BE(BigInt(counter));
+  const mac = createHmac(algorithm, unbase32(secret)).update(msg).digest();
+  const offset = mac[mac.length - 1] & 15;
+  let n = mac.readUInt32BE(offset) & 0x7fffffff;
+  if (steam) {
+    let out = "";
+    for (let i = 0; i < 5; i++) {
+      out += STEAM[n % 26];
+      n = Math.floor(n / 26);
+    }
+    return out;
+  }
+  return String(n % 10 ** digits).padStart(digits, "0");
+}
+
+export function totp(secret, ms, options = {}) {
+  return hotp(secret, Math.floor(ms / 1000 / (options.period ?? 30)), options);
+}
+
+// --- profiles and the vault -------------------------------------------------------------
+
+const profiles = [];
+export async function freshProfile() {
+  const profile = await makeProfile();
+  profiles.push(profile);
+  return profile;
+}
+
+/** Runs a test body on a fresh program; a failure leaves a screenshot named after the test. */
+export async function scenario(name, body) {
+  const app = await launch({ profile: await freshProfile() });
+  try {
+    await body(app);
+  } catch (error) {
+    await app.screenshot(`${name}-failed`).catch(() => {});
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
+
+/** For `after`: removes the profiles and ends the display this test file started. */
+export async function cleanUp() {
+  for (const p of profiles) await removeProfile(p);
+  const { stdout } = await promisify(execFile)("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
+  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
+    try {
+      process.kill(-pid, "SIGTERM");
+    } catch {
+      try { process.kill(pid, "SIGTERM"); } catch {}
+    }
+  }
+}
+
+async function submitPassphrase(app, confirm) {
+  await app.waitFind("form button[type=submit]:not([disabled])", 20000);
+  await app.execute(`
+    for (const name of arguments[0]) {
+      const el = document.querySelector("input[name=" + name + "]");
+      el.value = arguments[1];
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+    document.querySelector("form").requestSubmit();`, [confirm ? ["passphrase", "confirmation"] : ["passphrase"], PASS]);
+  await app.waitFind("[aria-label='Lock vault']", 30000);
+}
+
+export const createVault = (app) => submitPassphrase(app, true);
+export const unlockVault = (app) => submitPassphrase(app, false);
+
+/** Locks by the rail's button and unlocks again: the page starts afresh from the stored vault. */
+export async function lockAndUnlock(app) {
+  await app.click(await app.find("[aria-label='Lock vault']"));
+  await app.waitFind("input[name=passphrase]", 30000);
+  await unlockVault(app);
+}
+
+/** Calls a bridge command and fails the test when it fails. */
+export async function call(app, cmd, args = {}) {
+  const result = await app.invoke(cmd, args);
+  assert.ok(result.ok, `${cmd} failed: ${result.error}`);
+  return result.value;
+}
+
+export function link({ issuer, account, secret, type = "totp", digits, period, counter, algorithm }) {
+  const params = new URLSearchParams({ secret, issuer });
+  if (digits) params.set("digits", String(digits));
+  if (period) params.set("period", String(period));
+  if (algorithm) params.set("algorithm", algorithm);
+  if (type === "hotp") params.set("counter", String(counter ?? 0));
+  return `otpauth://${type}/${encodeURIComponent(issuer)}:${encodeURIComponent(account)}?${params}`;
+}
+
+/** Adds accounts through the core's import and reloads the vault into the page. */
+export async function importLinks(app, links) {
+  const { revision } = await call(app, "auth_import_preview", { text: links.join("\n") });
+  await call(app, "auth_import", { revision });
+  await lockAndUnlock(app);
+}
+
+// --- the list ---------------------------------------------------------------------------
+
+/** Every drawn card: title, shown code, countdown and next line. */
+export function cards(app) {
+  return app.execute(`
+    return [...document.querySelectorAll(".qiro-card")].map((c) => ({
+      id: c.dataset.card,
+      title: c.querySelector(".qiro-card-title")?.textContent ?? "",
+      meta: c.querySelector(".qiro-card-meta")?.textContent ?? "",
+      code: c.querySelector(".qiro-code")?.textContent ?? null,
+      countdown: c.querySelector(".qiro-countdown")?.textContent ?? null,
+      next: c.querySelector(".qiro-next")?.textContent ?? null,
+      bar: !!c.querySelector("progress"),
+      at: Date.now(),
+    }));`);
+}
+
+export async function card(app, title) {
+  return waitFor(async () => (await cards(app)).find((c) => c.title === title), { message: `the card ${title}` });
+}
+
+export const notice = (app) => app.execute(`return document.querySelector("[role=status]")?.textContent ?? "";`);
+
+export async function clipboard(app) {
+  const { stdout } = await promisify(execFile)("xclip", ["-o", "-selection", "clipboard"], {
+    env: { ...process.env, DISPLAY: app.display },
+  });
+  return stdout;
+}
+
+/** Clicks the menu item of a card's action menu. */
+export async function menuItem(app, name, item) {
+  await app.click(await app.find(`[aria-label="Actions for ${name}"]`));
+  const button = await app.waitFind(`.qiro-menu [role^=menuitem]`);
+  const id = await app.execute(`
+    const b = [...document.querySelectorAll(".qiro-menu [role^=menuitem]")].find((b) => b.textContent.trim() === arguments[0]);
+    if (!b) return null;
+    b.setAttribute("data-e2e", "item");
+    return true;`, [item]);
+  assert.ok(id && button, `no menu item ${item}`);
+  await app.click(await app.find("[data-e2e=item]"));
+}
+
+// --- accessibility ----------------------------------------------------------------------
+
+let axeSource;
+/** axe-core inside the real web view; returns the violations. */
+export async function axe(app) {
+  axeSource ??= await readFile(path.join(here, "../../ui/node_modules/axe-core/axe.min.js"), "utf8");
+  await app.execute(`if (!window.axe) (0, eval)(arguments[0]);`, [axeSource]);
+  const result = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.axe.run(document, { resultTypes: ["violations"] })
+      .then((r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ")).slice(0, 5) }))),
+            (e) => done([{ id: "axe-failed", help: String(e), nodes: [] }]));`);
+  return result;
+}
+
+export async function assertAccessible(app, what) {
+  const violations = await axe(app);
+  assert.deepEqual(violations, [], `${what}: ${JSON.stringify(violations, null, 1)}`);
+}
+
+export async function setTheme(app, theme) {
+  const now = await app.execute(`return document.documentElement.getAttribute("data-theme");`);
+  if (now !== theme) {
+    await app.click(await app.find("[aria-label='Toggle theme']"));
+    await waitFor(async () => (await app.execute(`return document.documentElement.getAttribute("data-theme");`)) === theme, { message: theme });
+  }
+}

@@ -1,0 +1,152 @@
+// The entry editor in the real program: typing a key with real keys, the save failures with
+// their exact texts, the draft guard, and the edits that must not lose stored state.
+import assert from "node:assert/strict";
+import { after, describe, test } from "node:test";
+import { waitFor } from "./harness.mjs";
+import {
+  assertAccessible, call, card, cards, cleanUp, scenario, createVault, freshProfile, importLinks, link, lockAndUnlock, menuItem,
+  notice, setTheme, totp,
+} from "./codes_support.mjs";
+
+after(cleanUp);
+
+const RFC = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+const SAVED = "Account saved on this device";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+const field = {
+  service: ".qiro-editor input[placeholder='Service name']",
+  account: ".qiro-editor input[placeholder='Email or username']",
+  secret: ".qiro-editor input[type=password]",
+  tags: ".qiro-editor input[placeholder='Personal, Work']",
+  save: ".qiro-editor button[type=submit]",
+};
+
+const editorError = (app) => app.execute(`return document.querySelector(".qiro-editor [role=alert]")?.textContent ?? "";`);
+const value = (app, selector) => app.execute(`return document.querySelector(arguments[0])?.value ?? null;`, [selector]);
+const editorOpen = (app) => app.execute(`return !!document.querySelector(".qiro-editor");`);
+
+async function openNew(app) {
+  await app.click(await app.find(".qiro-rail [aria-label='New entry']"));
+  await app.waitFind(field.service);
+}
+
+async function typeInto(app, selector, text) {
+  const el = await app.find(selector);
+  await app.clear(el);
+  await app.execute(`arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`, [{ [ELEMENT]: el }]);
+  if (text !== "") await app.type(el, text);
+}
+
+describe("entry editor", { concurrency: false }, () => {
+  test("a key typed in lower case with spaces is stored canonical and its card shows the code computed here", async () => {
+    await scenario("editor-add", async (app) => {
+      await createVault(app);
+      await openNew(app);
+      assert.equal(await app.execute(`return document.activeElement?.placeholder ?? null;`), "Service name");
+      await app.screenshot("editor-new-light");
+      await assertAccessible(app, "editor, light");
+      await app.type(await app.find(field.service), "RFC Test");
+      await app.type(await app.find(field.account), "rfc@example.com");
+      await app.type(await app.find(field.secret), "gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
+      await app.click(await app.find(field.save));
+      await waitFor(async () => (await notice(app)).startsWith(SAVED), { message: "the saved notice" });
+      assert.equal(await editorOpen(app), false);
+      const shown = await waitFor(async () => {
+        const c = await card(app, "RFC Test");
+        return /^\d{3} \d{3}$/.test(c.code) ? c : null;
+      }, { message: "the new card's code" });
+      assert.ok([totp(RFC, shown.at), totp(RFC, shown.at - 1000)].includes(shown.code.replace(" ", "")), shown.code);
+      assert.equal(await call(app, "auth_entry_secret", { id: shown.id }), RFC);
+
+      // Opened again, the form shows the entry and the guard leaves it untouched on the way out.
+      await menuItem(app, "RFC Test", "Edit");
+      await waitFor(async () => (await value(app, field.secret)) === RFC, { message: "the stored secret in the form" });
+      await setTheme(app, "dark");
+      await app.screenshot("editor-edit-dark");
+      await assertAccessible(app, "editor, dark");
+      await typeInto(app, field.service, "Changed");
+      await typeInto(app, field.service, "RFC Test");
+      await app.click(await app.find(".qiro-rail [aria-label='All entries']"));
+      await waitFor(async () => !(await editorOpen(app)), { message: "the editor closed" });
+      assert.equal(await notice(app), "");
+    });
+  });
+
+  test("save failures show their exact texts and keep the draft", async () => {
+    await scenario("editor-failures", async (app) => {
+      await createVault(app);
+      await importLinks(app, [link({ issuer: "Old", account: "o@example.com", secret: "JBSWY3DPEHPK3PXP" })]);
+      await menuItem(app, "Old", "Trash");
+      await waitFor(async () => (await cards(app)).length === 0, { message: "Old in Trash" });
+      const rows = [
+        { what: "a key of spaces", service: "S", secret: "   ", error: "This link has no secret." },
+        { what: "bad alphabet", service: "S", secret: "ABCD-1890ABCDEFGH", error: "The secret uses characters base32 doesn’t have (only A–Z and 2–7)." },
+        { what: "short key", service: "S", secret: "JBSWY3DPEHPK3PX", error: "The secret is too short (under 80 bits)." },
+        { what: "no names", service: "", secret: RFC, error: "Enter a service or account name" },
+        { what: "the secret of a Trash entry", service: "S", secret: "jbswy3dpehpk3pxp", error: "This secret already exists, including in Trash" },
+      ];
+      await openNew(app);
+      for (const row of rows) {
+        await typeInto(app, field.service, row.service);
+        await typeInto(app, field.secret, row.secret);
+        await app.click(await app.find(field.save));
+        await waitFor(async () => (await editorError(app)) === row.error, { message: `${row.what}: ${row.error}` });
+        assert.equal(await value(app, field.service), row.service, row.what);
+        assert.equal(await value(app, field.secret), row.secret, row.what);
+      }
+      await app.screenshot("editor-error");
+    });
+  });
+
+  test("a changed draft is saved by the guard when leaving and when locking", async () => {
+    await scenario("editor-guard", async (app) => {
+      await createVault(app);
+      await importLinks(app, [link({ issuer: "First", account: "f@example.com", secret: "JBSWY3DPEHPK3PXP" })]);
+      await menuItem(app, "First", "Edit");
+      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      await typeInto(app, field.service, "Renamed");
+      await app.click(await app.find(".qiro-rail [aria-label='Bookmarks']"));
+      await waitFor(async () => !(await editorOpen(app)), { message: "the editor closed" });
+      await app.click(await app.find(".qiro-rail [aria-label='All entries']"));
+      await card(app, "Renamed");
+
+      await menuItem(app, "Renamed", "Edit");
+      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      await typeInto(app, field.tags, "Work, ,Personal ,");
+      await lockAndUnlock(app);
+      const c = await card(app, "Renamed");
+      assert.equal(c.meta, "f@example.com · Work · Personal");
+    });
+  });
+
+  test("an edit keeps a counter advanced meanwhile and a Trash flag set meanwhile", async () => {
+    await scenario("editor-mends", async (app) => {
+      await createVault(app);
+      await importLinks(app, [
+        link({ issuer: "Hotp", account: "h@example.com", secret: "MFRGGZDFMZTWQ2LK", type: "hotp", counter: 0 }),
+        link({ issuer: "Bin", account: "b@example.com", secret: "KRSXG5CTMVRXEZLU" }),
+      ]);
+      await menuItem(app, "Hotp", "Edit");
+      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      const hotp = await card(app, "Hotp");
+      await app.click(await app.find(`[data-card="${hotp.id}"] .qiro-advance`));
+      await waitFor(async () => (await card(app, "Hotp")).countdown === "Counter 1", { message: "Counter 1" });
+      await typeInto(app, field.account, "renamed@example.com");
+      await app.click(await app.find(field.save));
+      await waitFor(async () => (await card(app, "Hotp")).meta === "renamed@example.com", { message: "the saved edit" });
+      assert.equal((await card(app, "Hotp")).countdown, "Counter 1");
+
+      await menuItem(app, "Bin", "Edit");
+      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      await menuItem(app, "Bin", "Trash");
+      await waitFor(async () => !(await cards(app)).some((c) => c.title === "Bin"), { message: "Bin in Trash" });
+      await typeInto(app, field.service, "Bin edited");
+      await app.click(await app.find(field.save));
+      await waitFor(async () => !(await editorOpen(app)), { message: "saved" });
+      assert.ok(!(await cards(app)).some((c) => c.title.startsWith("Bin")));
+      await app.click(await app.find(".qiro-rail [aria-label='Trash']"));
+      await card(app, "Bin edited");
+    });
+  });
+});

@@ -1,0 +1,56 @@
+// A vault of 10000 accounts, made through the core's import: unlock, scroll, search, copy.
+import assert from "node:assert/strict";
+import { after, test } from "node:test";
+import { launch, waitFor } from "./harness.mjs";
+import { COPIED, base32, call, cards, cleanUp, clipboard, createVault, freshProfile, link, lockAndUnlock, notice, totp } from "./codes_support.mjs";
+
+after(cleanUp);
+
+const COUNT = 10000;
+
+function secretOf(i) {
+  const bytes = Buffer.alloc(10);
+  bytes.writeUInt16BE(0x5a5a, 0);
+  bytes.writeUInt32BE(i + 1, 6);
+  return base32(bytes);
+}
+
+test("10000 accounts: unlock, scroll, search and copy", async () => {
+  const app = await launch({ profile: await freshProfile() });
+  try {
+    await createVault(app);
+    const links = Array.from({ length: COUNT }, (_, i) => link({ issuer: `Service ${String(i).padStart(5, "0")}`, account: `user${i}@example.com`, secret: secretOf(i) }));
+    const { revision, preview } = await call(app, "auth_import_preview", { text: links.join("\n") });
+    assert.equal(preview.accounts.length, COUNT);
+    await call(app, "auth_import", { revision });
+    await lockAndUnlock(app);
+    await waitFor(async () => (await cards(app)).length > 0, { timeout: 60000, message: "the first cards" });
+    // Only the cards near the visible part of the canvas are in the document.
+    assert.ok((await cards(app)).length < 200, `${(await cards(app)).length} cards drawn`);
+
+    await app.execute(`const c = document.querySelector(".qiro-canvas"); c.scrollTop = c.scrollHeight / 2;`);
+    const middle = await waitFor(async () => {
+      const drawn = await cards(app);
+      return drawn.some((c) => c.title > "Service 04000" && /\d{3} \d{3}/.test(c.code)) ? drawn : null;
+    }, { message: "codes in the middle of the list" });
+    await app.screenshot("large-vault-middle");
+    assert.ok(middle.length < 200);
+
+    const search = await app.find("input[aria-label='Search accounts']");
+    await app.type(search, "user7777@");
+    const found = await waitFor(async () => {
+      const drawn = await cards(app);
+      return drawn.length === 1 && /\d{3} \d{3}/.test(drawn[0].code) ? drawn[0] : null;
+    }, { message: "the one account found" });
+    assert.equal(found.title, "Service 07777");
+    await app.click(await app.find(`[data-card="${found.id}"] .qiro-code`));
+    await waitFor(async () => (await notice(app)).startsWith(COPIED), { message: "copied" });
+    const now = Date.now();
+    assert.ok([totp(secretOf(7777), now), totp(secretOf(7777), now - 2000)].includes(await clipboard(app)));
+  } catch (error) {
+    await app.screenshot("large-vault-failed").catch(() => {});
+    throw error;
+  } finally {
+    await app.close();
+  }
+});
