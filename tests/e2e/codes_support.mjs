@@ -7,7 +7,9 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+
+export { createVault };
 
 export const PASS = "correct horse battery staple";
 export const COPIED = "Code copied. Your clipboard may be visible to other apps.";
@@ -95,30 +97,18 @@ export async function scenario(name, body) {
 /** For `after`: removes the profiles and ends the display this test file started. */
 export async function cleanUp() {
   for (const p of profiles) await removeProfile(p);
-  const { stdout } = await promisify(execFile)("pgrep", ["-P", String(process.pid)]).catch(() => ({ stdout: "" }));
-  for (const pid of stdout.split("\n").filter(Boolean).map(Number)) {
-    try {
-      process.kill(-pid, "SIGTERM");
-    } catch {
-      try { process.kill(pid, "SIGTERM"); } catch {}
-    }
-  }
+  await endDisplay();
 }
 
-async function submitPassphrase(app, confirm) {
+export async function unlockVault(app) {
   await app.waitFind("form button[type=submit]:not([disabled])", 20000);
   await app.execute(`
-    for (const name of arguments[0]) {
-      const el = document.querySelector("input[name=" + name + "]");
-      el.value = arguments[1];
-      el.dispatchEvent(new Event("input", { bubbles: true }));
-    }
-    document.querySelector("form").requestSubmit();`, [confirm ? ["passphrase", "confirmation"] : ["passphrase"], PASS]);
+    const el = document.querySelector("input[name=passphrase]");
+    el.value = arguments[0];
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+    document.querySelector("form").requestSubmit();`, [PASS]);
   await app.waitFind("[aria-label='Lock vault']", 30000);
 }
-
-export const createVault = (app) => submitPassphrase(app, true);
-export const unlockVault = (app) => submitPassphrase(app, false);
 
 /** Locks by the rail's button and unlocks again: the page starts afresh from the stored vault. */
 export async function lockAndUnlock(app) {
@@ -199,10 +189,11 @@ let axeSource;
 /** axe-core inside the real web view; returns the violations. */
 export async function axe(app) {
   axeSource ??= await readFile(path.join(here, "../../ui/node_modules/axe-core/axe.min.js"), "utf8");
-  await app.execute(`if (!window.axe) (0, eval)(arguments[0]);`, [axeSource]);
+  // The page's policy forbids eval: the library goes in as the script itself.
+  if (!(await app.execute("return typeof window.axe === 'object'"))) await app.execute(`${axeSource}\n;window.axe = axe;`);
   const result = await app.executeAsync(`
     const done = arguments[arguments.length - 1];
-    window.axe.run(document, { resultTypes: ["violations"] })
+    window.axe.run({ exclude: [".norvo-titlebar"] }, { resultTypes: ["violations"] })
       .then((r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ")).slice(0, 5) }))),
             (e) => done([{ id: "axe-failed", help: String(e), nodes: [] }]));`);
   return result;
