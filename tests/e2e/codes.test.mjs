@@ -66,7 +66,7 @@ describe("code list", { concurrency: false }, () => {
 
       // Copy: the code on the X clipboard, the notice, and a use counted.
       await app.click(await app.find(`[data-card="${alpha.id}"] .qiro-code`));
-      await waitFor(async () => (await notice(app)).startsWith(COPIED), { message: "the copied notice" });
+      await waitFor(async () => (await notice(app)) === COPIED, { message: "the copied notice" });
       const copied = await clipboard(app);
       const now = Date.now();
       assert.ok([totp(ACCOUNTS[0].secret, now), totp(ACCOUNTS[0].secret, now - 2000)].includes(copied), `clipboard ${copied}`);
@@ -116,20 +116,24 @@ describe("code list", { concurrency: false }, () => {
       await createVault(app);
       await call(app, "auth_dispatch", { action: { type: "prefs", prefs: { hide: true, showNext: true } } });
       await importLinks(app, ACCOUNTS.slice(0, 2).map(link));
+      // Every id the page asks codes for, from here on (Reveal below shows that it sees them).
       await app.execute(`
         const norvo = window.webkit.messageHandlers.norvo;
         const post = norvo.postMessage.bind(norvo);
         window.__asked = [];
-        Object.defineProperty(window, "webkit", { configurable: true, value: { messageHandlers: { norvo: {
-          postMessage: (m) => { if (m.cmd === "auth_codes") window.__asked.push(...m.args.ids); return post(m); } } } } });`);
+        norvo.postMessage = (m) => {
+          if (m.cmd === "auth_codes") window.__asked.push(...m.args.ids);
+          return post(m);
+        };`);
       const alpha = await card(app, "Alpha");
       assert.equal(alpha.code, "••• •••");
       assert.equal(alpha.next, "Next: ••• •••");
       await sleep(1500);
       await app.screenshot("codes-hidden");
       await app.click(await app.find(`[data-card="${alpha.id}"] .qiro-code`));
-      await waitFor(async () => (await notice(app)).startsWith(COPIED), { message: "copied" });
-      assert.equal(await clipboard(app), totp(ACCOUNTS[0].secret, Date.now()));
+      await waitFor(async () => (await notice(app)) === COPIED, { message: "copied" });
+      const now = Date.now();
+      assert.ok([totp(ACCOUNTS[0].secret, now), totp(ACCOUNTS[0].secret, now - 2000)].includes(await clipboard(app)));
       assert.deepEqual(await app.execute("return window.__asked;"), []);
 
       await app.click(await app.find(`[data-card="${alpha.id}"] .qiro-reveal`));

@@ -7,7 +7,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
 
 export { createVault };
 
@@ -117,6 +117,19 @@ export async function lockAndUnlock(app) {
   await unlockVault(app);
 }
 
+/**
+ * Replaces a field's text with real keys: a click into it, select all, the new text. xdotool
+ * returns once the keys are sent, not once the web view has handled them, so this waits
+ * until the field holds the text; focus moved meanwhile would send the rest elsewhere.
+ */
+export async function fill(app, selector, text) {
+  await app.click(await app.find(selector));
+  await app.key("ctrl+a", "BackSpace");
+  if (text !== "") await app.xdotool("type", "--delay", "8", "--", text);
+  await waitForState(() => app.execute(`return { value: document.querySelector(arguments[0])?.value ?? null };`, [selector]),
+    (field) => field.value === text, { message: `${selector} to hold ${JSON.stringify(text)}` });
+}
+
 /** Calls a bridge command and fails the test when it fails. */
 export async function call(app, cmd, args = {}) {
   const result = await app.invoke(cmd, args);
@@ -161,7 +174,8 @@ export async function card(app, title) {
   return waitFor(async () => (await cards(app)).find((c) => c.title === title), { message: `the card ${title}` });
 }
 
-export const notice = (app) => app.execute(`return document.querySelector("[role=status]")?.textContent ?? "";`);
+/** The notice line of the canvas (the title bar has a status line of its own). */
+export const notice = (app) => app.execute(`return document.querySelector(".qiro-canvas [role=status] span")?.textContent ?? "";`);
 
 export async function clipboard(app) {
   const { stdout } = await promisify(execFile)("xclip", ["-o", "-selection", "clipboard"], {

@@ -2,17 +2,16 @@
 // their exact texts, the draft guard, and the edits that must not lose stored state.
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
-import { waitFor } from "./harness.mjs";
+import { waitFor, waitForState } from "./harness.mjs";
 import {
-  assertAccessible, call, card, cards, cleanUp, scenario, createVault, freshProfile, importLinks, link, lockAndUnlock, menuItem,
-  notice, setTheme, totp,
+  assertAccessible, call, card, cards, cleanUp, createVault, fill, importLinks, link, lockAndUnlock, menuItem, notice, scenario, setTheme,
+  totp,
 } from "./codes_support.mjs";
 
 after(cleanUp);
 
 const RFC = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 const SAVED = "Account saved on this device";
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 const field = {
   service: ".qiro-editor input[placeholder='Service name']",
@@ -22,7 +21,12 @@ const field = {
   save: ".qiro-editor button[type=submit]",
 };
 
-const editorError = (app) => app.execute(`return document.querySelector(".qiro-editor [role=alert]")?.textContent ?? "";`);
+/** The editor's error line, when a user can see it (not scrolled away or under the actions). */
+const editorError = (app) => app.execute(`
+  const line = document.querySelector(".qiro-editor [role=alert]");
+  if (!line) return "";
+  const r = line.getBoundingClientRect();
+  return line.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)) ? line.textContent : "(out of sight)";`);
 const value = (app, selector) => app.execute(`return document.querySelector(arguments[0])?.value ?? null;`, [selector]);
 const editorOpen = (app) => app.execute(`return !!document.querySelector(".qiro-editor");`);
 
@@ -31,11 +35,22 @@ async function openNew(app) {
   await app.waitFind(field.service);
 }
 
-async function typeInto(app, selector, text) {
-  const el = await app.find(selector);
-  await app.clear(el);
-  await app.execute(`arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`, [{ [ELEMENT]: el }]);
-  if (text !== "") await app.type(el, text);
+/** Opens an account in the editor and waits for its stored secret in the form. */
+async function openEditor(app, name, secret) {
+  await menuItem(app, name, "Edit");
+  await waitFor(async () => (await value(app, field.secret)) === secret, { message: `${name}'s secret in the form` });
+}
+
+/** Opens a closed disclosure of the editor by its summary, as a user would. */
+async function disclose(app, summary) {
+  const found = await app.execute(`
+    const s = [...document.querySelectorAll(".qiro-editor details:not([open]) > summary")].find((s) => s.textContent.startsWith(arguments[0]));
+    s?.setAttribute("data-e2e", "summary");
+    return !!s;`, [summary]);
+  if (found) await app.click(await app.find("[data-e2e=summary]"));
+
+  await waitFor(() => app.execute(`return [...document.querySelectorAll(".qiro-editor details[open] > summary")].some((s) => s.textContent.startsWith(arguments[0]));`, [summary]),
+    { message: `${summary} open` });
 }
 
 describe("entry editor", { concurrency: false }, () => {
@@ -46,11 +61,11 @@ describe("entry editor", { concurrency: false }, () => {
       assert.equal(await app.execute(`return document.activeElement?.placeholder ?? null;`), "Service name");
       await app.screenshot("editor-new-light");
       await assertAccessible(app, "editor, light");
-      await app.type(await app.find(field.service), "RFC Test");
-      await app.type(await app.find(field.account), "rfc@example.com");
-      await app.type(await app.find(field.secret), "gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
+      await fill(app, field.service, "RFC Test");
+      await fill(app, field.account, "rfc@example.com");
+      await fill(app, field.secret, "gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
       await app.click(await app.find(field.save));
-      await waitFor(async () => (await notice(app)).startsWith(SAVED), { message: "the saved notice" });
+      await waitFor(async () => (await notice(app)) === SAVED, { message: "the saved notice" });
       assert.equal(await editorOpen(app), false);
       const shown = await waitFor(async () => {
         const c = await card(app, "RFC Test");
@@ -60,13 +75,12 @@ describe("entry editor", { concurrency: false }, () => {
       assert.equal(await call(app, "auth_entry_secret", { id: shown.id }), RFC);
 
       // Opened again, the form shows the entry and the guard leaves it untouched on the way out.
-      await menuItem(app, "RFC Test", "Edit");
-      await waitFor(async () => (await value(app, field.secret)) === RFC, { message: "the stored secret in the form" });
+      await openEditor(app, "RFC Test", RFC);
       await setTheme(app, "dark");
       await app.screenshot("editor-edit-dark");
       await assertAccessible(app, "editor, dark");
-      await typeInto(app, field.service, "Changed");
-      await typeInto(app, field.service, "RFC Test");
+      await fill(app, field.service, "Changed");
+      await fill(app, field.service, "RFC Test");
       await app.click(await app.find(".qiro-rail [aria-label='All entries']"));
       await waitFor(async () => !(await editorOpen(app)), { message: "the editor closed" });
       assert.equal(await notice(app), "");
@@ -88,10 +102,10 @@ describe("entry editor", { concurrency: false }, () => {
       ];
       await openNew(app);
       for (const row of rows) {
-        await typeInto(app, field.service, row.service);
-        await typeInto(app, field.secret, row.secret);
+        await fill(app, field.service, row.service);
+        await fill(app, field.secret, row.secret);
         await app.click(await app.find(field.save));
-        await waitFor(async () => (await editorError(app)) === row.error, { message: `${row.what}: ${row.error}` });
+        await waitForState(() => editorError(app), (text) => text === row.error, { message: `${row.what}: ${row.error}` });
         assert.equal(await value(app, field.service), row.service, row.what);
         assert.equal(await value(app, field.secret), row.secret, row.what);
       }
@@ -103,17 +117,16 @@ describe("entry editor", { concurrency: false }, () => {
     await scenario("editor-guard", async (app) => {
       await createVault(app);
       await importLinks(app, [link({ issuer: "First", account: "f@example.com", secret: "JBSWY3DPEHPK3PXP" })]);
-      await menuItem(app, "First", "Edit");
-      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
-      await typeInto(app, field.service, "Renamed");
+      await openEditor(app, "First", "JBSWY3DPEHPK3PXP");
+      await fill(app, field.service, "Renamed");
       await app.click(await app.find(".qiro-rail [aria-label='Bookmarks']"));
       await waitFor(async () => !(await editorOpen(app)), { message: "the editor closed" });
       await app.click(await app.find(".qiro-rail [aria-label='All entries']"));
       await card(app, "Renamed");
 
-      await menuItem(app, "Renamed", "Edit");
-      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
-      await typeInto(app, field.tags, "Work, ,Personal ,");
+      await openEditor(app, "Renamed", "JBSWY3DPEHPK3PXP");
+      await disclose(app, "More details");
+      await fill(app, field.tags, "Work, ,Personal ,");
       await lockAndUnlock(app);
       const c = await card(app, "Renamed");
       assert.equal(c.meta, "f@example.com · Work · Personal");
@@ -127,21 +140,19 @@ describe("entry editor", { concurrency: false }, () => {
         link({ issuer: "Hotp", account: "h@example.com", secret: "MFRGGZDFMZTWQ2LK", type: "hotp", counter: 0 }),
         link({ issuer: "Bin", account: "b@example.com", secret: "KRSXG5CTMVRXEZLU" }),
       ]);
-      await menuItem(app, "Hotp", "Edit");
-      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      await openEditor(app, "Hotp", "MFRGGZDFMZTWQ2LK");
       const hotp = await card(app, "Hotp");
       await app.click(await app.find(`[data-card="${hotp.id}"] .qiro-advance`));
       await waitFor(async () => (await card(app, "Hotp")).countdown === "Counter 1", { message: "Counter 1" });
-      await typeInto(app, field.account, "renamed@example.com");
+      await fill(app, field.account, "renamed@example.com");
       await app.click(await app.find(field.save));
       await waitFor(async () => (await card(app, "Hotp")).meta === "renamed@example.com", { message: "the saved edit" });
       assert.equal((await card(app, "Hotp")).countdown, "Counter 1");
 
-      await menuItem(app, "Bin", "Edit");
-      await waitFor(async () => (await value(app, field.secret)) !== "", { message: "the secret" });
+      await openEditor(app, "Bin", "KRSXG5CTMVRXEZLU");
       await menuItem(app, "Bin", "Trash");
       await waitFor(async () => !(await cards(app)).some((c) => c.title === "Bin"), { message: "Bin in Trash" });
-      await typeInto(app, field.service, "Bin edited");
+      await fill(app, field.service, "Bin edited");
       await app.click(await app.find(field.save));
       await waitFor(async () => !(await editorOpen(app)), { message: "saved" });
       assert.ok(!(await cards(app)).some((c) => c.title.startsWith("Bin")));

@@ -44,7 +44,7 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
     }, { message: "the one account found" });
     assert.equal(found.title, "Service 07777");
     await app.click(await app.find(`[data-card="${found.id}"] .qiro-code`));
-    await waitFor(async () => (await notice(app)).startsWith(COPIED), { message: "copied" });
+    await waitFor(async () => (await notice(app)) === COPIED, { message: "copied" });
     const now = Date.now();
     assert.ok([totp(secretOf(7777), now), totp(secretOf(7777), now - 2000)].includes(await clipboard(app)));
   } catch (error) {

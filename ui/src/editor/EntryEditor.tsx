@@ -70,6 +70,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
   const savingNow = useRef(false);
   const alive = useRef(true);
   const service = useRef<HTMLInputElement>(null);
+  const errorLine = useRef<HTMLParagraphElement>(null);
   const props = useRef({ save, cancel });
   props.current = { save, cancel };
 
@@ -151,6 +152,12 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
   useEffect(() => {
     if (!cameraAllowed) setScannerOpen(false);
   }, [cameraAllowed]);
+
+  // The line sits at the end of a form taller than the sidebar, under the sticky actions:
+  // a failed save brings it into sight, else the Save button would seem to do nothing.
+  useEffect(() => {
+    if (editorError !== '') errorLine.current?.scrollIntoView({ block: 'nearest' });
+  }, [editorError]);
 
   const set = (changes: Partial<Draft>) => setDraft((d) => ({ ...d, ...changes }));
 
@@ -304,7 +311,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           </div>
         </details>
         {editorError !== '' && (
-          <p class="qiro-editor-error danger" role="alert">
+          <p ref={errorLine} class="qiro-editor-error danger" role="alert">
             {editorError}
           </p>
         )}
