@@ -1,5 +1,5 @@
 // Page helpers shared by the screen tests: buttons by their text, the theme, files chosen
-// through WebDriver, and the accessibility audit in both themes.
+// through WebDriver, the window's size, and the accessibility audit in both themes.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -25,6 +25,17 @@ export async function pressText(app, text) {
 export async function chooseFile(app, selector, file) {
   const input = await app.waitFind(selector);
   await app.cmd("POST", `/element/${input}/value`, { text: file });
+}
+
+// Resizes the window and waits until the page has taken the new size. Without --sync: a
+// window already at that size sends no configure event to wait for.
+export async function resize(app, width, height = 760) {
+  await app.xdotool("windowsize", await app.window(), String(width), String(height));
+  await waitFor(async () => {
+    const [w, h] = await app.execute("return [innerWidth, innerHeight]");
+    return w === width && h === height;
+  }, { message: `the page at ${width} × ${height}` });
+  await app.settled();
 }
 
 export async function setTheme(app, theme) {

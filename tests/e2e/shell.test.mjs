@@ -2,13 +2,10 @@
 // window widths, the sort menu, the command palette, shortcuts, the notice line, and an
 // accessibility audit of every screen in both themes.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
-import { createRequire } from "node:module";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
-
-const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
+import { audit, resize } from "./screens.mjs";
 
 // --- page helpers ----------------------------------------------------------------------
 
@@ -48,19 +45,6 @@ async function pressText(app, text) {
 }
 const rail = (label) => `.qiro-rail-button[aria-label='${label}']`;
 
-// Runs axe-core inside the page; returns the violations, each with the first few targets.
-async function audit(app) {
-  if (!(await app.execute("return typeof window.axe === 'object'"))) {
-    await app.execute(`${await axeSource}\n;window.axe = axe;`);
-  }
-  return app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    // The title bar is the host's chrome, audited with it; this file audits the main screen.
-    axe.run({ exclude: [".norvo-titlebar"] }, { resultTypes: ["violations"] }).then(
-      (r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " " + n.failureSummary) }))),
-      (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
-}
-
 // `prepare` runs after each theme change: a screenshot resizes the view, which closes menus.
 async function auditBothThemes(app, name, prepare = async () => {}) {
   for (const theme of ["light", "dark"]) {
@@ -78,16 +62,6 @@ async function setTheme(app, theme) {
   await waitScreen(app, (s) => s.theme === theme, `the ${theme} theme`);
   // Fields fade to their new colours; an audit in between would read a mixed pair.
   await sleep(400);
-}
-
-// Without --sync: a window already at that size sends no configure event to wait for.
-async function resize(app, width, height = 760) {
-  await app.xdotool("windowsize", await app.window(), String(width), String(height));
-  await waitFor(async () => {
-    const [w, h] = await app.execute("return [innerWidth, innerHeight]");
-    return w === width && h === height;
-  }, { message: `the page at ${width} × ${height}` });
-  await app.settled();
 }
 
 // --- tests -----------------------------------------------------------------------------
