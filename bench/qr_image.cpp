@@ -10,7 +10,7 @@
 #include <string>
 
 #include "image_writers.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"

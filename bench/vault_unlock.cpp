@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "vault/base64.h"
+#include "base/base64.h"
 #include "vault/envelope.h"
 #include "vault/session.h"
 #include "vault/store.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

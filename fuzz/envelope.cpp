@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "vault/envelope.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/json_export.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

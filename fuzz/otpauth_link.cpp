@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "otp/otpauth.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

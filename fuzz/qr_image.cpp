@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

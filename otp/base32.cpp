@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "otp/messages.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {

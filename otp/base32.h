@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "otp/check_result.h"
-#include "otp/text.h"
+#include "base/check_result.h"
+#include "base/text.h"
 
 namespace qiro {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "otp/base32.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {

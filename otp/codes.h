@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "otp/check_result.h"
+#include "base/check_result.h"
 #include "vault/document.h"
 
 namespace qiro {

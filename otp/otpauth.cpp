@@ -9,8 +9,8 @@
 
 #include "otp/base32.h"
 #include "otp/messages.h"
-#include "otp/text.h"
-#include "otp/user_error.h"
+#include "base/text.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "otp/check_result.h"
+#include "base/check_result.h"
 #include "vault/document.h"
 
 namespace qiro {

@@ -6,6 +6,8 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include "base/text.h"
+
 namespace qiro {
 
 FrameSize scaledFrameSize(int width, int height) noexcept {
@@ -17,38 +19,6 @@ FrameSize scaledFrameSize(int width, int height) noexcept {
 }
 
 namespace {
-
-bool validUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += len;
-  }
-  return true;
-}
 
 std::optional<std::string> readLuminance(std::span<const std::uint8_t> lum, int width,
                                          int height) {
@@ -63,7 +33,7 @@ std::optional<std::string> readLuminance(std::span<const std::uint8_t> lum, int 
   if (!result.hasECI()) {
     const auto& bytes = result.bytes();
     std::string raw(bytes.begin(), bytes.end());
-    if (validUtf8(raw)) return raw;
+    if (isStrictUtf8(raw)) return raw;
   }
   return result.text();
 }

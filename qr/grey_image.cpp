@@ -2,7 +2,7 @@
 
 #include <ZXing/ImageView.h>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 
 namespace qiro {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string_view>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr/image_formats.h"
 

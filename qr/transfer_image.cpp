@@ -5,8 +5,8 @@
 #include <png.h>
 #include <qrencode.h>
 
-#include "otp/user_error.h"
-#include "vault/base64.h"
+#include "base/user_error.h"
+#include "base/base64.h"
 
 namespace qiro {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/import_entry.h"
 
 namespace qiro {

@@ -1,6 +1,6 @@
 #include "transfer/export_flow.h"
 
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro {
 

@@ -5,13 +5,12 @@
 
 #include "otp/base32.h"
 #include "otp/otpauth.h"
-#include "otp/text.h"
-#include "otp/user_error.h"
+#include "base/text.h"
+#include "base/user_error.h"
 #include "transfer/csv.h"
-#include "transfer/encoding.h"
 #include "transfer/json_export.h"
 #include "transfer/migration.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "otp/base32.h"
 #include "otp/otpauth.h"
-#include "otp/text.h"
-#include "otp/user_error.h"
+#include "base/text.h"
+#include "base/user_error.h"
 #include "transfer/import_entry.h"
 
 namespace qiro {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/base64.h"
 #include "otp/base32.h"
 #include "otp/messages.h"
-#include "otp/text.h"
-#include "otp/user_error.h"
-#include "transfer/encoding.h"
+#include "base/text.h"
+#include "base/user_error.h"
 #include "transfer/import_entry.h"
 #include "transfer/protobuf.h"
 
@@ -54,6 +54,17 @@ std::optional<std::string> payloadText(std::string_view line) {
     if (amp == std::string_view::npos) return std::nullopt;
     query.remove_prefix(amp + 1);
   }
+}
+
+// The payload text in either base64 alphabet; a "+" that became a space is read back.
+std::optional<SecureBytes> payloadBytes(std::string text) {
+  for (char& c : text) {
+    if (c == ' ' || c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  SecureBytes bytes;
+  if (!base64::decode(text, bytes, base64::Padding::strict)) return std::nullopt;
+  return bytes;
 }
 
 const ProtoField* first(const std::vector<ProtoField>& fields, double number) {
@@ -141,7 +152,7 @@ CheckResult<MigrationReading> read(std::string_view line) {
   }
   const auto text = payloadText(line);
   if (!text) return Result::fail(std::string(otpMessage("notOtp")));
-  const auto bytes = decodeBase64Lenient(*text);
+  const auto bytes = payloadBytes(std::move(*text));
   if (!bytes || bytes->empty() || bytes->size() > kMaxMigrationPayloadBytes) return cut();
   const std::string_view payload(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const auto fields = readProtoFields(payload);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "otp/check_result.h"
+#include "base/check_result.h"
 #include "vault/document.h"
 
 namespace qiro {

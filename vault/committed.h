@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vault/document.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro {
 

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "otp/base32.h"
-#include "otp/text.h"
+#include "base/text.h"
 
 namespace qiro {
 namespace {

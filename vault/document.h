@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 

@@ -7,19 +7,11 @@
 #include <cerrno>
 #include <ctime>
 
-#include "otp/user_error.h"
+#include "base/private_dir.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {
-
-void makeDir(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return;
-  if (errno == ENOENT && dir.has_parent_path() && dir.parent_path() != dir) {
-    makeDir(dir.parent_path());
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return;
-  }
-  throw UserError(kDownloadFailed);
-}
 
 std::string numbered(std::string_view name, unsigned n) {
   if (n == 0) return std::string(name);
@@ -50,7 +42,7 @@ Download writeDownload(const std::filesystem::path& dir, std::string_view sugges
       dir.empty()) {
     throw UserError(kDownloadFailed);
   }
-  makeDir(dir);
+  if (!makePrivateDir(dir)) throw UserError(kDownloadFailed);
   for (unsigned n = 0; n < 10000; ++n) {
     Download result;
     result.name = numbered(suggestedName, n);

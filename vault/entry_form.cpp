@@ -1,8 +1,8 @@
 #include "vault/entry_form.h"
 
 #include "otp/base32.h"
-#include "otp/text.h"
-#include "vault/secure.h"
+#include "base/text.h"
+#include "base/secure.h"
 
 namespace qiro {
 

@@ -9,9 +9,9 @@
 #include <limits>
 #include <memory>
 
-#include "otp/text.h"
-#include "otp/user_error.h"
-#include "vault/base64.h"
+#include "base/text.h"
+#include "base/user_error.h"
+#include "base/base64.h"
 
 namespace qiro {
 namespace {
@@ -21,86 +21,6 @@ namespace msg = envelope_messages;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The WHATWG UTF-8 decoder: every maximal malformed subpart becomes one U+FFFD.
-// Returns false when any replacement was made.
-template <class Emit>
-bool decodeUtf8(std::string_view text, Emit&& emit) {
-  bool clean = true;
-  unsigned needed = 0, seen = 0;
-  unsigned lower = 0x80, upper = 0xBF;
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned b = static_cast<unsigned char>(text[i]);
-    if (needed == 0) {
-      ++i;
-      if (b <= 0x7F) {
-        emit(static_cast<char32_t>(b));
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        needed = 1;
-        cp = b & 0x1F;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = b & 0x0F;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = b & 0x07;
-      } else {
-        clean = false;
-        emit(kReplacement);
-      }
-      continue;
-    }
-    if (b < lower || b > upper) {
-      // Not consumed: the byte starts over as a new sequence.
-      needed = seen = 0;
-      cp = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      clean = false;
-      emit(kReplacement);
-      continue;
-    }
-    ++i;
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-    if (++seen == needed) {
-      emit(cp);
-      needed = seen = 0;
-      cp = 0;
-    }
-  }
-  if (needed != 0) {
-    clean = false;
-    emit(kReplacement);
-  }
-  return clean;
-}
-
-void appendUtf8(WipingString& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string associatedData(std::string_view app, std::string_view salt) {
   std::string ad;
   ad.reserve(kAssociatedDataPrefix.size() + app.size() + 24 + salt.size());
@@ -398,9 +318,8 @@ VaultDocument openEnvelope(const VaultEnvelope& envelope, const VaultKey& key) {
 
   std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
   WipingString repaired;
-  if (!decodeUtf8(text, [](char32_t) {})) {
-    repaired.reserve(text.size() + 16);
-    decodeUtf8(text, [&](char32_t cp) { appendUtf8(repaired, cp); });
+  if (!isStrictUtf8(text)) {
+    appendValidUtf8(repaired, text);
     text = {repaired.data(), repaired.size()};
   }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

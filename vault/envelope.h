@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "vault/document.h"
-#include "vault/identity.h"
-#include "vault/secure.h"
+#include "base/identity.h"
+#include "base/secure.h"
 
 namespace qiro {
 

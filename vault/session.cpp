@@ -1,6 +1,6 @@
 #include "vault/session.h"
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "vault/session_state.h"
 
 namespace qiro {

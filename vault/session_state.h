@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "vault/dispatcher.h"
 #include "vault/session.h"
 #include "vault/store.h"

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "otp/user_error.h"
+#include "base/private_dir.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {
@@ -38,16 +39,6 @@ bool exec(sqlite3* db, const char* sql) {
 
 void rollback(sqlite3* db) noexcept {
   if (sqlite3_get_autocommit(db) == 0) exec(db, "ROLLBACK");
-}
-
-// A folder that only the user can enter; an existing one is left as it is.
-void makePrivateDir(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return;
-  if (errno == ENOENT) {
-    makePrivateDir(dir.parent_path());
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return;
-  }
-  throw UserError(msg::kCannotOpen);
 }
 
 // Runs a step of the current statement; the row step binds the key.
@@ -85,7 +76,7 @@ std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
                                       std::string_view appId) {
   if (userDataDir.empty()) throw UserError(msg::kCannotOpen);
   const auto path = VaultStore::pathFor(userDataDir, appId);
-  makePrivateDir(path.parent_path());
+  if (!makePrivateDir(path.parent_path())) throw UserError(msg::kCannotOpen);
   // Created here so that its mode is 0600 from the start; SQLite gives its -wal and -shm
   // files the mode of the database file.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

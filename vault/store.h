@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/identity.h"
+#include "base/identity.h"
 
 struct sqlite3;
 

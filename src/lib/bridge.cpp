@@ -5,7 +5,7 @@
 #include "lib/command_runner.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 #include "window/frame_command.h"
 
 namespace qiro::host {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "otp/user_error.h"
-#include "vault/secure.h"
+#include "base/user_error.h"
+#include "base/secure.h"
 
 namespace qiro::host {
 

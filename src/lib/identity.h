@@ -2,7 +2,7 @@
 // Who the program says it is: window title, title bar, automation info.
 #include <string_view>
 
-#include "vault/identity.h"
+#include "base/identity.h"
 
 namespace qiro::host {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "lib/bridge_message.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro::host {
 namespace {

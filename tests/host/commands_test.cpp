@@ -15,7 +15,7 @@
 #include "qr/transfer_image.h"
 #include "tests/qr/qr_test_util.h"
 #include "tests/vault/vault_test_support.h"
-#include "vault/base64.h"
+#include "base/base64.h"
 
 namespace qiro::host {
 namespace {

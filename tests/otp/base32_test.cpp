@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "otp/messages.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {
@@ -109,23 +109,6 @@ TEST(Base32, NineBytesAreTooShortTenAreEnough) {
 TEST(Base32, DecodeRefusesCharactersOutsideAlphabet) {
   EXPECT_THROW((void)decodeBase32("AAAAAAAA1AAAAAAA"), std::invalid_argument);
   EXPECT_THROW((void)decodeBase32("aaaaaaaaaaaaaaaa"), std::invalid_argument);
-}
-
-TEST(UnicodeText, WhiteSpaceSetAndTrimming) {
-  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
-                     0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF}) {
-    EXPECT_TRUE(isUnicodeSpace(c)) << std::hex << static_cast<unsigned>(c);
-  }
-  for (char32_t c : {0x00, 0x1F, 0x85, 0x180E, 0x200B, 0x2060}) {
-    EXPECT_FALSE(isUnicodeSpace(c)) << std::hex << static_cast<unsigned>(c);
-  }
-  EXPECT_EQ(trimUnicodeSpace("\ufeff\u3000 a b\u00a0\n"), "a b");
-  EXPECT_EQ(trimUnicodeSpace(" \u200b "), "\u200b");
-  EXPECT_EQ(trimUnicodeSpace(" \xff "), "\xff");
-  EXPECT_EQ(trimUnicodeSpace("\t\r\n"), "");
-  EXPECT_FALSE(isStrictUtf8("\xed\xa0\x80"));  // an encoded surrogate
-  EXPECT_FALSE(isStrictUtf8("\xc0\xaf"));      // overlong
-  EXPECT_TRUE(isStrictUtf8("Stra\u00dfe \U0001F600"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "otp/base32.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {

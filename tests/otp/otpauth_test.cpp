@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "otp/messages.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 
 namespace qiro {
 namespace {

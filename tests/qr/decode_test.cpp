@@ -6,7 +6,7 @@
 #include <array>
 #include <random>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
 

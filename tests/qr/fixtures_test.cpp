@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr_test_util.h"
 

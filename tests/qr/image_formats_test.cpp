@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "image_writers.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr_test_util.h"
 #include "links.h"

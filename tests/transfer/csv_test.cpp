@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/csv.h"
 #include "transfer_support.h"
 

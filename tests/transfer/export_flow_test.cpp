@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/export_flow.h"
 #include "transfer/import.h"
 #include "transfer_support.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "otp/messages.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
 

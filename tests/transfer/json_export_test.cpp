@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/json_export.h"
 #include "transfer_support.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "otp/messages.h"
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "transfer/import.h"
 #include "transfer/migration.h"
 #include "transfer_support.h"
@@ -59,11 +59,17 @@ TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
   for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;
   while (urlSafe.back() == '=') urlSafe.pop_back();
 
+  std::string spaced;  // each "+" became a space on the way
+  for (char c : b64) spaced += c == '+' ? std::string("%20") : std::string(1, c);
+
   const auto standard = readMigrationLink(googleLink(payload));
   const auto safe = readMigrationLink("otpauth-migration://OffLine?x=1&data=" + urlSafe + "&data=AA");
+  const auto fromSpaces = readMigrationLink("otpauth-migration://offline?data=" + spaced);
   ASSERT_TRUE(standard.ok) << standard.why;
   ASSERT_TRUE(safe.ok) << safe.why;
+  ASSERT_TRUE(fromSpaces.ok) << fromSpaces.why;
   EXPECT_EQ(safe.payload.entries, standard.payload.entries);
+  EXPECT_EQ(fromSpaces.payload.entries, standard.payload.entries);
   EXPECT_EQ(safe.payload.batch.id, 7);
 }
 

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "otp/base32.h"
-#include "transfer/encoding.h"
-#include "vault/base64.h"
+#include "base/base64.h"
 #include "vault/document.h"
 
 namespace qiro::testing {

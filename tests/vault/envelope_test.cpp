@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "otp/text.h"
-#include "otp/user_error.h"
-#include "vault/base64.h"
+#include "base/text.h"
+#include "base/user_error.h"
+#include "base/base64.h"
 
 namespace qiro {
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "vault/envelope.h"
 #include "vault_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "otp/user_error.h"
+#include "base/user_error.h"
 #include "vault/document.h"
 #include "vault/session.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro::host::args {
 namespace {

@@ -4,7 +4,7 @@
 #include "otp/otpauth.h"
 #include "qr/transfer_image.h"
 #include "vault/entry_form.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro::host::commands {
 

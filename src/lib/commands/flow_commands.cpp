@@ -3,7 +3,7 @@
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
 #include "transfer/export_flow.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro::host::commands {
 

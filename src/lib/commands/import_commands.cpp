@@ -2,7 +2,7 @@
 // the import of exactly that preview.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro::host::commands {
 

@@ -4,7 +4,7 @@
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
 #include "qr/decode.h"
-#include "vault/base64.h"
+#include "base/base64.h"
 
 namespace qiro::host::commands {
 

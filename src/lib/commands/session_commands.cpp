@@ -1,7 +1,7 @@
 // Opening, changing and locking the vault.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 #include "vault/store.h"
 
 namespace qiro::host::commands {

@@ -4,7 +4,7 @@
 
 #include "lib/commands/args.h"
 #include "lib/origin.h"
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace qiro::host {
 

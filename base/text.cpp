@@ -1,4 +1,4 @@
-#include "otp/text.h"
+#include "base/text.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -51,6 +51,41 @@ std::size_t utf8Step(std::string_view text, std::size_t pos, std::size_t& bad) {
     }
   }
   return need + 1;
+}
+
+template <class String>
+void appendCodePoint(String& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+template <class String>
+void appendValid(String& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size());
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8Step(bytes, i, bad);
+    if (n == 0) {
+      appendCodePoint(out, 0xFFFD);
+      i += bad;
+    } else {
+      out.append(bytes.data() + i, n);
+      i += n;
+    }
+  }
 }
 
 // ICU takes lengths as int32_t.
@@ -120,20 +155,11 @@ bool isStrictUtf8(std::string_view bytes) {
 
 std::string toValidUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  std::size_t bad = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = utf8Step(bytes, i, bad);
-    if (n == 0) {
-      appendUtf8(out, 0xFFFD);
-      i += bad;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
+  appendValid(out, bytes);
   return out;
 }
+
+void appendValidUtf8(WipingString& out, std::string_view bytes) { appendValid(out, bytes); }
 
 std::size_t utf16Length(std::string_view utf8) noexcept {
   std::size_t units = 0;
@@ -146,23 +172,7 @@ std::size_t utf16Length(std::string_view utf8) noexcept {
   return units;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+void appendUtf8(std::string& out, char32_t cp) { appendCodePoint(out, cp); }
 
 std::optional<std::string> percentDecode(std::string_view text) {
   std::string out;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/secure.h"
+
 namespace qiro {
 
 // Unicode white space: U+0009–000D, U+0020, U+00A0, U+1680, U+2000–200A, U+2028, U+2029,
@@ -27,6 +29,9 @@ bool isStrictUtf8(std::string_view bytes);
 // Replaces every invalid UTF-8 sequence by U+FFFD (the WHATWG decoder's rule: one
 // replacement per maximal invalid subpart).
 std::string toValidUtf8(std::string_view bytes);
+
+// The same, appended to a string that is wiped when freed (decrypted vault text).
+void appendValidUtf8(WipingString& out, std::string_view bytes);
 
 // Length in UTF-16 code units of the text as a script would hold it: each maximal invalid
 // subpart counts as one U+FFFD.

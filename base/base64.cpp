@@ -1,4 +1,4 @@
-#include "vault/base64.h"
+#include "base/base64.h"
 
 #include <array>
 
@@ -15,13 +15,17 @@ constexpr std::array<std::int8_t, 256> makeTable() {
 }
 constexpr auto kTable = makeTable();
 
-// The text that carries data after the forgiving padding rule, or none on a decode error.
-std::optional<std::string_view> body(std::string_view text) noexcept {
-  if (text.size() % 4 == 0) {
-    if (!text.empty() && text.back() == '=') text.remove_suffix(1);
-    if (!text.empty() && text.back() == '=') text.remove_suffix(1);
+// The text that carries data once the padding rule is applied, or none on a decode error.
+std::optional<std::string_view> body(std::string_view text, Padding rule) noexcept {
+  std::size_t pads = 0;
+  if (rule == Padding::strict || text.size() % 4 == 0) {
+    while (pads < 2 && !text.empty() && text.back() == '=') {
+      text.remove_suffix(1);
+      ++pads;
+    }
   }
-  if (text.size() % 4 == 1) return std::nullopt;
+  const std::size_t rest = text.size() % 4;
+  if (rest == 1 || (rule == Padding::strict && pads > (4 - rest) % 4)) return std::nullopt;
   for (char c : text) {
     if (kTable[static_cast<unsigned char>(c)] < 0) return std::nullopt;
   }
@@ -70,14 +74,14 @@ bool isAlphabetText(std::string_view text) noexcept {
   return true;
 }
 
-std::optional<std::size_t> decodedSize(std::string_view text) noexcept {
-  const auto data = body(text);
+std::optional<std::size_t> decodedSize(std::string_view text, Padding rule) noexcept {
+  const auto data = body(text, rule);
   if (!data) return std::nullopt;
   return data->size() * 6 / 8;
 }
 
-bool decode(std::string_view text, SecureBytes& out) {
-  const auto data = body(text);
+bool decode(std::string_view text, SecureBytes& out, Padding rule) {
+  const auto data = body(text, rule);
   if (!data) return false;
   out.clear();
   out.reserve(data->size() * 6 / 8);
