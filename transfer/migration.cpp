@@ -143,9 +143,11 @@ std::optional<AccountReading> readAccount(std::string_view message) {
   return result;
 }
 
-CheckResult<MigrationReading> read(std::string_view line) {
+CheckResult<MigrationReading> read(std::string_view raw) {
   using Result = CheckResult<MigrationReading>;
   const auto cut = [] { return Result::fail(std::string(migrationMessage("cut"))); };
+
+  const std::string line = trimUnicodeSpace(raw);
 
   if (line.size() > kMaxMigrationLinkLength && utf16Length(line) > kMaxMigrationLinkLength) {
     return cut();

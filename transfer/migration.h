@@ -40,8 +40,9 @@ struct MigrationReading {
   MigrationBatch batch;
 };
 
-// Never throws: every unexpected failure reads as the `cut` message. Failures: `cut`,
-// `many`, and otpMessages' `notOtp` for text that is not a transfer link with a data value.
+// Reads the line, trimmed. Never throws: every unexpected failure reads as the `cut`
+// message. Failures: `cut`, `many`, and otpMessages' `notOtp` for text that is not a
+// transfer link with a data value.
 [[nodiscard]] CheckResult<MigrationReading> readMigrationLink(std::string_view line) noexcept;
 
 // Batch checking over the links of one import, in order.

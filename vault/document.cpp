@@ -19,10 +19,14 @@ constexpr double kMaxWhole = 9007199254740991.0;    // 2^53 - 1
 constexpr double kMaxCounter = 9007199254740990.0;  // 2^53 - 2
 constexpr std::size_t kMaxEntries = 10000;
 constexpr std::size_t kMaxShownIssues = 20;
+// A hostile document can fail every check of every entry: past this many the issues are
+// only counted.
+constexpr std::size_t kMaxKeptIssues = 100;
 
 constexpr std::string_view kSecretMessage = "Invalid or noncanonical base32 secret";
 constexpr std::string_view kSteamMessage = "Steam requires SHA1 and a 30-second period";
 constexpr std::string_view kDuplicateIdsMessage = "Duplicate account IDs";
+constexpr std::string_view kTooManyEntries = "must have at most 10000 accounts";
 
 // A JSON number as a script engine holds it: every number is a double.
 template <class J>
@@ -90,7 +94,8 @@ bool isHex(char c) {
 class Checker {
  public:
   void fail(const std::string& path, std::string message) {
-    issues_.push_back({path, std::move(message)});
+    ++count_;
+    if (issues_.size() < kMaxKeptIssues) issues_.push_back({path, std::move(message)});
   }
   // Generic checks: "<field> must …".
   void must(const std::string& path, std::string_view rest) {
@@ -100,12 +105,13 @@ class Checker {
   void own(const std::string& path, std::string_view message) {
     fail(path, path.empty() ? std::string(message) : path + ": " + std::string(message));
   }
-  [[nodiscard]] bool empty() const { return issues_.empty(); }
-  [[nodiscard]] std::size_t count() const { return issues_.size(); }
-  [[noreturn]] void raise() { throw ValidationError(std::move(issues_)); }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::size_t count() const { return count_; }
+  [[noreturn]] void raise() { throw ValidationError(std::move(issues_), count_); }
 
  private:
   std::vector<ValidationIssue> issues_;
+  std::size_t count_ = 0;
 };
 
 constexpr std::string_view kUuidRule = "must be a UUID (8-4-4-4-12 hexadecimal digits)";
@@ -374,9 +380,11 @@ VaultDocument readVault(const J& v) {
       checker.must("entries", "must be a list of at most 10000 accounts");
     } else {
       if (entries->size() > kMaxEntries) {
-        checker.must("entries", "must have at most 10000 accounts");
+        // Refused whole: checking each of a million entries would only list more problems.
+        checker.must("entries", kTooManyEntries);
+        checker.raise();
       }
-      doc.entries.reserve(std::min(entries->size(), kMaxEntries));
+      doc.entries.reserve(entries->size());
       std::size_t i = 0;
       for (const auto& item : *entries) {
         if (auto e = readEntry(item, indexPath("entries", i), checker)) {
@@ -433,7 +441,10 @@ void checkEntryValues(const Entry& e, const std::string& path, Checker& checker)
 void checkVaultValues(const VaultDocument& d) {
   Checker checker;
   if (d.version != 1) checker.must("version", "must be 1");
-  if (d.entries.size() > kMaxEntries) checker.must("entries", "must have at most 10000 accounts");
+  if (d.entries.size() > kMaxEntries) {
+    checker.must("entries", kTooManyEntries);
+    checker.raise();
+  }
   for (std::size_t i = 0; i < d.entries.size(); ++i) {
     checkEntryValues(d.entries[i], indexPath("entries", i), checker);
   }
@@ -541,15 +552,16 @@ Entry readSingleEntry(const J& v) {
   return std::move(*e);
 }
 
-std::string joinIssues(const std::vector<ValidationIssue>& issues) {
+std::string joinIssues(const std::vector<ValidationIssue>& issues, std::size_t total) {
   std::string text;
   const std::size_t shown = std::min(issues.size(), kMaxShownIssues);
   for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) text += '\n';
     text += issues[i].message;
   }
-  if (issues.size() > shown) {
-    text += "\n\u2026 and " + std::to_string(issues.size() - shown) + " more problems";
+  total = std::max(total, issues.size());
+  if (total > shown) {
+    text += "\n\u2026 and " + std::to_string(total - shown) + " more problems";
   }
   return text;
 }
@@ -561,8 +573,8 @@ bool sameOptional(const std::optional<T>& a, const std::optional<T>& b) {
 
 }  // namespace
 
-ValidationError::ValidationError(std::vector<ValidationIssue> issues)
-    : UserError(joinIssues(issues)), issues_(std::move(issues)) {}
+ValidationError::ValidationError(std::vector<ValidationIssue> issues, std::size_t total)
+    : UserError(joinIssues(issues, total)), issues_(std::move(issues)) {}
 
 std::string_view toString(EntryType t) {
   switch (t) {
@@ -630,7 +642,32 @@ VaultDocument parseVault(const nlohmann::json& value) { return readVault(value);
 VaultDocument parseVault(const nlohmann::ordered_json& value) { return readVault(value); }
 
 VaultDocument parseVault(std::string_view jsonText) {
-  auto value = nlohmann::json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+  // The entries are counted while the text is read, so that a document over the bound is
+  // refused before a million entries are built.
+  struct TooManyEntries {};
+  using Event = nlohmann::json::parse_event_t;
+  bool entriesKey = false;
+  bool inEntries = false;
+  std::size_t entries = 0;
+  const auto count = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (depth == 1) {
+      if (event == Event::key) entriesKey = parsed == "entries";
+      if (event == Event::array_start) inEntries = entriesKey;
+      if (event == Event::array_end) inEntries = false;
+    } else if (depth == 2 && inEntries &&
+               (event == Event::object_start || event == Event::array_start ||
+                event == Event::value) &&
+               ++entries > kMaxEntries) {
+      throw TooManyEntries{};
+    }
+    return true;
+  };
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(jsonText, count, /*allow_exceptions=*/false);
+  } catch (const TooManyEntries&) {
+    raiseOne("entries", "entries " + std::string(kTooManyEntries));
+  }
   if (value.is_discarded()) {
     raiseOne("", "The vault is not valid JSON");
   }

@@ -111,10 +111,11 @@ struct ValidationIssue {
 };
 
 // A refused document or entry. what() lists the failed checks, one per line (a very long
-// list is cut short with a count of the rest); issues() holds all of them.
+// list is cut short with a count of the rest); issues() holds the first of them (`total`
+// counts those that were only counted).
 class ValidationError : public UserError {
  public:
-  explicit ValidationError(std::vector<ValidationIssue> issues);
+  explicit ValidationError(std::vector<ValidationIssue> issues, std::size_t total = 0);
   [[nodiscard]] const std::vector<ValidationIssue>& issues() const noexcept { return issues_; }
 
  private:

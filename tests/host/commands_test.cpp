@@ -357,7 +357,7 @@ TEST(Commands, QrFramesAndImages) {
   for (const char* name : {"totp_transfer.png", "totp_white_on_black.png"}) {
     std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "qr" / name, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    const qiro::testing::Rgba rgba = qiro::testing::decodePng(file);
+    const qiro::test::Rgba rgba = qiro::test::decodePng(file);
     std::vector<std::uint8_t> luma(rgba.px.size() / 4);
     for (std::size_t i = 0; i < luma.size(); ++i) {
       const auto* p = &rgba.px[i * 4];

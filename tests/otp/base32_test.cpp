@@ -18,7 +18,7 @@ struct SecretCase {
   std::string_view canonical;  // when accepted
 };
 
-class SecretTable : public testing::TestWithParam<SecretCase> {};
+class SecretTable : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(SecretTable, ChecksAndCanonicalises) {
   const SecretCase& c = GetParam();
@@ -45,7 +45,7 @@ TEST_P(SecretTable, ChecksAndCanonicalises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Base32, SecretTable,
-    testing::Values(
+    ::testing::Values(
         SecretCase{"Empty", "", "noSecret", ""},
         SecretCase{"OnlySpace", " \t\u00a0\u3000\ufeff ", "noSecret", ""},
         SecretCase{"OnlyPadding", "====", "noSecret", ""},

@@ -9,7 +9,7 @@
 namespace qiro {
 namespace {
 
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 constexpr std::string_view kKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 
@@ -42,7 +42,7 @@ struct RefusedLink {
   std::string_view why;
 };
 
-class RefusedLinks : public testing::TestWithParam<RefusedLink> {};
+class RefusedLinks : public ::testing::TestWithParam<RefusedLink> {};
 
 TEST_P(RefusedLinks, FailWithTheFirstFailedCheck) {
   const auto r = parseOtpauthLink(GetParam().link);
@@ -58,7 +58,7 @@ TEST_P(RefusedLinks, FailWithTheFirstFailedCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, RefusedLinks,
-    testing::Values(
+    ::testing::Values(
         RefusedLink{"Empty", "", "notOtp"},
         RefusedLink{"OtherScheme", "https://example.com/?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
         RefusedLink{"NoSlashAfterType", "otpauth://totp?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
@@ -114,7 +114,7 @@ struct ReadLink {
   std::optional<std::string> note;
 };
 
-class ReadLinks : public testing::TestWithParam<ReadLink> {};
+class ReadLinks : public ::testing::TestWithParam<ReadLink> {};
 
 TEST_P(ReadLinks, GiveExactlyTheLinkFields) {
   const ReadLink& c = GetParam();
@@ -141,7 +141,7 @@ const std::string kConflict =
 
 INSTANTIATE_TEST_SUITE_P(
     Links, ReadLinks,
-    testing::Values(
+    ::testing::Values(
         ReadLink{"Defaults", totp("alice", ""), "", "alice", TOTP, S1, 6, 30, 0, {}},
         ReadLink{"MatchingIssuer", totp("Example:alice", "&issuer=Example"), "Example",
                  "alice", TOTP, S1, 6, 30, 0, {}},
@@ -249,7 +249,7 @@ TEST(EntryFromLink, CompletesAndValidates) {
   EXPECT_EQ(entryFromLink(totp("a", "&encoder=Steam")).type, EntryType::Totp);
 
   EXPECT_THAT([] { (void)entryFromLink(totp("a", "&encoder=steam&algorithm=SHA256")); },
-              testing::ThrowsMessage<UserError>(
+              ::testing::ThrowsMessage<UserError>(
                   HasSubstr("Steam requires SHA1 and a 30-second period")));
   // Readable link, but a key over the stored bound of 1024 characters.
   const std::string longKey(1040, 'A');

@@ -13,11 +13,11 @@
 namespace qiro {
 namespace {
 
-using testing::decodePng;
-using testing::encodePng;
-using testing::filled;
-using testing::inverted;
-using testing::Rgba;
+using test::decodePng;
+using test::encodePng;
+using test::filled;
+using test::inverted;
+using test::Rgba;
 
 const std::string kLink =
     "otpauth://totp/ACME%20Co:john.doe%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME%20Co";

@@ -17,10 +17,10 @@ namespace qiro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::decodePng;
-using testing::encodePng;
-using testing::filled;
-using testing::Rgba;
+using test::decodePng;
+using test::encodePng;
+using test::filled;
+using test::Rgba;
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -32,11 +32,11 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 void writeJpeg(const fs::path& path, const Rgba& img, int quality) {
-  writeBytes(path, testing::encodeJpeg(img, {.quality = quality}));
+  writeBytes(path, test::encodeJpeg(img, {.quality = quality}));
 }
 
 void writeBmp(const fs::path& path, const Rgba& img) {
-  writeBytes(path, testing::encodeBmp(img, testing::BmpLayout::Masks32Alpha));
+  writeBytes(path, test::encodeBmp(img, test::BmpLayout::Masks32Alpha));
 }
 
 // Grey level of `code` (black on white) at a real position; white outside.
@@ -72,16 +72,16 @@ Rgba photo(const Rgba& code, int width, int height, double degrees, double scale
 }
 
 TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
-  const fs::path dir = testing::fixtures();
+  const fs::path dir = test::fixtures();
   fs::create_directories(dir / "none");
-  const auto links = testing::roundTripLinks();
+  const auto links = test::roundTripLinks();
 
   const std::string totp = links[0].link;
   const auto totpPng = transferQrPng(totp);
   writeBytes(dir / "totp_transfer.png", totpPng);
   writeText(dir / "totp_transfer.txt", totp);
 
-  writeBytes(dir / "totp_white_on_black.png", encodePng(testing::inverted(decodePng(totpPng))));
+  writeBytes(dir / "totp_white_on_black.png", encodePng(test::inverted(decodePng(totpPng))));
   writeText(dir / "totp_white_on_black.txt", totp);
 
   Rgba clear = decodePng(totpPng);
@@ -106,7 +106,7 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
 
   const std::string steam = links[2].link;
   writeBytes(dir / "steam_photo.webp",
-             testing::encodeWebp(photo(decodePng(transferQrPng(steam)), 480, 360, 7, 1.1), false));
+             test::encodeWebp(photo(decodePng(transferQrPng(steam)), 480, 360, 7, 1.1), false));
   writeText(dir / "steam_photo.txt", steam);
 
   // Interlaced, the code dark on a transparent ground.
@@ -114,7 +114,7 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
   Rgba see = decodePng(transferQrPng(umlauts));
   for (std::size_t i = 0; i < see.px.size(); i += 4)
     if (see.px[i] == 255) see.px[i + 3] = 0;
-  writeBytes(dir / "umlauts_transparent.gif", testing::encodeGif(see, true));
+  writeBytes(dir / "umlauts_transparent.gif", test::encodeGif(see, true));
   writeText(dir / "umlauts_transparent.txt", umlauts);
 
   // Images that hold no code.
@@ -152,19 +152,19 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFuzzSeeds) {
         std::fill_n(tiny.at(x + 2, y + 2), 3, 0);
         clear.at(x + 2, y + 2)[3] = 255;
       }
-  using testing::BmpLayout;
-  writeBytes(dir / "tiny.jpg", testing::encodeJpeg(tiny, {.quality = 80}));
-  writeBytes(dir / "tiny_progressive.jpg", testing::encodeJpeg(tiny, {.progressive = true}));
-  writeBytes(dir / "tiny_cmyk.jpg", testing::encodeJpeg(tiny, {.cmyk = true}));
-  writeBytes(dir / "tiny.webp", testing::encodeWebp(tiny, false));
-  writeBytes(dir / "tiny_lossless_alpha.webp", testing::encodeWebp(clear, true));
-  writeBytes(dir / "tiny_interlaced.gif", testing::encodeGif(clear, true));
-  writeBytes(dir / "tiny_rgb24.bmp", testing::encodeBmp(tiny, BmpLayout::Rgb24));
-  writeBytes(dir / "tiny_core.bmp", testing::encodeBmp(tiny, BmpLayout::Core24));
-  writeBytes(dir / "tiny_masks565.bmp", testing::encodeBmp(tiny, BmpLayout::Masks565, true));
-  writeBytes(dir / "tiny_masks32.bmp", testing::encodeBmp(clear, BmpLayout::Masks32Alpha));
-  writeBytes(dir / "tiny_palette4.bmp", testing::encodeBmp(tiny, BmpLayout::Palette4));
-  writeBytes(dir / "tiny_palette1.bmp", testing::encodeBmp(tiny, BmpLayout::Palette1));
+  using test::BmpLayout;
+  writeBytes(dir / "tiny.jpg", test::encodeJpeg(tiny, {.quality = 80}));
+  writeBytes(dir / "tiny_progressive.jpg", test::encodeJpeg(tiny, {.progressive = true}));
+  writeBytes(dir / "tiny_cmyk.jpg", test::encodeJpeg(tiny, {.cmyk = true}));
+  writeBytes(dir / "tiny.webp", test::encodeWebp(tiny, false));
+  writeBytes(dir / "tiny_lossless_alpha.webp", test::encodeWebp(clear, true));
+  writeBytes(dir / "tiny_interlaced.gif", test::encodeGif(clear, true));
+  writeBytes(dir / "tiny_rgb24.bmp", test::encodeBmp(tiny, BmpLayout::Rgb24));
+  writeBytes(dir / "tiny_core.bmp", test::encodeBmp(tiny, BmpLayout::Core24));
+  writeBytes(dir / "tiny_masks565.bmp", test::encodeBmp(tiny, BmpLayout::Masks565, true));
+  writeBytes(dir / "tiny_masks32.bmp", test::encodeBmp(clear, BmpLayout::Masks32Alpha));
+  writeBytes(dir / "tiny_palette4.bmp", test::encodeBmp(tiny, BmpLayout::Palette4));
+  writeBytes(dir / "tiny_palette1.bmp", test::encodeBmp(tiny, BmpLayout::Palette1));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace qiro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::fixtures;
-using testing::readFile;
+using test::fixtures;
+using test::readFile;
 
 const std::set<std::string> kImageExtensions = {".png", ".jpg", ".webp", ".gif", ".bmp"};
 

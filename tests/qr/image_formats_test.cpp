@@ -13,8 +13,8 @@
 namespace qiro {
 namespace {
 
-using testing::BmpLayout;
-using testing::Rgba;
+using test::BmpLayout;
+using test::Rgba;
 
 const std::string kLink = "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP";
 
@@ -26,7 +26,7 @@ std::string outcomeOf(std::span<const std::uint8_t> file) {
   }
 }
 
-Rgba code() { return testing::decodePng(transferQrPng(kLink)); }
+Rgba code() { return test::decodePng(transferQrPng(kLink)); }
 
 // The code dark on a transparent ground whose hidden colour is black: a reader that
 // ignores transparency sees a black square.
@@ -48,7 +48,7 @@ class EveryLayout : public ::testing::TestWithParam<FileCase> {};
 TEST_P(EveryLayout, ReadsTheCode) { EXPECT_EQ(outcomeOf(GetParam().file), kLink); }
 
 std::vector<FileCase> layouts() {
-  using testing::encodeBmp, testing::encodeGif, testing::encodeJpeg, testing::encodeWebp;
+  using test::encodeBmp, test::encodeGif, test::encodeJpeg, test::encodeWebp;
   const Rgba c = code(), clear = codeOnTransparentBlack();
   return {
       {"JpegBaseline", encodeJpeg(c)},
@@ -57,7 +57,7 @@ std::vector<FileCase> layouts() {
       {"JpegCmyk", encodeJpeg(c, {.cmyk = true})},
       {"JpegLowQuality", encodeJpeg(c, {.quality = 30})},
       {"WebpLossy", encodeWebp(c, false)},
-      {"WebpLossless", encodeWebp(testing::inverted(c), true)},
+      {"WebpLossless", encodeWebp(test::inverted(c), true)},
       {"WebpLossyTransparent", encodeWebp(clear, false)},
       {"WebpLosslessTransparent", encodeWebp(clear, true)},
       {"Gif", encodeGif(c, false)},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryLayout, ::testing::ValuesIn(layouts()),
 // The first DHT segment replaced by one whose 16 code counts add up to 272: a table of
 // 256 entries written past its end by a decoder that trusts the counts.
 std::vector<std::uint8_t> jpegWithHuffmanCountsPast256() {
-  std::vector<std::uint8_t> jpeg = testing::encodeJpeg(code(), {.quality = 50});
+  std::vector<std::uint8_t> jpeg = test::encodeJpeg(code(), {.quality = 50});
   std::size_t at = 2;
   while (!(jpeg[at] == 0xFF && jpeg[at + 1] == 0xC4)) at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
   const std::size_t end = at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> patched(std::vector<std::uint8_t> file, std::size_t at
 }
 
 TEST(HostileImages, AreUnreadableNotFatal) {
-  using testing::encodeBmp, testing::encodeGif, testing::encodeJpeg, testing::encodeWebp;
+  using test::encodeBmp, test::encodeGif, test::encodeJpeg, test::encodeWebp;
   const Rgba c = code();
   const auto webp = encodeWebp(c, true), gif = encodeGif(c, false);
   const auto bmp = encodeBmp(c, BmpLayout::Rgb24);
@@ -132,7 +132,7 @@ TEST(HostileImages, AreUnreadableNotFatal) {
 // An 8-bit BMP whose header names a table of 2 colours while its light pixels use index
 // 255: those draw black, not the colour stored after the table's end (white here).
 TEST(HostileImages, IndexesPastTheColourTableDrawBlack) {
-  auto bmp = testing::encodeBmp(code(), BmpLayout::Palette8);
+  auto bmp = test::encodeBmp(code(), BmpLayout::Palette8);
   EXPECT_EQ(outcomeOf(bmp), kLink);
   bmp[46] = 2;  // colours used
   EXPECT_EQ(outcomeOf(bmp), "No readable QR code found");

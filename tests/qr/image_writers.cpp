@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace qiro::testing {
+namespace qiro::test {
 
 std::vector<std::uint8_t> encodeJpeg(const Rgba& img, JpegOptions options) {
   jpeg_compress_struct jpeg{};
@@ -200,4 +200,4 @@ std::vector<std::uint8_t> encodeBmp(const Rgba& img, BmpLayout layout, bool topD
   return out;
 }
 
-}  // namespace qiro::testing
+}  // namespace qiro::test

@@ -6,7 +6,7 @@
 
 #include "qr_test_util.h"
 
-namespace qiro::testing {
+namespace qiro::test {
 
 struct JpegOptions {
   int quality = 90;
@@ -26,4 +26,4 @@ std::vector<std::uint8_t> encodeGif(const Rgba& img, bool interlaced);
 enum class BmpLayout { Rgb24, Core24, Rgb32, Rgb16, Masks565, Masks32Alpha, Palette8, Palette4, Palette1 };
 std::vector<std::uint8_t> encodeBmp(const Rgba& img, BmpLayout layout, bool topDown = false);
 
-}  // namespace qiro::testing
+}  // namespace qiro::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qiro::testing {
+namespace qiro::test {
 
 struct NamedLink {
   std::string name;
@@ -47,4 +47,4 @@ inline std::vector<NamedLink> roundTripLinks() {
   };
 }
 
-}  // namespace qiro::testing
+}  // namespace qiro::test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qiro::testing {
+namespace qiro::test {
 
 struct Rgba {
   int width = 0;
@@ -75,4 +75,4 @@ inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 
 inline std::filesystem::path fixtures() { return std::filesystem::path(QIRO_FIXTURES) / "qr"; }
 
-}  // namespace qiro::testing
+}  // namespace qiro::test

@@ -12,12 +12,13 @@
 #include "qr/decode.h"
 #include "qr_test_util.h"
 #include "links.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
 
-using testing::decodePng;
-using testing::NamedLink;
+using test::decodePng;
+using test::NamedLink;
 
 class TransferRoundTrip : public ::testing::TestWithParam<NamedLink> {};
 
@@ -27,26 +28,21 @@ TEST_P(TransferRoundTrip, OurDecoderReadsBackExactlyTheLink) {
   EXPECT_EQ(readQrImage(png), link);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, TransferRoundTrip, ::testing::ValuesIn(testing::roundTripLinks()),
+INSTANTIATE_TEST_SUITE_P(Links, TransferRoundTrip, ::testing::ValuesIn(test::roundTripLinks()),
                          [](const auto& p) { return p.param.name; });
 
 std::string messageOf(std::string_view link) {
-  try {
-    (void)transferQrPng(link);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no failure)";
+  return test::messageOf([&] { (void)transferQrPng(link); });
 }
 
 TEST(TransferImage, FitsUpToTheCapacityAtLevelM) {
-  EXPECT_NO_THROW((void)transferQrPng(testing::paddedLink(testing::kByteCapacityM, 'x')));
+  EXPECT_NO_THROW((void)transferQrPng(test::paddedLink(test::kByteCapacityM, 'x')));
   // Digits go into numeric segments, so a mostly numeric text fits well beyond that.
-  EXPECT_NO_THROW((void)transferQrPng(testing::paddedLink(5500, '7')));
+  EXPECT_NO_THROW((void)transferQrPng(test::paddedLink(5500, '7')));
 }
 
 TEST(TransferImage, RefusesWhatNoCodeHolds) {
-  EXPECT_EQ(messageOf(testing::paddedLink(testing::kByteCapacityM + 1, 'x')),
+  EXPECT_EQ(messageOf(test::paddedLink(test::kByteCapacityM + 1, 'x')),
             "Could not create QR code");
   EXPECT_EQ(messageOf(std::string(8000, '7')), "Could not create QR code");
   EXPECT_EQ(messageOf(""), "Could not create QR code");
@@ -59,8 +55,8 @@ TEST(TransferImage, RefusesWhatNoCodeHolds) {
 // the code, whatever the version.
 TEST(TransferImage, PixelsFollowTheModulesBlackOnWhite) {
   for (const std::string& link : {std::string("otpauth://totp/a?secret=AAAA"),
-                                 testing::roundTripLinks()[0].link,
-                                 testing::paddedLink(testing::kByteCapacityM, 'x')}) {
+                                 test::roundTripLinks()[0].link,
+                                 test::paddedLink(test::kByteCapacityM, 'x')}) {
     SCOPED_TRACE(link.size());
     png_uint_32 sourceFormat = 0;
     const auto img = decodePng(transferQrPng(link), &sourceFormat);

@@ -6,6 +6,7 @@
 #include "base/user_error.h"
 #include "transfer/csv.h"
 #include "transfer_support.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -13,21 +14,11 @@ namespace {
 using Records = std::vector<CsvRecord>;
 
 std::string csvError(const std::string& text) {
-  try {
-    (void)parseCsv(text);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::messageOf([&] { (void)parseCsv(text); });
 }
 
 std::string exportError(const std::string& text) {
-  try {
-    (void)readCsvExport(text);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::messageOf([&] { (void)readCsvExport(text); });
 }
 
 TEST(ParseCsv, ReadsTheDialect) {
@@ -82,7 +73,7 @@ TEST(ParseCsv, LimitsTheNumberOfRecords) {
 }
 
 TEST(ReadCsvExport, ReadsTheBitwardenFixture) {
-  testing::expectCanonical(readCsvExport(testing::readFixture("bitwarden_plain.csv")), {});
+  test::expectCanonical(readCsvExport(test::readFixture("bitwarden_plain.csv")), {});
 }
 
 TEST(ReadCsvExport, MapsColumns) {

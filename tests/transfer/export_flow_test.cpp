@@ -59,11 +59,11 @@ class ExportFlowTest : public ::testing::Test {
 // file, and back into the preview, where every account is already there.
 TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder) {
   ImportDraft draft;
-  const auto preview = draft.update(testing::readFixture("aegis_plain.json"), vaultEntries());
+  const auto preview = draft.update(test::readFixture("aegis_plain.json"), vaultEntries());
   ASSERT_EQ(preview.error, "");
   ASSERT_EQ(preview.accounts.size(), 4U);
   (void)session_->dispatch(VaultAction::importEntries(draft.entriesFor(preview.revision)));
-  testing::expectCanonical(vaultEntries(), {});
+  test::expectCanonical(vaultEntries(), {});
 
   EXPECT_FALSE(exportPlaintext(*session_, PlaintextFormat::Csv, false, downloads()));
   EXPECT_FALSE(fs::exists(downloads()));
@@ -79,7 +79,7 @@ TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder)
 
   const std::string text = slurp(first->path);
   EXPECT_EQ(text, plaintextExport(vaultEntries(), PlaintextFormat::Csv).text);
-  testing::expectCanonical(parseImport(text), {});
+  test::expectCanonical(parseImport(text), {});
   const auto again = draft.update(text, vaultEntries());
   EXPECT_EQ(again.duplicates, 4U);
   EXPECT_TRUE(again.accounts.empty());

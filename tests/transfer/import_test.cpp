@@ -24,10 +24,10 @@ std::string importError(const std::string& text) {
 }
 
 TEST(ParseImport, ReadsEnteLinksAndEveryExportFixture) {
-  testing::expectCanonical(parseImport(testing::readFixture("ente_plain.txt")),
+  test::expectCanonical(parseImport(test::readFixture("ente_plain.txt")),
                            {.favorite = false, .note = false});
-  testing::expectCanonical(parseImport(testing::readFixture("bitwarden_plain.csv")), {});
-  testing::expectCanonical(parseImport("\n  " + testing::readFixture("aegis_plain.json")), {});
+  test::expectCanonical(parseImport(test::readFixture("bitwarden_plain.csv")), {});
+  test::expectCanonical(parseImport("\n  " + test::readFixture("aegis_plain.json")), {});
 }
 
 TEST(ParseImport, RoutesByHowTheTextBegins) {

@@ -5,21 +5,17 @@
 #include "base/user_error.h"
 #include "transfer/json_export.h"
 #include "transfer_support.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
 
 using nlohmann::json;
-using testing::CanonicalAccount;
-using testing::Carries;
+using test::CanonicalAccount;
+using test::Carries;
 
 std::string jsonError(const json& document) {
-  try {
-    (void)readJsonExport(document);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::messageOf([&] { (void)readJsonExport(document); });
 }
 
 Entry readOne(const json& document) {
@@ -38,8 +34,8 @@ struct FixtureCase {
 class JsonFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(JsonFixture, ReadsTheCanonicalAccounts) {
-  const auto document = json::parse(testing::readFixture(GetParam().file));
-  testing::expectCanonical(readJsonExport(document), GetParam().carries);
+  const auto document = json::parse(test::readFixture(GetParam().file));
+  test::expectCanonical(readJsonExport(document), GetParam().carries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,7 +241,7 @@ TEST(ReadJsonExport, RefusesBadRecords) {
     SCOPED_TRACE(c.document);
     const std::string why = jsonError(json::parse(c.document));
     if (c.why.empty()) {
-      EXPECT_NE(why, "(no error)");
+      EXPECT_NE(why, "");
     } else {
       EXPECT_EQ(why, c.why);
     }

@@ -8,14 +8,15 @@
 #include "transfer/import.h"
 #include "transfer/migration.h"
 #include "transfer_support.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
 
-using testing::GoogleAccount;
-using testing::GoogleBatch;
-using testing::googleLink;
-using testing::googlePayload;
+using test::GoogleAccount;
+using test::GoogleBatch;
+using test::googleLink;
+using test::googlePayload;
 
 const std::string kSecret = "3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S";
 const std::string kCut(migrationMessage("cut"));
@@ -30,12 +31,7 @@ GoogleAccount account(std::string name = "Example:alice") {
 }
 
 std::string parseError(const std::string& text) {
-  try {
-    (void)parseImport(text);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::messageOf([&] { (void)parseImport(text); });
 }
 
 TEST(MigrationMessages, HoldTheTwoTexts) {
@@ -45,9 +41,9 @@ TEST(MigrationMessages, HoldTheTwoTexts) {
 }
 
 TEST(ReadMigrationLink, ReadsEveryCanonicalAccountItCanCarry) {
-  const auto text = googleLink(googlePayload(testing::canonicalGoogleAccounts()));
-  testing::expectCanonical(parseImport(text),
-                           {.account = testing::googleCarries, .favorite = false, .note = false});
+  const auto text = googleLink(googlePayload(test::canonicalGoogleAccounts()));
+  test::expectCanonical(parseImport(text),
+                           {.account = test::googleCarries, .favorite = false, .note = false});
 }
 
 TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
@@ -70,6 +66,9 @@ TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
   ASSERT_TRUE(fromSpaces.ok) << fromSpaces.why;
   EXPECT_EQ(safe.payload.entries, standard.payload.entries);
   EXPECT_EQ(fromSpaces.payload.entries, standard.payload.entries);
+  const auto padded = readMigrationLink("\u3000 " + googleLink(payload) + "\r\n");
+  ASSERT_TRUE(padded.ok) << padded.why;
+  EXPECT_EQ(padded.payload.entries, standard.payload.entries);
   EXPECT_EQ(safe.payload.batch.id, 7);
 }
 
@@ -80,13 +79,13 @@ TEST(ReadMigrationLink, RefusesLinksItCannotRead) {
   const std::string cutPayload = payload.substr(0, payload.size() - 12);  // inside the account
   std::string brokenAccount;  // an account message whose own field runs past its end
   {
-    testing::ProtoWriter w;
+    test::ProtoWriter w;
     w.bytes(1, std::string("\x0a\x40", 2));
     brokenAccount = w.str();
   }
   std::string tooBig;  // 65537 payload bytes
   {
-    testing::ProtoWriter w;
+    test::ProtoWriter w;
     w.bytes(9, std::string(65537 - 4, 'x'));
     tooBig = w.str();
   }
@@ -214,12 +213,12 @@ TEST(ReadMigrationLink, NamesEachAccountItCannotCarryOver) {
 }
 
 TEST(ReadMigrationLink, ReadsLengthDelimitedNumberFieldsAsAbsent) {
-  testing::ProtoWriter a;
+  test::ProtoWriter a;
   const auto key = decodeBase32(kSecret);
   a.bytes(1, std::string(key.begin(), key.end()));
   a.bytes(4, "x");  // algorithm sent as bytes: the default
   a.number(4, 4);   // later occurrences do not count
-  testing::ProtoWriter p;
+  test::ProtoWriter p;
   p.bytes(1, a.str());
   const auto r = readMigrationLink(googleLink(p.str()));
   ASSERT_TRUE(r.ok) << r.why;

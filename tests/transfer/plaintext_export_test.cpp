@@ -11,13 +11,13 @@
 namespace qiro {
 namespace {
 
-using testing::CanonicalAccount;
+using test::CanonicalAccount;
 
 // The canonical accounts as vault entries, with fields no export carries, and one in the
 // Trash that no export may show.
 std::vector<Entry> vaultEntries() {
   std::vector<Entry> entries;
-  for (const CanonicalAccount& a : testing::canonicalAccounts()) {
+  for (const CanonicalAccount& a : test::canonicalAccounts()) {
     PartialEntry p;
     p.issuer = a.issuer;
     p.account = a.account;
@@ -129,7 +129,7 @@ TEST(PlaintextExport, FormatIds) {
 TEST(PlaintextExport, ImportsBackIntoAnEmptyVault) {
   struct Case {
     PlaintextFormat format;
-    testing::Carries carries;
+    test::Carries carries;
   };
   const Case cases[] = {
       {PlaintextFormat::Json, {}},
@@ -141,7 +141,7 @@ TEST(PlaintextExport, ImportsBackIntoAnEmptyVault) {
     const auto exported = plaintextExport(vaultEntries(), c.format);
     const auto selection = selectNewEntries(parseImport(exported.text), {});
     EXPECT_EQ(selection.duplicates, 0U);
-    testing::expectCanonical(selection.entries, c.carries);
+    test::expectCanonical(selection.entries, c.carries);
     for (const Entry& e : selection.entries) {
       EXPECT_FALSE(e.alias);
       EXPECT_TRUE(e.tags.empty());

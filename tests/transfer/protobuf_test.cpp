@@ -47,7 +47,7 @@ TEST(ReadProtoFields, RefusesBrokenMessages) {
       std::string("\x80", 1),                                   // tag cut off
   };
   for (const auto& message : cases) {
-    SCOPED_TRACE(testing::PrintToString(message));
+    SCOPED_TRACE(::testing::PrintToString(message));
     EXPECT_FALSE(readProtoFields(message));
   }
   EXPECT_TRUE(readProtoFields(""));

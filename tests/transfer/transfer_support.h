@@ -15,7 +15,7 @@
 #include "base/base64.h"
 #include "vault/document.h"
 
-namespace qiro::testing {
+namespace qiro::test {
 
 struct CanonicalAccount {
   std::string issuer;
@@ -199,4 +199,4 @@ inline std::vector<GoogleAccount> canonicalGoogleAccounts() {
   return out;
 }
 
-}  // namespace qiro::testing
+}  // namespace qiro::test

@@ -1,4 +1,5 @@
 #include "vault/actions.h"
+#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ const Entry& byIssuer(const VaultDocument& doc, const std::string& issuer) {
 }
 
 std::string failure(const VaultDocument& doc, const VaultAction& action) {
-  try {
-    (void)applyAction(doc, action);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return {};
+  return test::messageOf([&] { (void)applyAction(doc, action); });
 }
 
 // Issuers sorted by order (ties by list position), as the custom order shows them.

@@ -1,4 +1,5 @@
 #include "vault/dispatcher.h"
+#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ VaultDocument vaultWithOneEntry() {
   p.secret = "JBSWY3DPEHPK3PXP";
   doc.entries.push_back(makeEntry(p));
   return doc;
-}
-
-template <class F>
-std::string message(F&& f) {
-  try {
-    f();
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return {};
 }
 
 // A persist step that records what it stored and can be held or made to fail.
@@ -101,14 +92,14 @@ TEST(Dispatcher, FailedPersistOrActionKeepsTheCommittedDocument) {
   VaultDispatcher dispatcher(start, store.persist());
 
   store.failNext = 1;
-  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
+  EXPECT_EQ(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
             "Another window changed this vault. Lock and unlock to reload it.");
   EXPECT_EQ(dispatcher.snapshot(), start);
 
-  EXPECT_NE(message([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}})); })
+  EXPECT_NE(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}})); })
                 .find("prefs.autoLock"),
             std::string::npos);
-  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::purge(newUuid())); }),
+  EXPECT_EQ(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::purge(newUuid())); }),
             "Account no longer exists");
   EXPECT_TRUE(store.stored.empty());
   EXPECT_EQ(dispatcher.snapshot(), start);
@@ -127,7 +118,7 @@ TEST(Dispatcher, ActionsAfterCloseFailAndReadersSeeALockedVault) {
   const CommittedPtr reader = dispatcher.committed();
   dispatcher.close();
 
-  EXPECT_EQ(message([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
+  EXPECT_EQ(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::favorite(id)); }),
             "Vault is locked");
   EXPECT_TRUE(store.stored.empty());
   EXPECT_EQ(dispatcher.committed(), nullptr);

@@ -335,6 +335,39 @@ TEST(Document, EntryCountBound) {
   EXPECT_NE(refusal(doc).find("10000"), std::string::npos);
 }
 
+TEST(Document, OversizeListIsRefusedAtTheBoundNotCheckedEntryByEntry) {
+  // A 5 MB document of empty entries: each would fail a dozen checks.
+  std::string text = R"({"version":1,"entries":[)";
+  constexpr std::size_t kEmpties = 1700000;
+  text.reserve(text.size() + kEmpties * 3 + 200);
+  for (std::size_t i = 0; i < kEmpties; ++i) text += i == 0 ? "{}" : ",{}";
+  text += R"(],"prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300}})";
+  try {
+    (void)parseVault(text);
+    FAIL() << "accepted";
+  } catch (const ValidationError& e) {
+    EXPECT_STREQ(e.what(), "entries must have at most 10000 accounts");
+    EXPECT_EQ(e.issues().size(), 1u);
+  }
+}
+
+TEST(Document, ManyProblemsAreCountedButOnlyTheFirstKept) {
+  json doc = documentWith(validEntry());
+  doc["entries"] = json::array();
+  for (int i = 0; i < 10000; ++i) doc["entries"].push_back(json::object());
+  try {
+    (void)parseVault(doc.dump());
+    FAIL() << "accepted";
+  } catch (const ValidationError& e) {
+    const std::string why = e.what();
+    EXPECT_EQ(why.rfind("entries[0].id is required\n", 0), 0u) << why.substr(0, 200);
+    // Ten required members of ten thousand entries: twenty lines shown, the rest counted.
+    EXPECT_NE(why.find("\n\u2026 and 99980 more problems"), std::string::npos)
+        << why.substr(why.size() - 80);
+    EXPECT_LE(e.issues().size(), 100u);
+  }
+}
+
 TEST(Document, FailedParseLeavesItsInputAlone) {
   json doc = documentWith(validEntry());
   doc["prefs"].erase("showNext");

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/user_error.h"
 #include "base/base64.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -40,14 +41,7 @@ VaultDocument sampleDocument() {
   return doc;
 }
 
-std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using test::messageOf;
 
 struct Sealed {
   NewKey key;

@@ -10,6 +10,7 @@
 #include "base/user_error.h"
 #include "vault/document.h"
 #include "vault/session.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro::test {
 
@@ -40,18 +41,6 @@ inline SessionOptions sessionOptions(const TempDir& dir) {
   options.downloadDir = dir.path() / "Downloads";
   options.kdfIterations = 1000;
   return options;
-}
-
-// The message of the UserError the call throws, "<no error>", or "<other: …>".
-inline std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const UserError& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("<other: ") + e.what() + ">";
-  }
-  return "<no error>";
 }
 
 inline Entry entry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP") {
