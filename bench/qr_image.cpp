@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace qiro::testing;
+using namespace qiro::test;
 
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr double kBudget = 200.0 * 1024 * 1024;

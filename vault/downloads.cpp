@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "base/private_dir.h"
+#include "base/private_folder.h"
 #include "base/user_error.h"
 
 namespace qiro {
@@ -42,7 +42,7 @@ Download writeDownload(const std::filesystem::path& dir, std::string_view sugges
       dir.empty()) {
     throw UserError(kDownloadFailed);
   }
-  if (!makePrivateDir(dir)) throw UserError(kDownloadFailed);
+  if (!makePrivateFolder(dir)) throw UserError(kDownloadFailed);
   for (unsigned n = 0; n < 10000; ++n) {
     Download result;
     result.name = numbered(suggestedName, n);

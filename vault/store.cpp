@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "base/private_dir.h"
+#include "base/private_folder.h"
 #include "base/user_error.h"
 
 namespace qiro {
@@ -76,7 +76,7 @@ std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
                                       std::string_view appId) {
   if (userDataDir.empty()) throw UserError(msg::kCannotOpen);
   const auto path = VaultStore::pathFor(userDataDir, appId);
-  if (!makePrivateDir(path.parent_path())) throw UserError(msg::kCannotOpen);
+  if (!makePrivateFolder(path.parent_path())) throw UserError(msg::kCannotOpen);
   // Created here so that its mode is 0600 from the start; SQLite gives its -wal and -shm
   // files the mode of the database file.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "base/private_folder.h"
 #include "lib/assets.h"
 #include "lib/bridge.h"
 #include "lib/csp.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
 #include "lib/page_guard.h"
-#include "lib/private_folder.h"
 #include "lib/system_lock.h"
 #include "vault/store.h"
 
@@ -191,7 +191,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   webkit_user_script_unref(script);
 
   // WebKit makes its profile folder inside the vault's folder with the default rights.
-  makePrivateFolder(qiro::VaultStore::pathFor(g_get_user_data_dir()).parent_path());
+  (void)qiro::makePrivateFolder(qiro::VaultStore::pathFor(g_get_user_data_dir()).parent_path(),
+                                qiro::ExistingFolder::tighten);
   WebKitNetworkSession* session = networkSession(context.automation);
   GObject* object = G_OBJECT(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(), "network-session",
