@@ -29,9 +29,10 @@ const PROBE = `
   }, ms);
   const norvo = window.webkit.messageHandlers.norvo;
   const post = norvo.postMessage.bind(norvo);
-  Object.defineProperty(window, "webkit", { configurable: true, value: { messageHandlers: { norvo: {
-    postMessage: (m) => post(m).then((v) => { if (m.cmd === "auth_codes") settle(performance.now()); return v; }),
-  } } } });
+  norvo.postMessage = (m) => post(m).then((v) => {
+    if (m.cmd === "auth_codes") settle(performance.now());
+    return v;
+  });
   window.__ticks = 0;
   window.__samples = samples;`;
 

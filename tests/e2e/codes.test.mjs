@@ -70,6 +70,7 @@ describe("code list", { concurrency: false }, () => {
       const copied = await clipboard(app);
       const now = Date.now();
       assert.ok([totp(ACCOUNTS[0].secret, now), totp(ACCOUNTS[0].secret, now - 2000)].includes(copied), `clipboard ${copied}`);
+      assert.ok((await clipboard(app, "TARGETS")).split("\n").includes("x-kde-passwordManagerHint"), "the secret hint");
 
       // "Frequently used" puts the copied account first.
       await app.click(await app.find(`[data-card="${eight.id}"] .qiro-code`));
@@ -188,26 +189,24 @@ describe("code list", { concurrency: false }, () => {
       await importLinks(app, ACCOUNTS.slice(0, 2).map(link));
       await card(app, "Alpha");
 
-      await menuItem(app, "Alpha", "Transfer");
-      const dialog = await app.waitFind("dialog[aria-label='Transfer account']");
-      assert.ok(dialog);
-      const shown = await app.execute(`const d = document.querySelector("dialog[open]"); const img = d.querySelector("img");
-        return { heading: d.querySelector("h2").textContent, src: img.src, alt: img.alt, w: img.naturalWidth, h: img.naturalHeight, text: d.textContent };`);
-      assert.equal(shown.heading, "Transfer Alpha");
-      assert.equal(shown.alt, "Account setup QR code");
-      assert.deepEqual([shown.w, shown.h], [280, 280]);
-      assert.ok(shown.text.includes("This QR contains the setup secret. Anyone who scans it can generate your codes."));
-      const read = await call(app, "auth_qr_image", { data: shown.src.replace(/^data:image\/png;base64,/, "") });
-      const url = new URL(read);
-      assert.equal(url.protocol, "otpauth:");
-      assert.equal(url.host, "totp");
-      assert.equal(decodeURIComponent(url.pathname), "/Alpha:a@example.com");
-      assert.equal(url.searchParams.get("secret"), ACCOUNTS[0].secret);
-      assert.equal(url.searchParams.get("issuer"), "Alpha");
-      await app.screenshot("codes-transfer");
-      await assertAccessible(app, "transfer dialog");
-      await app.click(await app.find("dialog[open] button"));
-      await waitFor(async () => !(await app.execute(`return !!document.querySelector("dialog[open]");`)), { message: "dialog closed" });
+      const dialogOpen = () => app.execute(`return !!document.querySelector("dialog[open]");`);
+      for (const theme of ["light", "dark"]) {
+        await setTheme(app, theme);
+        await menuItem(app, "Alpha", "Transfer");
+        await app.waitFind("dialog[aria-label='Transfer account']");
+        const shown = await app.execute(`const d = document.querySelector("dialog[open]"); const img = d.querySelector("img");
+          return { heading: d.querySelector("h2").textContent, src: img.src, alt: img.alt, w: img.naturalWidth, h: img.naturalHeight, text: d.textContent };`);
+        assert.equal(shown.heading, "Transfer Alpha");
+        assert.equal(shown.alt, "Account setup QR code");
+        assert.deepEqual([shown.w, shown.h], [280, 280]);
+        assert.ok(shown.text.includes("This QR contains the setup secret. Anyone who scans it can generate your codes."));
+        const read = await call(app, "auth_qr_image", { data: shown.src.replace(/^data:image\/png;base64,/, "") });
+        assert.equal(read, "otpauth://totp/Alpha%3Aa%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Alpha&algorithm=SHA1&digits=6&period=30");
+        await app.screenshot(`codes-transfer-${theme}`);
+        await assertAccessible(app, `transfer dialog, ${theme}`);
+        await app.click(await app.find("dialog[open] button"));
+        await waitFor(async () => !(await dialogOpen()), { message: "dialog closed" });
+      }
 
       await menuItem(app, "Alpha", "Trash");
       await waitFor(async () => !(await order(app)).includes("Alpha"), { message: "Alpha leaves the list" });
@@ -223,11 +222,20 @@ describe("code list", { concurrency: false }, () => {
       await menuItem(app, "Alpha", "Trash");
       await app.click(await app.find(".qiro-rail [aria-label='Trash']"));
       await card(app, "Alpha");
-      await menuItem(app, "Alpha", "Delete permanently");
-      await app.waitFind("dialog[aria-label='Permanently delete account']");
-      assert.equal(await app.execute(`return document.querySelector("dialog[open] h2").textContent;`), "Delete Alpha forever?");
-      await app.screenshot("codes-delete-forever");
-      await assertAccessible(app, "delete dialog");
+      // Cancelled in the dark theme, confirmed in the light one.
+      for (const theme of ["dark", "light"]) {
+        await setTheme(app, theme);
+        await menuItem(app, "Alpha", "Delete permanently");
+        await app.waitFind("dialog[aria-label='Permanently delete account']");
+        assert.equal(await app.execute(`return document.querySelector("dialog[open] h2").textContent;`), "Delete Alpha forever?");
+        await app.screenshot(`codes-delete-forever-${theme}`);
+        await assertAccessible(app, `delete dialog, ${theme}`);
+        if (theme === "light") break;
+        await app.execute(`[...document.querySelectorAll("dialog[open] button")].find((b) => b.textContent === "Cancel").setAttribute("data-e2e", "cancel");`);
+        await app.click(await app.find("[data-e2e=cancel]"));
+        await waitFor(async () => !(await dialogOpen()), { message: "dialog cancelled" });
+        await card(app, "Alpha");
+      }
       await app.execute(`[...document.querySelectorAll("dialog[open] button")].find((b) => b.textContent === "Delete forever").setAttribute("data-e2e", "purge");`);
       await app.click(await app.find("[data-e2e=purge]"));
       await waitFor(async () => (await order(app)).length === 0, { message: "gone for good" });

@@ -177,10 +177,10 @@ export async function card(app, title) {
 /** The notice line of the canvas (the title bar has a status line of its own). */
 export const notice = (app) => app.execute(`return document.querySelector(".qiro-canvas [role=status] span")?.textContent ?? "";`);
 
-export async function clipboard(app) {
-  const { stdout } = await promisify(execFile)("xclip", ["-o", "-selection", "clipboard"], {
-    env: { ...process.env, DISPLAY: app.display },
-  });
+/** The X clipboard's text, or what it offers under `target` (e.g. "TARGETS"). */
+export async function clipboard(app, target) {
+  const args = ["-o", "-selection", "clipboard", ...(target ? ["-t", target] : [])];
+  const { stdout } = await promisify(execFile)("xclip", args, { env: { ...process.env, DISPLAY: app.display }, timeout: 5000 });
   return stdout;
 }
 
