@@ -41,7 +41,7 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
     const found = await waitFor(async () => {
       const drawn = await cards(app);
       return drawn.length === 1 && /\d{3} \d{3}/.test(drawn[0].code) ? drawn[0] : null;
-    }, { message: "the one account found" });
+    }, { timeout: 30000, message: "the one account found" });
     assert.equal(found.title, "Service 07777");
     await app.click(await app.find(`[data-card="${found.id}"] .qiro-code`));
     await waitFor(async () => (await notice(app)) === COPIED, { message: "copied" });

@@ -9,7 +9,7 @@ import { createCodeFeed, TICK_MS } from './clock';
 import { CodeCard } from './CodeCard';
 import type { CardActions, ListContext } from './context';
 import { DeleteDialog } from './DeleteDialog';
-import { emptyText, shownEntries, type ListView } from './filter';
+import { emptyText, filterEntries, sortEntries, type ListView } from './filter';
 import { HelpBlock } from './HelpBlock';
 import { dropped, movedByOne } from './reorder';
 import { useDrag } from './useDrag';
@@ -52,7 +52,8 @@ export function EntryList(props: EntryListProps) {
   const latest = useRef(props);
   latest.current = props;
 
-  const shown = useMemo(() => shownEntries(data.entries, view, query, sort), [data.entries, view, query, sort]);
+  const sorted = useMemo(() => sortEntries(data.entries, sort), [data.entries, sort]);
+  const shown = useMemo(() => filterEntries(sorted, view, query), [sorted, view, query]);
   const shownRef = useRef(shown);
   shownRef.current = shown;
 

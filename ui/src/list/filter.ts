@@ -13,7 +13,19 @@ export function haystack(entry: EntryView): string {
  * must appear as typed, spaces included.
  */
 export function matchesQuery(entry: EntryView, query: string): boolean {
-  return haystack(entry).toLowerCase().includes(query.toLowerCase());
+  return searchedText(entry).includes(query.toLowerCase());
+}
+
+// Entries are new objects with every vault view, so a key press in a vault of thousands
+// lower-cases each text once, not once per press.
+const searched = new WeakMap<EntryView, string>();
+function searchedText(entry: EntryView): string {
+  let text = searched.get(entry);
+  if (text === undefined) {
+    text = haystack(entry).toLowerCase();
+    searched.set(entry, text);
+  }
+  return text;
 }
 
 export function inView(entry: EntryView, view: ListView): boolean {
@@ -46,6 +58,13 @@ export function sortEntries(entries: readonly EntryView[], sort: SortKey, compar
   return [...entries].sort(comparator(sort, compare));
 }
 
+/** The entries of a view that match the query, in the order of `sorted`. */
+export function filterEntries(sorted: readonly EntryView[], view: ListView, query: string): EntryView[] {
+  const q = query.toLowerCase();
+  return sorted.filter((e) => inView(e, view) && searchedText(e).includes(q));
+}
+
+/** Sorted first, so the list sorts once per vault view and sort order, not once per key press. */
 export function shownEntries(
   entries: readonly EntryView[],
   view: ListView,
@@ -53,11 +72,7 @@ export function shownEntries(
   sort: SortKey,
   compare: Compare = localeCompare,
 ): EntryView[] {
-  return sortEntries(
-    entries.filter((e) => inView(e, view) && matchesQuery(e, query)),
-    sort,
-    compare,
-  );
+  return filterEntries(sortEntries(entries, sort, compare), view, query);
 }
 
 export interface EmptyText {
