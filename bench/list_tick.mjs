@@ -27,7 +27,8 @@ const PROBE = `
     fn(...rest);
     if (ms === 250) { window.__ticks++; settle(t0); }
   }, ms);
-  const norvo = window.webkit.messageHandlers.norvo;
+  // Held, so the page keeps meeting this patched wrapper rather than a new one.
+  const norvo = window.__norvo = window.webkit.messageHandlers.norvo;
   const post = norvo.postMessage.bind(norvo);
   norvo.postMessage = (m) => post(m).then((v) => {
     if (m.cmd === "auth_codes") settle(performance.now());

@@ -119,7 +119,9 @@ describe("code list", { concurrency: false }, () => {
       await importLinks(app, ACCOUNTS.slice(0, 2).map(link));
       // Every id the page asks codes for, from here on (Reveal below shows that it sees them).
       await app.execute(`
-        const norvo = window.webkit.messageHandlers.norvo;
+        // Held, so that the page keeps meeting this very wrapper (an unreferenced one may be
+        // collected and made anew without the patch).
+        const norvo = window.__norvo = window.webkit.messageHandlers.norvo;
         const post = norvo.postMessage.bind(norvo);
         window.__asked = [];
         norvo.postMessage = (m) => {
