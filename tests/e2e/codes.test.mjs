@@ -5,8 +5,8 @@ import { after, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { waitFor } from "./harness.mjs";
 import {
-  COPIED, assertAccessible, call, card, cards, cleanUp, scenario, clipboard, createVault, freshProfile, hotp, importLinks, link,
-  lockAndUnlock, menuItem, notice, setTheme, totp,
+  COPIED, assertAccessible, call, card, cards, cleanUp, scenario, clipboard, createVault, hotp, importLinks, link,
+  lockAndUnlock, menuItem, notice, resize, setTheme, totp,
 } from "./codes_support.mjs";
 
 after(cleanUp);
@@ -89,10 +89,17 @@ describe("code list", { concurrency: false }, () => {
         await assertAccessible(app, `list, ${theme}`);
         await app.click(await app.find(`[aria-label="Actions for Alpha"]`));
         await app.waitFind(".qiro-menu");
-        await app.screenshot(`codes-menu-${theme}`);
+        // Audited first: the picture resizes the view, which closes the menu.
         await assertAccessible(app, `menu, ${theme}`);
+        assert.ok(await app.execute(`return !!document.querySelector(".qiro-menu");`), "the menu stayed open for the audit");
+        await app.screenshot(`codes-menu-${theme}`);
         await app.key("Escape");
       }
+      // Narrow, the cards take one column.
+      await resize(app, 480);
+      await app.screenshot("codes-list-narrow-dark");
+      await assertAccessible(app, "list, narrow");
+      await resize(app, 1100);
     });
   });
 

@@ -1,19 +1,16 @@
 // Shared by the code list and editor end-to-end tests: a vault to start from, codes computed
-// by the test itself (RFC 4226/6238), reading cards, accessibility audits.
+// by the test itself (RFC 4226/6238), reading cards, filling fields with real keys.
 import assert from "node:assert/strict";
 import { createHmac } from "node:crypto";
 import { execFile } from "node:child_process";
-import { readFile } from "node:fs/promises";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
+import { audit } from "./screens.mjs";
 
 export { createVault };
 
 export const PASS = "correct horse battery staple";
 export const COPIED = "Code copied. Your clipboard may be visible to other apps.";
-const here = path.dirname(fileURLToPath(import.meta.url));
 
 const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
@@ -199,29 +196,10 @@ export async function menuItem(app, name, item) {
 
 // --- accessibility ----------------------------------------------------------------------
 
-let axeSource;
-/** axe-core inside the real web view; returns the violations. */
-export async function axe(app) {
-  axeSource ??= await readFile(path.join(here, "../../ui/node_modules/axe-core/axe.min.js"), "utf8");
-  // The page's policy forbids eval: the library goes in as the script itself.
-  if (!(await app.execute("return typeof window.axe === 'object'"))) await app.execute(`${axeSource}\n;window.axe = axe;`);
-  const result = await app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    window.axe.run({ exclude: [".norvo-titlebar"] }, { resultTypes: ["violations"] })
-      .then((r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ")).slice(0, 5) }))),
-            (e) => done([{ id: "axe-failed", help: String(e), nodes: [] }]));`);
-  return result;
-}
+export { resize, setTheme } from "./screens.mjs";
 
+/** axe-core inside the real web view: no violations. */
 export async function assertAccessible(app, what) {
-  const violations = await axe(app);
+  const violations = await audit(app);
   assert.deepEqual(violations, [], `${what}: ${JSON.stringify(violations, null, 1)}`);
-}
-
-export async function setTheme(app, theme) {
-  const now = await app.execute(`return document.documentElement.getAttribute("data-theme");`);
-  if (now !== theme) {
-    await app.click(await app.find("[aria-label='Toggle theme']"));
-    await waitFor(async () => (await app.execute(`return document.documentElement.getAttribute("data-theme");`)) === theme, { message: theme });
-  }
 }

@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 import { waitFor, waitForState } from "./harness.mjs";
 import {
-  assertAccessible, call, card, cards, cleanUp, createVault, fill, importLinks, link, lockAndUnlock, menuItem, notice, scenario, setTheme,
-  totp,
+  assertAccessible, call, card, cards, cleanUp, createVault, fill, importLinks, link, lockAndUnlock, menuItem, notice, resize, scenario,
+  setTheme, totp,
 } from "./codes_support.mjs";
 
 after(cleanUp);
@@ -61,6 +61,11 @@ describe("entry editor", { concurrency: false }, () => {
       assert.equal(await app.execute(`return document.activeElement?.placeholder ?? null;`), "Service name");
       await app.screenshot("editor-new-light");
       await assertAccessible(app, "editor, light");
+      // Narrow, the editor floats over the list (which then leaves the page without its main
+      // landmark and heading; audited wide only).
+      await resize(app, 640);
+      await app.screenshot("editor-new-narrow-light");
+      await resize(app, 1100);
       await fill(app, field.service, "RFC Test");
       await fill(app, field.account, "rfc@example.com");
       await fill(app, field.secret, "gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
