@@ -6,8 +6,8 @@ import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createVault, endDisplay, launch, makeProfile, removeProfile, waitForState } from "./harness.mjs";
-import { auditBothThemes, chooseFile, pressText, setTheme } from "./screens.mjs";
+import { waitForState } from "./harness.mjs";
+import { auditBothThemes, chooseFile, closeAll, openVault, pressText, setTheme, step } from "./screens.mjs";
 
 const FIXTURES = path.resolve(import.meta.dirname, "../fixtures");
 const QR = path.join(FIXTURES, "qr");
@@ -77,30 +77,17 @@ let scratch;
 
 before(async () => {
   scratch = await mkdtemp(path.join(tmpdir(), "qiro-import-files-"));
-  const profile = await makeProfile();
-  profiles.push(profile);
-  app = await launch({ profile });
-  await createVault(app);
+  app = await openVault(profiles);
 });
 
 after(async () => {
-  await app?.close();
-  for (const p of profiles) await removeProfile(p);
   if (scratch) await rm(scratch, { recursive: true, force: true });
-  await endDisplay();
+  await closeAll(app, profiles);
 });
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    await app.screenshot(`import-failed-${name}`).catch(() => {});
-    throw error;
-  }
-}
 
 describe("import panel", { concurrency: false }, () => {
-  test("two links of one setup: one account ready, one skipped; Import adds it", () => step("import", async () => {
+  test("two links of one setup: one account ready, one skipped; Import adds it", () => step(app, "import-import", async () => {
     await openPanel(app);
     let p = await panel(app);
     assert.deepEqual([p.button, p.enabled, p.headline], ["Import accounts", false, null]);
@@ -125,7 +112,7 @@ describe("import panel", { concurrency: false }, () => {
     assert.equal((await entries(app)).filter((t) => t.includes("Acme")).length, 1);
   }));
 
-  test("texts that fail, and a setup already in the Trash", () => step("failures", async () => {
+  test("texts that fail, and a setup already in the Trash", () => step(app, "import-failures", async () => {
     // Put an account in the Trash: it still counts as a duplicate.
     const trashed = link("Trashed", "KRUGS4ZANFZSAYLOEBSXQYLNOBWGKIDL");
     const added = await app.invoke("auth_save_entry", {
@@ -163,7 +150,7 @@ describe("import panel", { concurrency: false }, () => {
     assert.equal(view.value.entries.find((e) => e.id === id).deleted, true);
   }));
 
-  test("QR images: read, refused by size or kind; export files replace the text", () => step("files", async () => {
+  test("QR images: read, refused by size or kind; export files replace the text", () => step(app, "import-files", async () => {
     await openPanel(app);
     await setText(app, "");
     await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "an empty panel");
@@ -241,7 +228,7 @@ describe("import panel", { concurrency: false }, () => {
     assert.equal(p.text, await readFile(path.join(FIXTURES, "aegis_plain.json"), "utf8"));
   }));
 
-  test("the panel passes the accessibility audit in both themes", () => step("axe", async () => {
+  test("the panel passes the accessibility audit in both themes", () => step(app, "import-axe", async () => {
     await openPanel(app);
     await setText(app, `${ACME}\n${link("Beta", "GEZDGNBVGY3TQOJQ")}`);
     await waitPanel(app, (x) => x.headline !== null, "a preview");

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { setTimeout as sleep } from "node:timers/promises";
-import { waitFor } from "./harness.mjs";
+import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 
 const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
 
@@ -69,5 +69,31 @@ export async function auditBothThemes(app, name, prepare = async () => {}) {
     const violations = await audit(app);
     assert.deepEqual(violations, [], `${name} in the ${theme} theme`);
     await app.screenshot(`${name}-${theme}`);
+  }
+}
+
+// A program on a fresh profile with a new vault; the profile is added to `profiles`.
+export async function openVault(profiles, options = {}) {
+  const profile = await makeProfile();
+  profiles.push(profile);
+  const app = await launch({ profile, ...options });
+  await createVault(app);
+  return app;
+}
+
+// Closes the program, removes the profiles and ends the file's display.
+export async function closeAll(app, profiles) {
+  await app?.close();
+  for (const p of profiles) await removeProfile(p);
+  await endDisplay();
+}
+
+// Runs a test's body; on failure, a picture of the moment named after it.
+export async function step(app, name, body) {
+  try {
+    await body();
+  } catch (error) {
+    await app.screenshot(`${name}-failed`).catch(() => {});
+    throw error;
   }
 }

@@ -20,11 +20,13 @@ export function scaledFrameSize(width: number, height: number): { width: number;
 
 /**
  * The message for a camera request that failed. WebKit refuses with NotAllowedError when the
- * host denies the permission, and with NotFoundError when it has no capture device at all.
+ * host denies the permission. With no capture device at all it raises OverconstrainedError
+ * (no device meets the request): the request states preferences only, so that can only mean
+ * there is no camera. NotFoundError is the standard's name for the same.
  */
 export function cameraFailureMessage(error: unknown): string {
   const name = typeof error === 'object' && error !== null && 'name' in error ? String((error as { name: unknown }).name) : '';
   if (name === 'NotAllowedError' || name === 'SecurityError') return CAMERA_DENIED;
-  if (name === 'NotFoundError') return NO_CAMERA;
+  if (name === 'NotFoundError' || name === 'OverconstrainedError') return NO_CAMERA;
   return CAMERA_UNAVAILABLE;
 }

@@ -176,6 +176,8 @@ test('camera failures by kind; a failing frame read holds no stream', async () =
   const rows: [unknown, string][] = [
     [Object.assign(new Error('denied'), { name: 'NotAllowedError' }), CAMERA_DENIED],
     [Object.assign(new Error('none'), { name: 'NotFoundError' }), NO_CAMERA],
+    // WebKit's answer on a machine without any camera.
+    [Object.assign(new Error('none'), { name: 'OverconstrainedError' }), NO_CAMERA],
     [Object.assign(new Error('busy'), { name: 'NotReadableError' }), CAMERA_UNAVAILABLE],
     [new TypeError('no mediaDevices'), CAMERA_UNAVAILABLE],
   ];

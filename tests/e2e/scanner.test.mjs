@@ -1,0 +1,199 @@
+// The camera scanner in the real program. The camera is WebKit's mock capture device (the
+// test build turns it on under WebDriver), reached through the page's real getUserMedia and
+// WebKit's permission path. The mock device draws its own test picture and cannot show a QR
+// code, so where a code must be read the test wraps getUserMedia: the mock camera's stream is
+// drawn into a canvas with the fixture's code over it, and the canvas's captureStream is what
+// the scanner gets; stopping that track stops the camera's as well.
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { waitFor, waitForState } from "./harness.mjs";
+import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
+
+const QR = path.resolve(import.meta.dirname, "../fixtures/qr");
+const NO_CAMERA = "No camera was found. Connect a camera or enter the setup key manually.";
+
+// What a user sees of the scanner, and every camera track the page has been given.
+function scanner(app) {
+  return app.execute(`
+    const root = document.querySelector("section[aria-label='Scan QR code']");
+    const video = root?.querySelector("video[aria-label='QR camera preview']");
+    const tracks = (window.__qiroTracks ?? []).map((t) => t.readyState);
+    return root ? {
+      open: true,
+      opening: !!root.querySelector(".qiro-scanner-opening"),
+      guide: !!root.querySelector(".qiro-scanner-guide"),
+      viewShown: !root.querySelector(".qiro-scanner-view").hidden,
+      playing: !!video && !video.paused && video.srcObject !== null,
+      alert: root.querySelector("[role=alert]")?.textContent ?? "",
+      tracks,
+    } : { open: false, tracks };`);
+}
+const waitScanner = (app, check, message) => waitForState(() => scanner(app), check, { message, timeout: 30000 });
+
+// Keeps every track getUserMedia hands out; with `code`, the stream shows that QR image.
+async function watchCamera(app, code) {
+  const image = code ? `data:image/png;base64,${(await readFile(path.join(QR, code))).toString("base64")}` : null;
+  await app.execute(`
+    const image = arguments[0];
+    window.__qiroTracks = [];
+    window.__qiroCameraErrors = [];
+    const media = navigator.mediaDevices;
+    const real = window.__qiroRealCamera ??= media.getUserMedia.bind(media);
+    media.getUserMedia = async (constraints) => {
+      let camera;
+      try {
+        camera = await real(constraints);
+      } catch (error) {
+        window.__qiroCameraErrors.push(error.name);
+        throw error;
+      }
+      window.__qiroTracks.push(...camera.getTracks());
+      if (!image) return camera;
+      const video = document.createElement("video");
+      video.muted = true;
+      video.srcObject = camera;
+      await video.play();
+      const picture = new Image();
+      picture.src = image;
+      await picture.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = 960;
+      canvas.height = 720;
+      const g = canvas.getContext("2d");
+      const draw = () => {
+        g.drawImage(video, 0, 0, canvas.width, canvas.height);
+        g.drawImage(picture, 300, 180, picture.width * 1.2, picture.height * 1.2);
+      };
+      draw();
+      const timer = setInterval(draw, 50);
+      const stream = canvas.captureStream(20);
+      const [track] = stream.getVideoTracks();
+      const stop = track.stop.bind(track);
+      track.stop = () => {
+        clearInterval(timer);
+        stop();
+        for (const t of camera.getTracks()) t.stop();
+      };
+      window.__qiroTracks.push(track);
+      return stream;
+    };`, [image]);
+}
+
+const field = (app, placeholder) => app.execute(`return document.querySelector("input[placeholder='${placeholder}']")?.value ?? null`);
+const allEnded = (s) => s.tracks.length > 0 && s.tracks.every((t) => t === "ended");
+
+const profiles = [];
+let app;
+
+before(async () => {
+  app = await openVault(profiles);
+});
+
+after(() => closeAll(app, profiles));
+
+
+describe("camera scanner", { concurrency: false }, () => {
+  test("the mock camera plays behind the guide; closing releases it", () => step(app, "scanner-mock", async () => {
+    await watchCamera(app, null);
+    await press(app, ".qiro-rail-button[aria-label='New entry']");
+    await pressText(app, "Scan QR with camera");
+    let s = await waitScanner(app, (x) => x.guide, "scanning");
+    assert.deepEqual([s.opening, s.viewShown, s.playing, s.alert, s.tracks], [false, true, true, "", ["live"]]);
+    await auditBothThemes(app, "scanner-scanning", () => app.execute(`document.querySelector("section[aria-label='Scan QR code']").scrollIntoView()`));
+    await press(app, "button[aria-label='Close camera']");
+    s = await waitScanner(app, (x) => !x.open, "the scanner to close");
+    assert.deepEqual(s.tracks, ["ended"]);
+  }));
+
+  test("a setup QR in the camera's picture fills the editor", () => step(app, "scanner-editor", async () => {
+    await watchCamera(app, "totp_transfer.png");
+    await pressText(app, "Scan QR with camera");
+    await waitFor(async () => (await field(app, "Service name")) === "ACME Co", { timeout: 30000, message: "the scanned service" });
+    assert.equal(await field(app, "Email or username"), "john.doe@example.com");
+    const s = await scanner(app);
+    assert.equal(s.open, false);
+    assert.ok(allEnded(s), JSON.stringify(s.tracks));
+    assert.equal(await app.execute(`return document.querySelector(".qiro-scanned")?.textContent.trim()`), "QR scanned. Review the details and save your entry.");
+    await app.screenshot("scanner-editor-filled");
+    await press(app, "button[aria-label='Close account editor']");
+  }));
+
+  test("the import panel adds a scanned code once, however often it is scanned", () => step(app, "scanner-import", async () => {
+    await press(app, ".qiro-rail-button[aria-label='Settings']");
+    await pressText(app, "Import accounts");
+    const text = () => app.execute(`return document.querySelector("section[aria-label='Import accounts'] textarea").value`);
+    const expected = (await readFile(path.join(QR, "totp_transfer.txt"), "utf8")).trim();
+    for (let round = 0; round < 2; round++) {
+      await watchCamera(app, "totp_transfer.png");
+      await pressText(app, "Scan QR");
+      await waitScanner(app, (x) => x.open, "the scanner");
+      const s = await waitScanner(app, (x) => !x.open && allEnded(x), "the read code");
+      assert.equal(s.tracks.length, 2);
+      assert.equal(await text(), expected);
+    }
+    await waitFor(() => app.execute(`return document.querySelector(".qiro-import-preview strong")?.textContent === "1 accounts ready · 0 duplicates skipped"`),
+      { timeout: 30000, message: "the preview of the scanned code" });
+  }));
+
+  test("minimising while scanning closes the scanner and ends its tracks before the lock", () => step(app, "scanner-minimise", async () => {
+    await watchCamera(app, null);
+    await pressText(app, "Scan QR");
+    await waitScanner(app, (x) => x.guide, "scanning");
+    // The page starts afresh when the vault locks: what happened before is kept in the tab's
+    // session storage.
+    await app.execute(`
+      sessionStorage.removeItem("qiro-e2e-camera");
+      document.addEventListener("visibilitychange", () => {
+        if (!document.hidden) return;
+        const open = !!document.querySelector("section[aria-label='Scan QR code']");
+        sessionStorage.setItem("qiro-e2e-camera", JSON.stringify({ open, tracks: window.__qiroTracks.map((t) => t.readyState) }));
+      });`);
+    // Nothing is asked of the page while the window is minimised (a hidden page paints nothing).
+    await app.minimize();
+    await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
+    // Time for the toolkit and then the web process to hear of it on a busy machine.
+    await sleep(3000);
+    await app.activate();
+    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]") && !document.querySelector("section[aria-label='Scan QR code']")`),
+      { timeout: 30000, message: "the lock screen without a scanner" });
+    // The scanner's own listener ran first: by the time the page heard of the hidden window,
+    // the scanner was gone and its camera released.
+    assert.deepEqual(JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`)), { open: false, tracks: ["ended"] });
+    await unlock(app);
+  }));
+});
+
+// The vault is still there after the lock: unlock it.
+async function unlock(app) {
+  await app.execute(`
+    const el = document.querySelector("input[name=passphrase]");
+    el.value = "correct horse battery staple";
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+    document.querySelector("form").requestSubmit();`);
+  await waitFor(() => app.execute(`return !!document.querySelector(".qiro-shell") && !document.querySelector(".qiro-lock-cover")`),
+    { timeout: 30000, message: "the main screen" });
+}
+
+describe("without any camera", { concurrency: false }, () => {
+  test("the request fails at once with the no-camera message and nothing runs", async () => {
+    const bare = await openVault(profiles, { args: ["--no-mock-camera"], label: "bare" });
+    try {
+      await step(bare, "scanner-no-camera", async () => {
+        await watchCamera(bare, null);
+        await press(bare, ".qiro-rail-button[aria-label='New entry']");
+        await pressText(bare, "Scan QR with camera");
+        const s = await waitScanner(bare, (x) => x.open && x.alert !== "", "the failure");
+        // What WebKit raises when the machine has no capture device at all.
+        const errors = await bare.execute("return window.__qiroCameraErrors ?? null");
+        assert.deepEqual([s.alert, s.viewShown, s.playing, s.tracks, errors], [NO_CAMERA, false, false, [], ["OverconstrainedError"]]);
+        await auditBothThemes(bare, "scanner-no-camera");
+        await setTheme(bare, "light");
+      });
+    } finally {
+      await bare.close();
+    }
+  });
+});
