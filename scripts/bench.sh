@@ -15,9 +15,10 @@ for b in build/bench/bench/bench_*; do
   echo "== $name"
   "$b" --benchmark_counters_tabular=true
 done
-# The palette and the list's clock are measured inside the real web view, which needs the test
-# build of the program.
-if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]] || [[ " $* " == *" list_tick "* ]]; then
+# The palette, the list's clock and the camera frame are measured inside the real web view,
+# which needs the test build of the program.
+if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]] || [[ " $* " == *" list_tick "* ]] ||
+  [[ " $* " == *" camera_frame "* ]]; then
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
     -DQIRO_WERROR=ON >/dev/null
   cmake --build build/test -j "$(nproc)" --target qiro-auth
@@ -29,6 +30,11 @@ fi
 if [ $# -eq 0 ] || [[ " $* " == *" list_tick "* ]]; then
   echo "== list_tick"
   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/list_tick.mjs
+fi
+if [ $# -eq 0 ] || [[ " $* " == *" camera_frame "* ]]; then
+  echo "== camera_frame"
+  QIRO_AUTH_BINARY=build/test/src/qiro-auth QIRO_FRAME_DECODER=build/bench/bench/qr_frame_decode \
+    node bench/camera_frame.mjs
 fi
 if [[ " $* " == *" startup "* ]]; then
   echo "== startup"

@@ -20,8 +20,11 @@ test('a frame is greyed with the decoder’s own rounded weights', () => {
   assert.deepEqual([...luma.slice(0, 5)], [0, 255, 76, 150, 29]);
 });
 
-test('bytes become base64 in chunks without losing any', () => {
+test('bytes become base64 without losing any, padded at every length', () => {
   const bytes = new Uint8Array(100_000).map((_, i) => (i * 7) & 0xff);
   assert.equal(base64Bytes(bytes), Buffer.from(bytes).toString('base64'));
-  assert.equal(base64Bytes(new Uint8Array()), '');
+  for (let n = 0; n < 7; n++) {
+    const part = bytes.subarray(1000, 1000 + n);
+    assert.equal(base64Bytes(part), Buffer.from(part).toString('base64'), `${n} bytes`);
+  }
 });

@@ -216,13 +216,32 @@ export function frameLuma(image: { width: number; height: number; data: Uint8Cla
   return luma;
 }
 
+const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
+const PAD = 61; // "="
+
+// Written into bytes and decoded once: a camera frame is about a megabyte, sent four times a
+// second, and building it from character codes costs several times the decode itself.
 export function base64Bytes(bytes: Uint8Array): string {
-  const chunk = 0x8000;
-  let text = '';
-  for (let i = 0; i < bytes.length; i += chunk) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk) as unknown as number[]);
+  const n = bytes.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    out[o++] = BASE64[v >> 18]!;
+    out[o++] = BASE64[(v >> 12) & 63]!;
+    out[o++] = BASE64[(v >> 6) & 63]!;
+    out[o++] = BASE64[v & 63]!;
   }
-  return btoa(text);
+  if (i < n) {
+    const two = i + 1 < n;
+    const v = (bytes[i]! << 16) | (two ? bytes[i + 1]! << 8 : 0);
+    out[o++] = BASE64[v >> 18]!;
+    out[o++] = BASE64[(v >> 12) & 63]!;
+    out[o++] = two ? BASE64[(v >> 6) & 63]! : PAD;
+    out[o++] = PAD;
+  }
+  return new TextDecoder().decode(out);
 }
 
 /** The text of a QR code in a camera frame, or `null`; decoded on the core's QR lane. */
