@@ -183,7 +183,17 @@ export async function clipboard(app, target) {
 
 /** Clicks the menu item of a card's action menu. */
 export async function menuItem(app, name, item) {
-  await app.click(await app.find(`[aria-label="Actions for ${name}"]`));
+  const trigger = `[aria-label="Actions for ${name}"]`;
+  await app.click(await app.find(trigger));
+  // Once in a loaded run the menu was not open after the click (the trigger not expanded);
+  // the retry is said out loud, so a menu that keeps failing to open still fails the test.
+  const opened = await waitFor(() => app.execute(`return !!document.querySelector(".qiro-menu [role^=menuitem]");`), { timeout: 5000 })
+    .catch(() => false);
+  if (!opened) {
+    const state = await app.execute(`return { expanded: document.querySelector(arguments[0])?.getAttribute("aria-expanded"), active: document.activeElement?.outerHTML.slice(0, 120) };`, [trigger]);
+    console.log(`menu of ${name} not open after a click (${JSON.stringify(state)}); clicking again`);
+    await app.click(await app.find(trigger));
+  }
   const button = await app.waitFind(`.qiro-menu [role^=menuitem]`);
   const id = await app.execute(`
     const b = [...document.querySelectorAll(".qiro-menu [role^=menuitem]")].find((b) => b.textContent.trim() === arguments[0]);
