@@ -13,6 +13,7 @@
 #include "lib/identity.h"
 #include "lib/leftovers.h"
 #include "lib/origin.h"
+#include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
 #include "probe/focus_probe.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   // window groups under the launcher entry of the same name.
   g_set_prgname(app_id.c_str());
   if (!gtk_init_check()) return fail("Could not start Qiro Auth: cannot open the display");
+  refuseHiddenTextBuffers();
   GtkApplication* app = gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(onActivate), &startup);
   registerAssetOrigin();
