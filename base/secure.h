@@ -17,6 +17,18 @@ void secureWipe(void* data, std::size_t size) noexcept;
 // Overwrites the whole buffer of a string (capacity, not only size) and empties it.
 void wipeString(std::string& text) noexcept;
 
+// Wipes a string when the scope ends, however it ends.
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(std::string& text) noexcept : text_(text) {}
+  ~ScopedWipe() { wipeString(text_); }
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+ private:
+  std::string& text_;
+};
+
 template <class T>
 struct WipingAllocator {
   using value_type = T;

@@ -2,6 +2,9 @@
 // links (the vault's limit) pasted as lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -42,14 +45,22 @@ std::string bitwardenExport(std::uint32_t count) {
       .dump(2);
 }
 
+// As many items as fit under the limit.
+const std::string& fullBitwardenExport() {
+  static const std::string text = [] {
+    std::uint32_t count = 12000;
+    std::string t = bitwardenExport(count);
+    while (t.size() > qiro::kMaxImportLength) {
+      count = static_cast<std::uint32_t>(count * 0.98);
+      t = bitwardenExport(count);
+    }
+    return t;
+  }();
+  return text;
+}
+
 void BM_ParseImportBitwardenJson5MB(benchmark::State& state) {
-  // As many items as fit under the limit.
-  std::uint32_t count = 12000;
-  std::string text = bitwardenExport(count);
-  while (text.size() > qiro::kMaxImportLength) {
-    count = static_cast<std::uint32_t>(count * 0.98);
-    text = bitwardenExport(count);
-  }
+  const std::string& text = fullBitwardenExport();
   std::size_t entries = 0;
   for (auto _ : state) {
     entries = qiro::parseImport(text).size();
@@ -75,6 +86,34 @@ void BM_ParseImport10000Links(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseImport10000Links)->Unit(benchmark::kMillisecond);
 
+template <class Read>
+double fastestSeconds(int runs, Read&& read) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    read();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
+  }
+  return best;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Goal: the whole import of the 5 MB export within twice nlohmann's bare parse of it.
+  const std::string& text = fullBitwardenExport();
+  const double parse = fastestSeconds(5, [&] {
+    auto json = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(json);
+  });
+  const double import = fastestSeconds(5, [&] {
+    auto entries = qiro::parseImport(text);
+    benchmark::DoNotOptimize(entries);
+  });
+  std::printf("goal import %.2f (bound 2)\n", import / parse);
+  return 0;
+}

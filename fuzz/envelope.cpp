@@ -11,6 +11,7 @@
 
 #include "base/user_error.h"
 #include "vault/envelope.h"
+#include "base/json_input.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qiro::VaultEnvelope envelope;
   const std::string first = outcome(text, &envelope);
 
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json json;
+  try {
+    json = qiro::parseBoundedJson(text, qiro::envelope_messages::kTooDeep);
+  } catch (const qiro::UserError&) {
+    json = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   if (!json.is_discarded()) {
     const std::string respelt = json.dump(1);
     if (respelt != text && outcome(respelt) != first && !first.starts_with("Backup is not")) {

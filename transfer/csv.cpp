@@ -7,25 +7,15 @@
 #include "transfer/import_entry.h"
 
 namespace qiro {
-namespace {
-
-bool allEmpty(const CsvRecord& record) {
-  return std::all_of(record.begin(), record.end(), [](const std::string& f) { return f.empty(); });
-}
-
-}  // namespace
-
 std::vector<CsvRecord> parseCsv(std::string_view text) {
   std::vector<CsvRecord> records;
   CsvRecord record;
-  std::string field;
   const std::size_t n = text.size();
   std::size_t i = 0;
 
   const auto endRecord = [&] {
-    record.push_back(std::move(field));
-    field.clear();
-    if (!allEmpty(record)) {
+    record.endField();
+    if (!record.blank()) {
       if (records.size() == kMaxCsvRecords) throw UserError("Too many imported accounts");
       records.push_back(std::move(record));
     }
@@ -47,8 +37,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
   // (an empty last field, and the last record).
   const auto nextField = [&] {
     ++i;
-    record.push_back(std::move(field));
-    field.clear();
+    record.endField();
     if (i < n) return false;
     endRecord();
     return true;
@@ -63,10 +52,10 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
         if (i >= n) throw UserError("Unclosed CSV quote");
         const std::size_t quote = text.find('"', i);
         if (quote == std::string_view::npos) throw UserError("Unclosed CSV quote");
-        field.append(text.substr(i, quote - i));
+        record.append(text.substr(i, quote - i));
         i = quote + 1;
         if (i < n && text[i] == '"') {
-          field.push_back('"');
+          record.append('"');
           ++i;
           continue;
         }
@@ -90,7 +79,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
     // Unquoted field: up to the next comma or line break.
     const std::size_t stop = text.find_first_of(",\r\n\"", i);
     const std::size_t end = stop == std::string_view::npos ? n : stop;
-    field.append(text.substr(i, end - i));
+    record.append(text.substr(i, end - i));
     i = end;
     if (i >= n) {
       endRecord();
@@ -112,9 +101,10 @@ std::vector<Entry> readCsvExport(std::string_view text) {
   const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
     if (records.empty()) return std::nullopt;
     const CsvRecord& header = records.front();
-    const auto it = std::find(header.begin(), header.end(), name);
-    if (it == header.end()) return std::nullopt;
-    return static_cast<std::size_t>(it - header.begin());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == name) return i;
+    }
+    return std::nullopt;
   };
   const auto totp = column("login_totp");
   if (!totp) throw UserError("Use otpauth links or a supported JSON/CSV export");
@@ -124,13 +114,15 @@ std::vector<Entry> readCsvExport(std::string_view text) {
   const auto notes = column("notes");
   const auto cell = [](const CsvRecord& record, std::optional<std::size_t> col) -> std::string {
     if (!col || *col >= record.size()) return {};
-    return record[*col];
+    return std::string(record[*col]);
   };
 
   std::vector<Entry> entries;
+  const WipeOnFailure wipe(entries);
   for (std::size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& record = records[r];
-    const std::string value = cell(record, totp);
+    std::string value = cell(record, totp);
+    const ScopedWipe wipeValue(value);
     if (value.empty()) continue;
     ImportedNames names;
     names.issuer = cell(record, name);

@@ -12,10 +12,6 @@ std::optional<Download> exportPlaintext(const VaultSession& session, PlaintextFo
                                         bool confirmed, const std::filesystem::path& downloadDir) {
   if (!confirmed) return std::nullopt;
   PlaintextExport built = plaintextExport(session.unlockedVault()->document().entries, format);
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { wipeString(text); }
-  } wipe{built.text};
   return writeDownload(downloadDir, "qiro-auth-UNENCRYPTED." + built.extension, built.text);
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/import.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -8,22 +9,35 @@
 #include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/csv.h"
+#include "transfer/import_entry.h"
 #include "transfer/json_export.h"
 #include "transfer/migration.h"
+#include "base/json_input.h"
 #include "base/secure.h"
+#include "base/secure_json.h"
 
 namespace qiro {
 namespace {
 
 std::vector<Entry> readLines(std::string_view text) {
   std::vector<Entry> entries;
+  // Room for a link a line: a growing list of many short links would for a moment hold
+  // them twice over. The shortest link ("steam://" and 16 characters) bounds the count.
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool lineStart = i == 0 || text[i - 1] == '\n';
+    if (lineStart && text[i] != '\n' && text[i] != '\r') ++lines;
+  }
+  entries.reserve(std::min(lines, text.size() / 24 + 1));
+  const WipeOnFailure wipe(entries);
   MigrationBatches batches;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     // The trim also takes the carriage return of a Windows line break.
-    const std::string line = trimUnicodeSpace(text.substr(start, end - start));
+    std::string line = trimUnicodeSpace(text.substr(start, end - start));
+    const ScopedWipe wipeLine(line);
     start = end + 1;
     if (line.empty()) continue;
     if (!line.starts_with("otpauth-migration:")) {
@@ -68,12 +82,14 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
     throw UserError("Import exceeds 5 MB");
   }
-  const std::string trimmed = trimUnicodeSpace(text);
+  // The text holds setup keys: the copy is wiped, and so is the JSON tree read from it.
+  std::string trimmed = trimUnicodeSpace(text);
+  const ScopedWipe wipe(trimmed);
   if (trimmed.empty()) throw UserError("Choose an export or paste an otpauth link");
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }
-  const nlohmann::json document = nlohmann::json::parse(trimmed, nullptr, false);
+  const auto document = parseBoundedJson<WipingJson>(trimmed, import_messages::kTooDeep);
   if (!document.is_discarded()) return readJsonExport(document);
   return readCsvExport(trimmed);
 }
@@ -84,11 +100,19 @@ ImportSelection selectNewEntries(std::vector<Entry> parsed, const std::vector<En
   for (const Entry& e : existing) seen.insert(setupKey(e));
   ImportSelection selection;
   for (Entry& e : parsed) {
-    if (seen.insert(setupKey(e)).second) {
+    std::string key = setupKey(e);
+    if (seen.insert(key).second) {
       selection.entries.push_back(std::move(e));
     } else {
+      wipeEntry(e);
       ++selection.duplicates;
     }
+    wipeString(key);
+  }
+  // The keys begin with the secrets.
+  for (auto it = seen.begin(); it != seen.end();) {
+    auto node = seen.extract(it++);
+    wipeString(node.value());
   }
   return selection;
 }
@@ -166,7 +190,7 @@ void ImportDraft::clear() {
 }
 
 void ImportDraft::clearLocked() {
-  for (Entry& e : entries_) wipeString(e.secret);
+  for (Entry& e : entries_) wipeEntry(e);
   const std::uint64_t revision = preview_.revision;
   preview_ = ImportPreview{};
   preview_.revision = revision;

@@ -22,9 +22,15 @@ namespace qiro {
 
 inline constexpr std::size_t kMaxImportLength = 5242880;  // UTF-16 code units (and file bytes)
 
+namespace import_messages {
+// JSON nested deeper than kMaxJsonDepth.
+inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 64 levels)";
+}  // namespace import_messages
+
 // Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
 // export, decided by how the trimmed text begins and whether it is JSON. Entries in text
 // order, each with a fresh id; no partial result. Throws UserError: "Import exceeds 5 MB",
+// "Import is nested too deeply (more than 64 levels)",
 // "Choose an export or paste an otpauth link", the Google batch messages and everything the
 // link, transfer-link, JSON and CSV readers and makeEntry raise.
 [[nodiscard]] std::vector<Entry> parseImport(std::string_view text);

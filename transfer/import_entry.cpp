@@ -17,13 +17,13 @@ Entry entryFromCodeValue(std::string_view value) {
   return makeEntry(partial);
 }
 
-Entry completeImported(const Entry& entry, const ImportedNames& names) {
-  nlohmann::json partial = toJson(entry);
-  partial["issuer"] = entry.issuer.empty() ? names.issuer : entry.issuer;
-  partial["account"] = entry.account.empty() ? names.account : entry.account;
-  partial["favorite"] = names.favorite;
-  partial["note"] = names.note;
-  return makeEntry(partial);
+Entry completeImported(Entry entry, const ImportedNames& names) {
+  if (entry.issuer.empty()) entry.issuer = names.issuer;
+  if (entry.account.empty()) entry.account = names.account;
+  entry.favorite = names.favorite;
+  entry.note = names.note;
+  validateEntry(entry);
+  return entry;
 }
 
 std::string formatWhole(double value) {

@@ -1,12 +1,31 @@
 #pragma once
 // Helpers shared by the export readers (internal to transfer/).
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vault/document.h"
 
 namespace qiro {
+
+// Wipes the entries read so far when a reader gives up part-way.
+class WipeOnFailure {
+ public:
+  explicit WipeOnFailure(std::vector<Entry>& entries) noexcept : entries_(entries) {}
+  ~WipeOnFailure() {
+    if (std::uncaught_exceptions() > exceptions_) {
+      for (Entry& e : entries_) wipeEntry(e);
+    }
+  }
+  WipeOnFailure(const WipeOnFailure&) = delete;
+  WipeOnFailure& operator=(const WipeOnFailure&) = delete;
+
+ private:
+  std::vector<Entry>& entries_;
+  int exceptions_ = std::uncaught_exceptions();
+};
 
 // Names and flags an export keeps beside the code value itself.
 struct ImportedNames {
@@ -20,8 +39,8 @@ struct ImportedNames {
 // made into a totp/SHA1/6-digit/30-second entry. Throws UserError.
 [[nodiscard]] Entry entryFromCodeValue(std::string_view value);
 
-// Completes the entry again through makeEntry with the names and flags above.
-[[nodiscard]] Entry completeImported(const Entry& entry, const ImportedNames& names);
+// The entry with the names and flags above, checked again as a whole.
+[[nodiscard]] Entry completeImported(Entry entry, const ImportedNames& names);
 
 // A whole number in decimal, as a script prints it up to 1e21.
 [[nodiscard]] std::string formatWhole(double value);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vault/document.h"
+#include "base/secure_json.h"
 
 namespace qiro {
 
@@ -16,8 +17,10 @@ inline constexpr std::size_t kMaxExportAccounts = 10000;
 // "Decrypt this provider export in its original app before importing",
 // "Unrecognized export format", "An imported entry has no secret",
 // "Unsupported token type: …", "No supported authenticator accounts found",
-// "Too many accounts", "Imported account N: <field> must be …" for a value of the wrong JSON
+// "Too many accounts" (as soon as the 10001st account is read), "Imported account N: <field> must be …" for a value of the wrong JSON
 // type, and the messages of the link reader, canonicalSecret and makeEntry.
+// The WipingJson form is what the import reads: the export's texts are wiped when freed.
 [[nodiscard]] std::vector<Entry> readJsonExport(const nlohmann::json& document);
+[[nodiscard]] std::vector<Entry> readJsonExport(const WipingJson& document);
 
 }  // namespace qiro

@@ -1,13 +1,12 @@
 #include "transfer/plaintext_export.h"
 
-#include <nlohmann/json.hpp>
-
 #include "otp/otpauth.h"
+#include "base/secure_json.h"
 
 namespace qiro {
 namespace {
 
-void appendCsvField(std::string& out, std::string_view field) {
+void appendCsvField(WipingString& out, std::string_view field) {
   out.push_back('"');
   for (char c : field) {
     if (c == '"') out.push_back('"');
@@ -16,7 +15,7 @@ void appendCsvField(std::string& out, std::string_view field) {
   out.push_back('"');
 }
 
-void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) {
+void appendCsvRecord(WipingString& out, std::initializer_list<std::string_view> fields) {
   if (!out.empty()) out += "\r\n";
   bool first = true;
   for (std::string_view field : fields) {
@@ -25,6 +24,15 @@ void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> f
     appendCsvField(out, field);
   }
 }
+
+// A setup link made for the file, wiped once written into it.
+struct Link {
+  explicit Link(const Entry& e) : text(buildOtpauthLink(e)) {}
+  ~Link() { wipeString(text); }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  std::string text;
+};
 
 }  // namespace
 
@@ -52,25 +60,25 @@ PlaintextExport plaintextExport(const std::vector<Entry>& entries, PlaintextForm
       for (const Entry& e : entries) {
         if (e.deleted) continue;
         if (!result.text.empty()) result.text.push_back('\n');
-        result.text += buildOtpauthLink(e);
+        result.text += Link(e).text;
       }
       break;
     }
     case PlaintextFormat::Json: {
       result.extension = "json";
-      nlohmann::ordered_json items = nlohmann::ordered_json::array();
+      WipingOrderedJson items = WipingOrderedJson::array();
       for (const Entry& e : entries) {
         if (e.deleted) continue;
-        nlohmann::ordered_json item;
+        WipingOrderedJson item;
         item["id"] = e.id;
         item["type"] = 1;
         item["name"] = e.issuer;
         item["notes"] = e.note;
         item["favorite"] = e.favorite;
-        item["login"] = {{"username", e.account}, {"totp", buildOtpauthLink(e)}};
+        item["login"] = {{"username", e.account}, {"totp", Link(e).text}};
         items.push_back(std::move(item));
       }
-      nlohmann::ordered_json document;
+      WipingOrderedJson document;
       document["encrypted"] = false;
       document["items"] = std::move(items);
       result.text = document.dump(2);
@@ -82,7 +90,7 @@ PlaintextExport plaintextExport(const std::vector<Entry>& entries, PlaintextForm
       for (const Entry& e : entries) {
         if (e.deleted) continue;
         appendCsvRecord(result.text,
-                        {e.issuer, e.account, buildOtpauthLink(e), e.favorite ? "1" : "0", e.note});
+                        {e.issuer, e.account, Link(e).text, e.favorite ? "1" : "0", e.note});
       }
       break;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vault/document.h"
+#include "base/secure.h"
 
 namespace qiro {
 
@@ -17,7 +18,7 @@ enum class PlaintextFormat { Links, Json, Csv };  // "links", "json", "csv"
 [[nodiscard]] std::string_view toString(PlaintextFormat format);
 
 struct PlaintextExport {
-  std::string text;       // the whole file, UTF-8 without a byte-order mark
+  WipingString text;      // the whole file, UTF-8 without a byte-order mark; wiped when freed
   std::string extension;  // "txt", "json" or "csv"
 };
 

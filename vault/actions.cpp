@@ -1,9 +1,12 @@
 #include "vault/actions.h"
 
 #include <algorithm>
+#include <exception>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "base/secure_json.h"
 
 namespace qiro {
 namespace {
@@ -141,6 +144,12 @@ std::optional<VaultActionType> vaultActionTypeFromString(std::string_view name) 
   return std::nullopt;
 }
 
+VaultAction::~VaultAction() {
+  wipeJson(data);
+  wipeEntry(entry);
+  for (Entry& e : entries) wipeEntry(e);
+}
+
 VaultAction VaultAction::replace(nlohmann::json document) {
   VaultAction a;
   a.type = VaultActionType::Replace;
@@ -149,7 +158,9 @@ VaultAction VaultAction::replace(nlohmann::json document) {
 }
 
 VaultAction VaultAction::replace(const VaultDocument& document) {
-  return replace(nlohmann::json::parse(serializeVault(document)));
+  WipingString text;
+  serializeVault(document, text);
+  return replace(nlohmann::json::parse(text));
 }
 
 VaultAction VaultAction::setPrefs(nlohmann::json fields) {
@@ -250,6 +261,16 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
       break;
   }
   VaultDocument next = current;
+  // A refused change drops its copy of every secret: wiped first.
+  struct WipeUnlessKept {
+    VaultDocument& document;
+    int exceptions = std::uncaught_exceptions();
+    ~WipeUnlessKept() {
+      if (std::uncaught_exceptions() > exceptions) {
+        for (Entry& e : document.entries) wipeEntry(e);
+      }
+    }
+  } guard{next};
   Entry* target = nullptr;
   if (takesId(action.type)) {
     auto it = std::find_if(next.entries.begin(), next.entries.end(),

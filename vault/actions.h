@@ -39,6 +39,14 @@ struct VaultAction {
   std::string id;                        // Purge, Favorite, Use, Delete, Restore, Advance
   double at = 0;                         // Use
 
+  VaultAction() = default;
+  VaultAction(const VaultAction&) = default;
+  VaultAction(VaultAction&&) noexcept = default;
+  VaultAction& operator=(const VaultAction&) = default;
+  VaultAction& operator=(VaultAction&&) noexcept = default;
+  // Every copy wipes the secrets it carries when it goes.
+  ~VaultAction();
+
   static VaultAction replace(nlohmann::json document);
   static VaultAction replace(const VaultDocument& document);
   static VaultAction setPrefs(nlohmann::json fields);

@@ -13,13 +13,7 @@ struct CommittedVault::Index {
 };
 
 void wipeDocument(VaultDocument& document) noexcept {
-  for (auto& e : document.entries) {
-    wipeString(e.secret);
-    wipeString(e.note);
-    wipeString(e.issuer);
-    wipeString(e.account);
-    if (e.alias) wipeString(*e.alias);
-  }
+  for (auto& e : document.entries) wipeEntry(e);
 }
 
 CommittedVault::CommittedVault(VaultDocument document) : document_(std::move(document)) {}

@@ -1,6 +1,7 @@
 #include "vault/document.h"
 
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,8 @@
 #include <unordered_set>
 
 #include "otp/base32.h"
+#include "base/json_input.h"
+#include "base/secure_json.h"
 #include "base/text.h"
 
 namespace qiro {
@@ -27,6 +30,7 @@ constexpr std::string_view kSecretMessage = "Invalid or noncanonical base32 secr
 constexpr std::string_view kSteamMessage = "Steam requires SHA1 and a 30-second period";
 constexpr std::string_view kDuplicateIdsMessage = "Duplicate account IDs";
 constexpr std::string_view kTooManyEntries = "must have at most 10000 accounts";
+constexpr const char* kVaultTooDeep = "The vault is nested too deeply (more than 64 levels)";
 
 // A JSON number as a script engine holds it: every number is a double.
 template <class J>
@@ -134,7 +138,7 @@ std::string numberRule(bool whole, double min, double max) {
 
 // The checks below take values already known to have the right JSON type, so that a
 // document read from JSON and one built in memory are judged by the same words.
-bool checkTextValue(const std::string& s, const std::string& at, std::size_t minLength,
+bool checkTextValue(std::string_view s, const std::string& at, std::size_t minLength,
                     std::size_t maxLength, Checker& checker) {
   if (!isStrictUtf8(s)) {
     checker.must(at, "must be valid Unicode text");
@@ -184,7 +188,7 @@ class ObjectReader {
   // Reports members outside `known`; call once, after reading.
   void refuseUnknown(std::initializer_list<std::string_view> known) {
     for (auto it = object_.begin(); it != object_.end(); ++it) {
-      const std::string& key = it.key();
+      const std::string_view key(it.key().data(), it.key().size());
       if (std::find(known.begin(), known.end(), key) == known.end()) {
         checker_.must(childPath(path_, shownKey(key)), "is not a known field");
       }
@@ -193,7 +197,7 @@ class ObjectReader {
 
   // nullptr when absent (reported if required).
   const J* member(std::string_view name, Presence presence) {
-    auto it = object_.find(std::string(name));
+    auto it = object_.find(typename J::string_t(name.data(), name.size()));
     if (it == object_.end()) {
       if (presence == Presence::Required) checker_.must(path(name), "is required");
       return nullptr;
@@ -214,9 +218,9 @@ class ObjectReader {
       checker_.must(at, textRule(minLength, maxLength));
       return std::nullopt;
     }
-    const auto& s = v.template get_ref<const std::string&>();
+    const std::string_view s = jsonText(v);
     if (!checkTextValue(s, at, minLength, maxLength, checker_)) return std::nullopt;
-    return s;
+    return std::string(s);
   }
 
   std::optional<double> number(std::string_view name, double min, double max, bool whole,
@@ -246,7 +250,7 @@ class ObjectReader {
     const J* v = member(name, Presence::Required);
     if (!v) return std::nullopt;
     if (v->is_string()) {
-      if (auto e = fromString(v->template get_ref<const std::string&>())) return e;
+      if (auto e = fromString(jsonText(*v))) return e;
     }
     checker_.must(path(name), "must be one of " + std::string(allowed));
     return std::nullopt;
@@ -272,8 +276,8 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
   Entry e;
   const J* id = r.member("id", Presence::Required);
   if (id) {
-    if (id->is_string() && isUuid(id->template get_ref<const std::string&>())) {
-      e.id = id->template get<std::string>();
+    if (id->is_string() && isUuid(jsonText(*id))) {
+      e.id = jsonText(*id);
     } else {
       checker.must(r.path("id"), kUuidRule);
     }
@@ -287,7 +291,7 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
     if (!secret->is_string()) {
       checker.must(r.path("secret"), textRule(0, 1024));
     } else {
-      e.secret = secret->template get<std::string>();
+      e.secret = jsonText(*secret);
       checkSecretValue(e.secret, r.path("secret"), checker);
     }
   }
@@ -302,8 +306,8 @@ std::optional<Entry> readEntry(const J& v, const std::string& path, Checker& che
   if (period) e.period = static_cast<int>(*period);
   if (counter) e.counter = static_cast<std::int64_t>(*counter);
   if (const J* created = r.member("created", Presence::Required)) {
-    if (created->is_string() && isUtcDateTime(created->template get_ref<const std::string&>())) {
-      e.created = created->template get<std::string>();
+    if (created->is_string() && isUtcDateTime(jsonText(*created))) {
+      e.created = jsonText(*created);
     } else {
       checker.must(r.path("created"), kDateRule);
     }
@@ -467,7 +471,8 @@ void checkVaultValues(const VaultDocument& d) {
 // JSON text written directly, byte for byte what dumping toJson() gives: strings escaped
 // as nlohmann does by default (UTF-8 kept, control characters as \uXXXX or their short
 // forms), whole-valued lastUsed without a fraction.
-void appendString(std::string& out, std::string_view s) {
+template <class Out>
+void appendString(Out& out, std::string_view s) {
   if (!isStrictUtf8(s)) throw std::invalid_argument("text that is not UTF-8 cannot be written");
   out += '"';
   for (const char ch : s) {
@@ -494,13 +499,15 @@ void appendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void appendMember(std::string& out, std::string_view name) {
+template <class Out>
+void appendMember(Out& out, std::string_view name) {
   out += '"';
   out += name;
   out += "\":";
 }
 
-void appendEntry(std::string& out, const Entry& e) {
+template <class Out>
+void appendEntry(Out& out, const Entry& e) {
   const auto text = [&](std::string_view name, std::string_view value) {
     appendMember(out, name);
     appendString(out, value);
@@ -642,31 +649,17 @@ VaultDocument parseVault(const nlohmann::json& value) { return readVault(value);
 VaultDocument parseVault(const nlohmann::ordered_json& value) { return readVault(value); }
 
 VaultDocument parseVault(std::string_view jsonText) {
-  // The entries are counted while the text is read, so that a document over the bound is
-  // refused before a million entries are built.
-  struct TooManyEntries {};
-  using Event = nlohmann::json::parse_event_t;
-  bool entriesKey = false;
-  bool inEntries = false;
-  std::size_t entries = 0;
-  const auto count = [&](int depth, Event event, nlohmann::json& parsed) {
-    if (depth == 1) {
-      if (event == Event::key) entriesKey = parsed == "entries";
-      if (event == Event::array_start) inEntries = entriesKey;
-      if (event == Event::array_end) inEntries = false;
-    } else if (depth == 2 && inEntries &&
-               (event == Event::object_start || event == Event::array_start ||
-                event == Event::value) &&
-               ++entries > kMaxEntries) {
-      throw TooManyEntries{};
-    }
-    return true;
-  };
-  nlohmann::json value;
+  // The text is a decrypted vault: the tree wipes every text of it when freed. The entries
+  // are counted while the text is read, so that a document over the bound is refused before
+  // a million entries are built.
+  WipingJson value;
+  const JsonListBound entries{"entries", kMaxEntries};
   try {
-    value = nlohmann::json::parse(jsonText, count, /*allow_exceptions=*/false);
-  } catch (const TooManyEntries&) {
+    value = parseBoundedJson<WipingJson>(jsonText, kVaultTooDeep, /*exceptions=*/false, &entries);
+  } catch (const JsonListTooLong&) {
     raiseOne("entries", "entries " + std::string(kTooManyEntries));
+  } catch (const UserError& e) {
+    raiseOne("", e.what());
   }
   if (value.is_discarded()) {
     raiseOne("", "The vault is not valid JSON");
@@ -732,9 +725,19 @@ nlohmann::ordered_json toJson(const VaultDocument& d) {
   return j;
 }
 
-std::string serializeVault(const VaultDocument& document) {
-  std::string out;
-  out.reserve(160 + document.entries.size() * 320);
+namespace {
+
+template <class Out>
+void writeVault(const VaultDocument& document, Out& out) {
+  // Room for every entry as written (escapes aside), so that the text rarely grows.
+  std::size_t size = 160;
+  for (const auto& e : document.entries) {
+    size += 330 + e.issuer.size() + e.account.size() + e.secret.size() + e.note.size() +
+            (e.alias ? e.alias->size() + 10 : 0);
+    for (const auto& tag : e.tags) size += tag.size() + 3;
+  }
+  out.clear();
+  out.reserve(size);
   out += "{\"version\":";
   out += std::to_string(document.version);
   out += ",\"entries\":[";
@@ -745,12 +748,34 @@ std::string serializeVault(const VaultDocument& document) {
   out += "],\"prefs\":";
   out += toJson(document.prefs).dump();
   out += '}';
+}
+
+}  // namespace
+
+std::string serializeVault(const VaultDocument& document) {
+  std::string out;
+  writeVault(document, out);
   return out;
 }
 
+void serializeVault(const VaultDocument& document, WipingString& out) { writeVault(document, out); }
+
 void validateVault(const VaultDocument& document) { checkVaultValues(document); }
 
-Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
+namespace {
+
+// Whether every number of the partial entry is one that an Entry holds as it is.
+bool numbersFit(const PartialEntry& p) {
+  const auto fits = [](const std::optional<double>& d, double min, double max) {
+    return !d || (isWhole(*d) && *d >= min && *d <= max);
+  };
+  return fits(p.digits, 5, 10) && fits(p.period, 1, 86400) && fits(p.counter, 0, kMaxCounter) &&
+         fits(p.order, 0, kMaxWhole) && fits(p.used, 0, kMaxWhole) &&
+         (!p.lastUsed || (std::isfinite(*p.lastUsed) && *p.lastUsed >= 0));
+}
+
+Entry makeEntryThroughJson(const PartialEntry& partial,
+                           std::chrono::system_clock::time_point now) {
   nlohmann::json j = nlohmann::json::object();
   if (partial.id) j["id"] = *partial.id;
   if (partial.issuer) j["issuer"] = *partial.issuer;
@@ -771,6 +796,42 @@ Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_poi
   if (partial.used) j["used"] = *partial.used;
   if (partial.lastUsed) j["lastUsed"] = *partial.lastUsed;
   return makeEntry(j, now);
+}
+
+}  // namespace
+
+Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
+  // A number out of its bounds is refused in the words the JSON reader uses for it.
+  if (!numbersFit(partial)) return makeEntryThroughJson(partial, now);
+  const auto checked = checkSecret(partial.secret ? *partial.secret : std::string());
+  if (!checked.ok) throw UserError(checked.why);
+  Entry e;
+  e.id = partial.id ? *partial.id : newUuid();
+  e.issuer = partial.issuer.value_or(std::string());
+  e.account = partial.account.value_or(std::string());
+  e.alias = partial.alias;
+  e.secret = encodeBase32(decodeBase32(checked.payload));
+  e.type = partial.type.value_or(EntryType::Totp);
+  e.algorithm = partial.algorithm.value_or(EntryAlgorithm::Sha1);
+  e.digits = static_cast<int>(partial.digits.value_or(6));
+  e.period = static_cast<int>(partial.period.value_or(30));
+  e.counter = static_cast<std::int64_t>(partial.counter.value_or(0));
+  e.created = partial.created ? *partial.created : formatUtcMillis(now);
+  e.note = partial.note.value_or(std::string());
+  if (partial.tags) e.tags = *partial.tags;
+  e.favorite = partial.favorite.value_or(false);
+  e.deleted = partial.deleted.value_or(false);
+  e.order = static_cast<std::int64_t>(partial.order.value_or(0));
+  e.used = static_cast<std::int64_t>(partial.used.value_or(0));
+  e.lastUsed = partial.lastUsed.value_or(0) + 0.0;  // no negative zero
+  validateEntry(e);
+  return e;
+}
+
+void validateEntry(const Entry& entry) {
+  Checker checker;
+  checkEntryValues(entry, "", checker);
+  if (!checker.empty()) checker.raise();
 }
 
 Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_point now) {
@@ -797,6 +858,15 @@ Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_p
   return readSingleEntry(j);
 }
 
+void wipeEntry(Entry& e) noexcept {
+  wipeString(e.secret);
+  wipeString(e.issuer);
+  wipeString(e.account);
+  wipeString(e.note);
+  if (e.alias) wipeString(*e.alias);
+  for (auto& tag : e.tags) wipeString(tag);
+}
+
 bool sameSecret(const Entry& a, const Entry& b) {
   return a.secret == b.secret && a.type == b.type && a.algorithm == b.algorithm &&
          a.digits == b.digits && a.period == b.period;
@@ -809,10 +879,24 @@ bool sameSecret(const PartialEntry& a, const PartialEntry& b) {
 }
 
 std::string newUuid() {
-  std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
-    throw std::runtime_error("secure random source failed");
+  // Drawn from the random source in batches: an import makes thousands of ids, and one call
+  // per id cost more than the rest of making the entry. A forked child draws its own.
+  struct Pool {
+    std::array<unsigned char, 16 * 256> bytes{};
+    std::size_t used = bytes.size();
+    pid_t owner = 0;
+  };
+  thread_local Pool pool;
+  if (pool.used == pool.bytes.size() || pool.owner != ::getpid()) {
+    if (RAND_bytes(pool.bytes.data(), static_cast<int>(pool.bytes.size())) != 1) {
+      throw std::runtime_error("secure random source failed");
+    }
+    pool.used = 0;
+    pool.owner = ::getpid();
   }
+  std::array<unsigned char, 16> b{};
+  std::copy_n(pool.bytes.begin() + static_cast<std::ptrdiff_t>(pool.used), b.size(), b.begin());
+  pool.used += b.size();
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/secure.h"
 #include "base/user_error.h"
 
 namespace qiro {
@@ -142,6 +143,10 @@ class ValidationError : public UserError {
 // its JSON form (operations use it on their results). Throws ValidationError.
 void validateVault(const VaultDocument& document);
 
+// Validates an entry built in memory with the same checks and messages as parseEntry of its
+// JSON form. Throws ValidationError.
+void validateEntry(const Entry& entry);
+
 // Validates one entry on its own (paths are bare field names). Throws ValidationError.
 [[nodiscard]] Entry parseEntry(const nlohmann::json& value);
 [[nodiscard]] Entry parseEntry(const nlohmann::ordered_json& value);
@@ -153,6 +158,8 @@ void validateVault(const VaultDocument& document);
 [[nodiscard]] nlohmann::ordered_json toJson(const Prefs& prefs);
 [[nodiscard]] nlohmann::ordered_json toJson(const VaultDocument& document);
 [[nodiscard]] std::string serializeVault(const VaultDocument& document);
+// The same text into a buffer that wipes what it frees (the plaintext of a save).
+void serializeVault(const VaultDocument& document, WipingString& out);
 
 // Completes a partial entry: checks and canonicalises the secret (its message first), then
 // starts from a fresh version-4 id, `created` = now (millisecond precision), empty names,
@@ -166,6 +173,10 @@ void validateVault(const VaultDocument& document);
 [[nodiscard]] Entry makeEntry(const nlohmann::json& partial,
                               std::chrono::system_clock::time_point now =
                                   std::chrono::system_clock::now());
+
+// Overwrites and empties the texts of an entry that are secret or private (secret, names,
+// alias, note, tags): for copies that are dropped.
+void wipeEntry(Entry& entry) noexcept;
 
 // Same account setup: secret, type, algorithm, digits and period all equal. For partial
 // entries an absent field equals only an absent field.

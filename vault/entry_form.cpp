@@ -45,7 +45,7 @@ Entry entryFromForm(const EntryForm& form, const Entry* stored) {
   }
   Entry entry = makeEntry(partial);
   if (trimUnicodeSpace(entry.issuer).empty() && trimUnicodeSpace(entry.account).empty()) {
-    wipeString(entry.secret);
+    wipeEntry(entry);
     throw UserError(kNameRequired);
   }
   return entry;

@@ -9,9 +9,10 @@
 #include <limits>
 #include <memory>
 
+#include "base/base64.h"
+#include "base/json_input.h"
 #include "base/text.h"
 #include "base/user_error.h"
-#include "base/base64.h"
 
 namespace qiro {
 namespace {
@@ -98,24 +99,22 @@ NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
 
 VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
                            std::string_view salt, std::string_view appId) {
-  const nlohmann::ordered_json json = toJson(document);
-  (void)parseVault(json);
-  std::string plain = json.dump();
-  if (plain.size() > kMaxPlaintextBytes) {
-    wipeString(plain);
-    throw UserError(msg::kVaultFull);
-  }
+  validateVault(document);
+  // Written straight into a wiping buffer: a growing text would free unwiped copies of
+  // the plaintext.
+  WipingString plain;
+  serializeVault(document, plain);
+  if (plain.size() > kMaxPlaintextBytes) throw UserError(msg::kVaultFull);
+  return sealPlaintext(plain, key, salt, appId);
+}
+
+VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key,
+                            std::string_view salt, std::string_view appId) {
   std::uint8_t nonce[kNonceBytes];
   randomBytes(nonce, sizeof nonce);
-  std::vector<std::uint8_t> sealed;
-  try {
-    sealed = gcmSeal(key, nonce, associatedData(appId, salt),
-                     reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
-  } catch (...) {
-    wipeString(plain);
-    throw;
-  }
-  wipeString(plain);
+  const std::vector<std::uint8_t> sealed =
+      gcmSeal(key, nonce, associatedData(appId, salt),
+              reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size());
   VaultEnvelope envelope;
   envelope.app = std::string(appId);
   envelope.salt = std::string(salt);
@@ -246,7 +245,7 @@ VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId
   }
   nlohmann::json value;
   try {
-    value = nlohmann::json::parse(text);
+    value = parseBoundedJson(text, msg::kTooDeep, /*exceptions=*/true);
   } catch (const nlohmann::json::parse_error& e) {
     throw UserError(std::string(msg::kNotJson) + " (at byte " + std::to_string(e.byte) + ")");
   } catch (const nlohmann::json::exception&) {

@@ -33,6 +33,7 @@ inline constexpr const char* kUnsupported = "Unsupported backup for this app";
 inline constexpr const char* kUnexpectedFields = "Unexpected backup fields";
 inline constexpr const char* kInvalid = "Invalid encrypted vault";
 inline constexpr const char* kNotJson = "Backup is not valid JSON";
+inline constexpr const char* kTooDeep = "Backup is nested too deeply (more than 64 levels)";
 inline constexpr const char* kBadBase64 = "Backup holds damaged base64 text";
 }  // namespace envelope_messages
 
@@ -68,11 +69,17 @@ struct NewKey {
 [[nodiscard]] VaultKey deriveKey(std::string_view passphrase, std::string_view salt,
                                  std::uint32_t iterations = kKdfIterations);
 
-// Validates with parseVault (its ValidationError propagates), refuses a document over
+// Validates as parseVault would (its ValidationError propagates), refuses a document over
 // 5242880 bytes of JSON, and encrypts under a fresh nonce.
 [[nodiscard]] VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
                                          std::string_view salt,
                                          std::string_view appId = kAppId);
+
+// Seals bytes as they are, unchecked: what sealDocument does after its checks. Tests and
+// the fuzzer reach the reader's handling of any decrypted text this way.
+[[nodiscard]] VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key,
+                                          std::string_view salt,
+                                          std::string_view appId = kAppId);
 
 // Compact JSON in the fixed member order.
 [[nodiscard]] std::string envelopeText(const VaultEnvelope& envelope);

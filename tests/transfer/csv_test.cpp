@@ -5,6 +5,7 @@
 
 #include "base/user_error.h"
 #include "transfer/csv.h"
+#include "transfer/import.h"
 #include "transfer_support.h"
 #include "tests/support/user_error_message.h"
 
@@ -70,6 +71,18 @@ TEST(ParseCsv, LimitsTheNumberOfRecords) {
   for (int i = 0; i < 10000; ++i) text += "x\n\n";
   EXPECT_EQ(parseCsv(text).size(), 10001U);
   EXPECT_EQ(csvError(text + "x"), "Too many imported accounts");
+}
+
+TEST(ParseCsv, KeepsEveryFieldOfAVeryWideRecord) {
+  // 5 MB of commas: five million empty fields, one record that is dropped as blank.
+  EXPECT_TRUE(parseCsv(std::string(kMaxImportLength, ',')).empty());
+  const auto wide = parseCsv(std::string(1000000, ',') + "x");
+  ASSERT_EQ(wide.size(), 1U);
+  ASSERT_EQ(wide[0].size(), 1000001U);
+  EXPECT_EQ(wide[0][999999], "");
+  EXPECT_EQ(wide[0][1000000], "x");
+  EXPECT_EQ(exportError(std::string(kMaxImportLength, ',')),
+            "Use otpauth links or a supported JSON/CSV export");
 }
 
 TEST(ReadCsvExport, ReadsTheBitwardenFixture) {

@@ -78,7 +78,7 @@ TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder)
   EXPECT_EQ((fs::status(first->path).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
 
   const std::string text = slurp(first->path);
-  EXPECT_EQ(text, plaintextExport(vaultEntries(), PlaintextFormat::Csv).text);
+  EXPECT_EQ(text, std::string_view(plaintextExport(vaultEntries(), PlaintextFormat::Csv).text));
   test::expectCanonical(parseImport(text), {});
   const auto again = draft.update(text, vaultEntries());
   EXPECT_EQ(again.duplicates, 4U);

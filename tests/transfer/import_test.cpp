@@ -80,6 +80,19 @@ TEST(ParseImport, LimitsTheTextTo5MBInUtf16Units) {
   EXPECT_EQ(parseImport(spaces).size(), 1U);
 }
 
+TEST(ParseImport, RefusesDeepNestingBeforeCopyingIt) {
+  // Tags nested 60000 deep (116 KB) overflowed the stack when the record was copied.
+  const auto withTags = [](std::size_t depth) {
+    return R"({"accounts":[{"secret":"JBSWY3DPEHPK3PXP","tags":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}]}";
+  };
+  EXPECT_EQ(importError(withTags(60000)), import_messages::kTooDeep);
+  // The tags are the fourth level: 61 nested lists make 64 levels, which are read (and the
+  // list inside the tags is refused as a tag).
+  EXPECT_EQ(importError(withTags(61)), "tags[0] must be text of 1 to 80 characters");
+  EXPECT_EQ(importError(withTags(62)), import_messages::kTooDeep);
+}
+
 TEST(SelectNewEntries, SkipsVaultAndTrashDuplicatesAndLaterRepeats) {
   const auto parsed = parseImport(kLinkA + "\n" + kLinkB + "\n" + kLinkA + "&issuer=Renamed");
   Entry trashed = parsed[1];

@@ -283,6 +283,13 @@ TEST(ReadJsonExport, ReadsTenThousandAccountsAndRefusesMore) {
   EXPECT_EQ(readJsonExport(records).size(), 10000U);
   records.push_back({{"secret", kSecret}});
   EXPECT_EQ(jsonError(records), "Too many accounts");
+  // Refused at the 10001st account: what follows is never read.
+  records.push_back(5);
+  EXPECT_EQ(jsonError(records), "Too many accounts");
+  json items = json::array();
+  for (int i = 0; i < 10001; ++i) items.push_back({{"login", {{"totp", kSecret}}}});
+  items.push_back(5);
+  EXPECT_EQ(jsonError({{"items", items}}), "Too many accounts");
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST(PlaintextExport, WritesEachFormatByteForByte) {
 
   const auto links = plaintextExport({a, b}, PlaintextFormat::Links);
   EXPECT_EQ(links.extension, "txt");
-  EXPECT_EQ(links.text, linkA + "\n" + linkB);
+  EXPECT_EQ(std::string_view(links.text), linkA + "\n" + linkB);
 
   const auto json = plaintextExport({a, b}, PlaintextFormat::Json);
   EXPECT_EQ(json.extension, "json");
-  EXPECT_EQ(json.text, R"({
+  EXPECT_EQ(std::string_view(json.text), R"({
   "encrypted": false,
   "items": [
     {
@@ -97,7 +97,7 @@ TEST(PlaintextExport, WritesEachFormatByteForByte) {
 
   const auto csv = plaintextExport({a, b}, PlaintextFormat::Csv);
   EXPECT_EQ(csv.extension, "csv");
-  EXPECT_EQ(csv.text,
+  EXPECT_EQ(std::string_view(csv.text),
             "\"name\",\"login_username\",\"login_totp\",\"favorite\",\"notes\"\r\n"
             "\"Say \"\"hi\"\", you\",\"me\",\"" + linkA + "\",\"1\",\"line 1\nline \"\"2\"\"\"\r\n"
             "\"\",\"me\",\"" + linkB + "\",\"0\",\"\"");

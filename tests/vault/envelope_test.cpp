@@ -334,6 +334,27 @@ TEST(EnvelopeTest, ValidatesBeforeSealingAndAfterOpening) {
                UserError);
 }
 
+TEST(EnvelopeTest, DeepNestingIsRefusedWhileParsing) {
+  // An 8 MB backup of "[" once built a tree of millions of levels (637 MB).
+  EXPECT_EQ(messageOf([] { (void)readEnvelope(std::string(kMaxEnvelopeChars, '[')); }),
+            msg::kTooDeep);
+  // 64 levels are read (and then fail as any other wrong shape); 65 are not.
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  EXPECT_EQ(messageOf([&] { (void)readEnvelope(nested(64)); }), msg::kUnsupported);
+  EXPECT_EQ(messageOf([&] { (void)readEnvelope(nested(65)); }), msg::kTooDeep);
+
+  // The decrypted text is held to the same bound.
+  const auto key = newKey(kPassphrase, kFastIterations);
+  const std::string deep = "{\"version\":1,\"entries\":" + nested(100000) + "}";
+  EXPECT_EQ(messageOf([&] {
+              (void)openEnvelope(readEnvelope(envelopeText(sealPlaintext(deep, key.key, key.salt))),
+                                 key.key);
+            }),
+            "The vault is nested too deeply (more than 64 levels)");
+}
+
 TEST(EnvelopeTest, PlaintextBoundIsExactly5242880Bytes) {
   const auto key = newKey(kPassphrase, kFastIterations);
   VaultDocument doc = emptyVault();

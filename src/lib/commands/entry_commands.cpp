@@ -85,8 +85,8 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
   Entry entry = entryFromForm(form, stored);
   struct WipeEntry {
     Entry& e;
-    ~WipeEntry() { wipeString(e.secret); }
-  } wipeEntry{entry};
+    ~WipeEntry() { wipeEntry(e); }
+  } wipeSaved{entry};
   return vaultView(c.session.dispatch(VaultAction::put(entry))->document());
 }
 
@@ -105,7 +105,7 @@ CommandReply linkEntry(CommandContext&, CommandCall& call) {
                                     {"digits", e.digits},
                                     {"period", e.period},
                                     {"counter", e.counter}});
-  wipeString(e.secret);
+  wipeEntry(e);
   return reply;
 }
 

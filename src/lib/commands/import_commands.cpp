@@ -29,7 +29,7 @@ CommandReply importAccounts(CommandContext& c, CommandCall& call) {
   struct Wipe {
     std::vector<Entry>& list;
     ~Wipe() {
-      for (Entry& e : list) wipeString(e.secret);
+      for (Entry& e : list) wipeEntry(e);
     }
   } wipe{entries};
   nlohmann::json view = vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());

@@ -1,0 +1,32 @@
+#include "base/secure_json.h"
+
+namespace qiro {
+namespace {
+
+template <class J>
+void wipeTree(J& root) noexcept {
+  std::vector<J*> pending{&root};
+  while (!pending.empty()) {
+    J* value = pending.back();
+    pending.pop_back();
+    if (value->is_string()) {
+      wipeString(value->template get_ref<std::string&>());
+    } else if (value->is_array()) {
+      for (J& item : *value) pending.push_back(&item);
+    } else if (value->is_object()) {
+      for (auto it = value->begin(); it != value->end(); ++it) {
+        // The tree is emptied below without another key comparison.
+        wipeString(const_cast<std::string&>(it.key()));
+        pending.push_back(&it.value());
+      }
+    }
+  }
+  root = nullptr;
+}
+
+}  // namespace
+
+void wipeJson(nlohmann::json& value) noexcept { wipeTree(value); }
+void wipeJson(nlohmann::ordered_json& value) noexcept { wipeTree(value); }
+
+}  // namespace qiro
