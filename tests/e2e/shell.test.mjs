@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
-import { audit, resize } from "./screens.mjs";
+import { audit, press, pressText, resize } from "./screens.mjs";
 
 // --- page helpers ----------------------------------------------------------------------
 
@@ -33,16 +33,6 @@ function screen(app) {
 
 const waitScreen = (app, check, message) => waitForState(() => screen(app), check, { message });
 
-const press = async (app, selector) => app.click(await app.waitFind(selector));
-// A button found by its text.
-async function pressText(app, text) {
-  await waitFor(() => app.execute(`
-    document.querySelector("[data-e2e-target]")?.removeAttribute("data-e2e-target");
-    const b = [...document.querySelectorAll("button")].find((el) => el.textContent.trim() === arguments[0]);
-    b?.setAttribute("data-e2e-target", "");
-    return !!b;`, [text]), { message: `a button "${text}"` });
-  await press(app, "[data-e2e-target]");
-}
 const rail = (label) => `.qiro-rail-button[aria-label='${label}']`;
 
 // `prepare` runs after each theme change: a screenshot resizes the view, which closes menus.

@@ -2,16 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { BridgeError, type ImportPreview } from '../bridge';
 import { importableRevision, importLabel, PreviewQueue, type PreviewState } from './preview';
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../testing/deferred';
 
 type Reply = { revision: number; preview: ImportPreview };
 

@@ -2,16 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CODE_FAILED, CodeRefresher, nextCodeChange, type CodeMaps, type CodesReply } from './refresh';
 import { entry } from './testing';
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../testing/deferred';
 
 function harness() {
   const pending: ReturnType<typeof deferred<CodesReply>>[] = [];

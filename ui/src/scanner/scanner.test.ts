@@ -2,16 +2,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CAMERA_DENIED, CAMERA_READ_FAILED, CAMERA_UNAVAILABLE, NO_CAMERA, scaledFrameSize } from './frame';
 import { Scanner, STEP_MS, type ScannerEnv, type ScannerState } from './scanner';
+import { deferred } from '../testing/deferred';
 
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 class FakeTrack {

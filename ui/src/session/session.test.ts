@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import { BridgeError, UserError, type Command, type Invoke, type VaultView } from '../bridge';
 import { createSession, type SessionEnv } from './session';
 import { press } from './testing';
+import { deferred } from '../testing/deferred';
 
 const PASS = 'correct horse battery staple';
 
@@ -36,13 +37,6 @@ function fakeEnv(handlers: Partial<Record<Command, Handler>>) {
   };
   const sent = (cmd: Command) => calls.filter((c) => c.cmd === cmd);
   return { env, calls, state, sent };
-}
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
-  return { promise, resolve, reject };
 }
 
 async function unlockedSession(extra: Partial<Record<Command, Handler>> = {}, prefs: Partial<VaultView['prefs']> = {}) {
