@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto records = qiro::parseCsv(text);
     if (records.size() > qiro::kMaxCsvRecords) __builtin_trap();
     for (const auto& record : records) {
-      if (record.empty()) __builtin_trap();
+      if (record.blank()) __builtin_trap();  // blank records are dropped
     }
   } catch (const qiro::UserError&) {
   }
