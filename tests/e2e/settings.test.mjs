@@ -192,7 +192,9 @@ async function germanLocale() {
 
 // Records the page's bridge messages of one kind from now on.
 const recordDispatches = (app) => app.execute(`
-  const handler = window.webkit.messageHandlers.norvo;
+  // Held, so the page keeps meeting this patched wrapper (an unreferenced one may be
+  // collected and made anew without the patch).
+  const handler = window.__norvo = window.webkit.messageHandlers.norvo;
   const send = handler.postMessage.bind(handler);
   window.__sent = [];
   handler.postMessage = (message) => {
