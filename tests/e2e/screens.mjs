@@ -43,8 +43,15 @@ export async function setTheme(app, theme) {
   if ((await current()) === theme) return;
   await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
   await waitFor(async () => (await current()) === theme, { message: `the ${theme} theme` });
-  // Fields fade to their new colours; an audit in between would read a mixed pair.
+  // Fields fade to their new colours; an audit in between would read a mixed pair. A fixed
+  // pause is not enough on a busy machine: wait until no colour transition is running.
   await sleep(400);
+  const fading = `return document.getAnimations().some((a) => "transitionProperty" in a && a.playState === "running")`;
+  try {
+    await waitFor(async () => !(await app.execute(fading)), { timeout: 5000, message: `the ${theme} theme's fade` });
+  } catch {
+    // A transition that keeps restarting is the audit's to judge, not a reason to stop here.
+  }
 }
 
 // Runs axe-core inside the page (as a plain script: the policy refuses eval); returns the
