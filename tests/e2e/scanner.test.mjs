@@ -33,6 +33,19 @@ function scanner(app) {
 }
 const waitScanner = (app, check, message) => waitForState(() => scanner(app), check, { message, timeout: 30000 });
 
+// Opens the scanner with a real click on its button. A click that lands while a loaded page
+// is still laying the panel out can miss; the button is a toggle, so it is pressed again only
+// when the scanner has not opened, and the test says so.
+async function openScanner(app, label) {
+  await pressText(app, label);
+  try {
+    await waitScanner(app, (s) => s.open, "the scanner");
+  } catch {
+    console.log(`# "${label}" did not open the scanner on the first click; clicking again`);
+    await pressText(app, label);
+  }
+}
+
 // Keeps every track getUserMedia hands out; with `code`, the stream shows that QR image.
 async function watchCamera(app, code) {
   const image = code ? `data:image/png;base64,${(await readFile(path.join(QR, code))).toString("base64")}` : null;
@@ -99,7 +112,7 @@ describe("camera scanner", { concurrency: false }, () => {
   test("the mock camera plays behind the guide; closing releases it", () => step(app, "scanner-mock", async () => {
     await watchCamera(app, null);
     await press(app, ".qiro-rail-button[aria-label='New entry']");
-    await pressText(app, "Scan QR with camera");
+    await openScanner(app, "Scan QR with camera");
     let s = await waitScanner(app, (x) => x.guide, "scanning");
     assert.deepEqual([s.opening, s.viewShown, s.playing, s.alert, s.tracks], [false, true, true, "", ["live"]]);
     await auditBothThemes(app, "scanner-scanning", () => app.execute(`document.querySelector("section[aria-label='Scan QR code']").scrollIntoView()`));
@@ -110,7 +123,7 @@ describe("camera scanner", { concurrency: false }, () => {
 
   test("a setup QR in the camera's picture fills the editor", () => step(app, "scanner-editor", async () => {
     await watchCamera(app, "totp_transfer.png");
-    await pressText(app, "Scan QR with camera");
+    await openScanner(app, "Scan QR with camera");
     await waitFor(async () => (await field(app, "Service name")) === "ACME Co", { timeout: 30000, message: "the scanned service" });
     assert.equal(await field(app, "Email or username"), "john.doe@example.com");
     const s = await scanner(app);
@@ -140,7 +153,7 @@ describe("camera scanner", { concurrency: false }, () => {
 
   test("minimising while scanning closes the scanner and ends its tracks before the lock", () => step(app, "scanner-minimise", async () => {
     await watchCamera(app, null);
-    await pressText(app, "Scan QR");
+    await openScanner(app, "Scan QR");
     await waitScanner(app, (x) => x.guide, "scanning");
     // The page starts afresh when the vault locks: what happened before is kept in the tab's
     // session storage.
@@ -179,12 +192,15 @@ async function unlock(app) {
 
 describe("without any camera", { concurrency: false }, () => {
   test("the request fails at once with the no-camera message and nothing runs", async () => {
+    // One window on the display: real clicks cannot land on the other program.
+    await app?.close();
+    app = null;
     const bare = await openVault(profiles, { args: ["--no-mock-camera"], label: "bare" });
     try {
       await step(bare, "scanner-no-camera", async () => {
         await watchCamera(bare, null);
         await press(bare, ".qiro-rail-button[aria-label='New entry']");
-        await pressText(bare, "Scan QR with camera");
+        await openScanner(bare, "Scan QR with camera");
         const s = await waitScanner(bare, (x) => x.open && x.alert !== "", "the failure");
         // What WebKit raises when the machine has no capture device at all.
         const errors = await bare.execute("return window.__qiroCameraErrors ?? null");

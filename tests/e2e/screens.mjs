@@ -38,20 +38,32 @@ export async function resize(app, width, height = 760) {
   await app.settled();
 }
 
+// Fields fade to new colours, and an audit during a fade reads a mixed pair (the new text on
+// the old background). Waiting the fade out proved unreliable on a busy machine, so a theme
+// change under test is made with transitions off; the audit judges colours, not motion.
+export async function withoutFades(app, change) {
+  await app.execute(`
+    const still = document.createElement("style");
+    still.id = "e2e-still";
+    still.textContent = "*, *::before, *::after { transition: none !important; }";
+    document.head.append(still);`);
+  try {
+    await change();
+  } finally {
+    await app.execute(`
+      // Styles are resolved before the rule goes, so its removal starts no transition.
+      for (const el of document.querySelectorAll("*")) getComputedStyle(el).backgroundColor;
+      document.getElementById("e2e-still")?.remove();`);
+  }
+}
+
 export async function setTheme(app, theme) {
   const current = () => app.execute(`return document.documentElement.getAttribute("data-theme")`);
   if ((await current()) === theme) return;
-  await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
-  await waitFor(async () => (await current()) === theme, { message: `the ${theme} theme` });
-  // Fields fade to their new colours; an audit in between would read a mixed pair. A fixed
-  // pause is not enough on a busy machine: wait until no colour transition is running.
-  await sleep(400);
-  const fading = `return document.getAnimations().some((a) => "transitionProperty" in a && a.playState === "running")`;
-  try {
-    await waitFor(async () => !(await app.execute(fading)), { timeout: 5000, message: `the ${theme} theme's fade` });
-  } catch {
-    // A transition that keeps restarting is the audit's to judge, not a reason to stop here.
-  }
+  await withoutFades(app, async () => {
+    await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
+    await waitFor(async () => (await current()) === theme, { message: `the ${theme} theme` });
+  });
 }
 
 // Runs axe-core inside the page (as a plain script: the policy refuses eval); returns the

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
-import { audit, chooseFile as chooseInput, resize } from "./screens.mjs";
+import { audit, chooseFile as chooseInput, resize, withoutFades } from "./screens.mjs";
 
 const run = promisify(execFile);
 
@@ -436,10 +436,10 @@ describe("settings and data", { concurrency: false }, () => {
     for (const width of [1100, 470]) {
       await resize(app, width);
       for (const theme of ["light", "dark"]) {
-        await choose(app, "Colour theme", theme === "dark" ? "Dark" : "Light");
-        await waitScreen(app, (s) => s.theme === theme, `the ${theme} theme`);
-        // Fields fade to their new colours; an audit in between would read a mixed pair.
-        await sleep(400);
+        await withoutFades(app, async () => {
+          await choose(app, "Colour theme", theme === "dark" ? "Dark" : "Light");
+          await waitScreen(app, (s) => s.theme === theme, `the ${theme} theme`);
+        });
         assert.deepEqual(await audit(app), [], `settings at ${width} px in the ${theme} theme`);
         // The whole panel, a window's height at a time.
         const end = await app.execute("const c = document.querySelector('.qiro-canvas'); return c.scrollHeight - c.clientHeight");

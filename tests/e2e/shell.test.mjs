@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, waitForState } from "./harness.mjs";
-import { audit, press, pressText, resize } from "./screens.mjs";
+import { audit, press, pressText, resize, setTheme } from "./screens.mjs";
 
 // --- page helpers ----------------------------------------------------------------------
 
@@ -44,14 +44,6 @@ async function auditBothThemes(app, name, prepare = async () => {}) {
     assert.deepEqual(violations, [], `${name} in the ${theme} theme`);
     await app.screenshot(`shell-${name}-${theme}`);
   }
-}
-
-async function setTheme(app, theme) {
-  if ((await screen(app)).theme === theme) return;
-  await app.execute(`document.querySelector(".qiro-rail-button[aria-label='Toggle theme']").click();`);
-  await waitScreen(app, (s) => s.theme === theme, `the ${theme} theme`);
-  // Fields fade to their new colours; an audit in between would read a mixed pair.
-  await sleep(400);
 }
 
 // --- tests -----------------------------------------------------------------------------
