@@ -177,6 +177,25 @@ describe("camera scanner", { concurrency: false }, () => {
     assert.deepEqual(JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`)), { open: false, tracks: ["ended"] });
     await unlock(app);
   }));
+
+  test("Ctrl+Shift+L while scanning: the scanner closes and its camera is released before the lock", () => step(app, "scanner-lock", async () => {
+    await watchCamera(app, null);
+    await press(app, ".qiro-rail-button[aria-label='New entry']");
+    await openScanner(app, "Scan QR with camera");
+    await waitScanner(app, (x) => x.guide, "scanning");
+    // A lock starts the page afresh; what the page held as it went is kept in session storage.
+    await app.execute(`
+      sessionStorage.removeItem("qiro-e2e-camera");
+      addEventListener("pagehide", () => {
+        const open = !!document.querySelector("section[aria-label='Scan QR code']");
+        sessionStorage.setItem("qiro-e2e-camera", JSON.stringify({ open, tracks: window.__qiroTracks.map((t) => t.readyState) }));
+      });`);
+    await app.key("ctrl+shift+l");
+    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]") && !document.querySelector("section[aria-label='Scan QR code']")`),
+      { timeout: 30000, message: "the lock screen without a scanner" });
+    assert.deepEqual(JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`)), { open: false, tracks: ["ended"] });
+    await unlock(app);
+  }));
 });
 
 // The vault is still there after the lock: unlock it.
