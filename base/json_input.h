@@ -4,8 +4,13 @@
 // built, so no later step (copying, comparing, checking) recurses on a depth the sender
 // chose, and a text of brackets is refused at its 65th bracket instead of filling memory.
 #include <cstddef>
+#include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +111,110 @@ class BoundedDomSax {
   bool tooLong_ = false;
 };
 
+
+// Hands each item of one list to `read` as a tree of its own, freed before the next item is
+// built. The list is the `ordinal`-th to open in the text (0 is the first); parsing stops
+// where it closes.
+template <class J, class Read>
+class ListItemSax {
+ public:
+  ListItemSax(std::size_t ordinal, Read& read) : ordinal_(ordinal), read_(read) {}
+
+  bool null() {
+    return value([](auto& dom) { return dom.null(); });
+  }
+  bool boolean(bool v) {
+    return value([v](auto& dom) { return dom.boolean(v); });
+  }
+  bool number_integer(typename J::number_integer_t v) {
+    return value([v](auto& dom) { return dom.number_integer(v); });
+  }
+  bool number_unsigned(typename J::number_unsigned_t v) {
+    return value([v](auto& dom) { return dom.number_unsigned(v); });
+  }
+  template <class Text>
+  bool number_float(typename J::number_float_t v, const Text& /*text*/) {
+    return value([v](auto& dom) { return dom.number_float(v, typename J::string_t()); });
+  }
+  bool string(typename J::string_t& v) {
+    return value([&v](auto& dom) { return dom.string(v); });
+  }
+  bool binary(typename J::binary_t& v) {
+    return value([&v](auto& dom) { return dom.binary(v); });
+  }
+  bool key(typename J::string_t& v) { return !dom_ || dom_->key(v); }
+  bool start_object(std::size_t size) {
+    startItem();
+    ++depth_;
+    return !dom_ || dom_->start_object(size);
+  }
+  bool start_array(std::size_t size) {
+    if (!listDepth_ && lists_++ == ordinal_) {
+      listDepth_ = ++depth_;
+      return true;
+    }
+    startItem();
+    ++depth_;
+    return !dom_ || dom_->start_array(size);
+  }
+  bool end_object() { return end([](auto& dom) { return dom.end_object(); }); }
+  bool end_array() { return end([](auto& dom) { return dom.end_array(); }); }
+  template <class Exception>
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const Exception& /*error*/) {
+    return false;
+  }
+
+  [[nodiscard]] bool finished() const { return finished_; }
+  [[nodiscard]] const std::exception_ptr& error() const { return error_; }
+
+ private:
+  bool atItem() const { return listDepth_ && !dom_ && depth_ == listDepth_; }
+
+  void startItem() {
+    if (atItem()) dom_.emplace(item_, false);
+  }
+
+  template <class Event>
+  bool value(Event event) {
+    startItem();
+    if (!dom_) return true;
+    return event(*dom_) && (depth_ != listDepth_ || deliver());
+  }
+
+  template <class Event>
+  bool end(Event event) {
+    --depth_;
+    if (dom_) return event(*dom_) && (depth_ != listDepth_ || deliver());
+    if (listDepth_ && depth_ < listDepth_) {
+      finished_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool deliver() {
+    dom_.reset();
+    try {
+      read_(std::as_const(item_));
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    item_ = J();
+    return !error_;
+  }
+
+  std::size_t ordinal_;
+  Read& read_;
+  std::size_t lists_ = 0;
+  std::size_t depth_ = 0;
+  std::size_t listDepth_ = 0;  // 0 until the list opens
+  J item_;
+  std::optional<nlohmann::detail::json_sax_dom_parser<J>> dom_;  // set while an item is built
+  bool finished_ = false;
+  std::exception_ptr error_;
+};
+
 }  // namespace json_input_detail
 
 // Parses `text` as exactly one JSON value. Nesting beyond kMaxJsonDepth throws
@@ -123,6 +232,19 @@ template <class J = nlohmann::json>
   if (sax.tooLong()) throw JsonListTooLong{};
   if (!ok || sax.errored()) return J(J::value_t::discarded);
   return result;
+}
+
+// Reads the items of the `ordinal`-th list to open in `text` (0 is the first) one at a time:
+// each is built as a tree of its own, given to `read`, and freed before the next one, so a
+// long list never stands whole in memory. `text` must already be known to be JSON within
+// kMaxJsonDepth; whatever `read` throws stops the reading and is thrown on.
+template <class J, class Read>
+void readListItems(std::string_view text, std::size_t ordinal, Read&& read) {
+  json_input_detail::ListItemSax<J, std::remove_reference_t<Read>> sax(ordinal, read);
+  (void)J::sax_parse(text, &sax, nlohmann::json::input_format_t::json, /*strict=*/false,
+                     /*ignore_comments=*/false);
+  if (sax.error()) std::rethrow_exception(sax.error());
+  if (!sax.finished()) throw std::logic_error("the list to read is not in the text");
 }
 
 // The text of a JSON string, whatever string type the tree keeps.

@@ -82,6 +82,16 @@ int main() {
                    repeated(R"({"secret":"JBSWY3DPEHPK3PXP"},)", importSize, "[", "{}]"), import});
   cases.push_back({"JSON list of empty lists", repeated("[],", importSize, "[", "[]]"), import});
   cases.push_back({"JSON list of empty objects", repeated("{},", importSize, "[", "{}]"), import});
+  // A decrypted backup (the key is the user's, the text anyone's).
+  const auto vault = [](const std::string& text) { (void)qiro::parseVault(text); };
+  cases.push_back({"vault, one entry's tags of lists",
+                   repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[{"tags":[)",
+                            "[]]}]}"),
+                   vault});
+  cases.push_back({"vault, prefs of lists",
+                   repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[],"prefs":[)",
+                            "[]]}"),
+                   vault});
   cases.push_back({"setup links, one a line",
                    repeated("steam://JBSWY3DPEHPK3PXP\n", importSize), import});
 

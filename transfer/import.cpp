@@ -12,9 +12,7 @@
 #include "transfer/import_entry.h"
 #include "transfer/json_export.h"
 #include "transfer/migration.h"
-#include "base/json_input.h"
 #include "base/secure.h"
-#include "base/secure_json.h"
 
 namespace qiro {
 namespace {
@@ -82,15 +80,14 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
     throw UserError("Import exceeds 5 MB");
   }
-  // The text holds setup keys: the copy is wiped, and so is the JSON tree read from it.
+  // The text holds setup keys: the copy is wiped (and so are the records read from it).
   std::string trimmed = trimUnicodeSpace(text);
   const ScopedWipe wipe(trimmed);
   if (trimmed.empty()) throw UserError("Choose an export or paste an otpauth link");
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }
-  const auto document = parseBoundedJson<WipingJson>(trimmed, import_messages::kTooDeep);
-  if (!document.is_discarded()) return readJsonExport(document);
+  if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
   return readCsvExport(trimmed);
 }
 

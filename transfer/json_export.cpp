@@ -1,5 +1,6 @@
 #include "transfer/json_export.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -9,6 +10,7 @@
 #include "otp/otpauth.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "transfer/import.h"
 #include "transfer/import_entry.h"
 #include "base/json_input.h"
 #include "base/secure_json.h"
@@ -90,7 +92,7 @@ class RecordReader {
   std::string otpName_;
 };
 
-enum class Kind { List, Aegis, TwoFas, LastPass };
+enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass };
 
 template <class J>
 Entry readRecord(Kind kind, std::size_t position, const J& record) {
@@ -222,66 +224,174 @@ std::optional<Entry> readBitwardenItem(std::size_t position, const J& item) {
   return completeImported(entryFromCodeValue(jsonText(*totp)), names);
 }
 
-template <class J>
-bool isEncrypted(const J& document) {
-  if (!document.is_object()) return false;
-  const J* encrypted = member(&document, "encrypted");
-  if (encrypted != nullptr && encrypted->is_boolean() && encrypted->template get<bool>()) {
+// What must be known of the whole document before any record is read: whether it is JSON
+// at all, whether it is encrypted, and which list holds the records. Found in one pass that
+// builds nothing. A member given twice counts with its last value, as in a tree.
+class ExportSurvey {
+ public:
+  using J = WipingJson;
+  using Type = J::value_t;
+
+  // The records' list: its kind and its ordinal among the lists of the text.
+  struct Records {
+    Kind kind;
+    std::size_t list;
+  };
+
+  bool null() { return begin(Type::null, false); }
+  bool boolean(bool v) { return begin(Type::boolean, v); }
+  bool number_integer(J::number_integer_t v) { return begin(Type::number_integer, v != 0); }
+  bool number_unsigned(J::number_unsigned_t v) { return begin(Type::number_unsigned, v != 0); }
+  template <class Text>
+  bool number_float(J::number_float_t v, const Text& /*text*/) {
+    return begin(Type::number_float, v != 0 && !std::isnan(v));
+  }
+  bool string(J::string_t& v) { return begin(Type::string, !v.empty()); }
+  bool binary(J::binary_t& /*v*/) { return begin(Type::binary, true); }
+  bool key(J::string_t& name) {
+    const std::string_view k(name.data(), name.size());
+    if (depth_ == 1) {
+      topKey_ = Top::Other;
+      for (std::size_t i = 0; i < kTopNames.size(); ++i) {
+        if (k == kTopNames[i]) topKey_ = static_cast<Top>(i);
+      }
+    } else if (depth_ == 2) {
+      innerKey_ = (open_ == Top::Header && k == "slots") || (open_ == Top::Db && k == "entries");
+    }
     return true;
   }
-  if (isSet(member(&document, "servicesEncrypted"))) return true;
-  if (isSet(member(&document, "encryptedData"))) return true;
-  const J* slots = member(member(&document, "header"), "slots");
-  if (slots != nullptr && slots->is_array() && !slots->empty()) return true;
-  const J* db = member(&document, "db");
-  return db != nullptr && db->is_string() && !jsonText(*db).empty();
-}
-
-template <class J>
-const J* listMember(const J* object, std::string_view name) {
-  const J* v = member(object, name);
-  return v != nullptr && v->is_array() ? v : nullptr;
-}
-
-template <class J>
-std::vector<Entry> readExport(const J& document) {
-  if (isEncrypted(document)) {
-    throw UserError("Decrypt this provider export in its original app before importing");
+  bool start_object(std::size_t /*size*/) { return begin(Type::object, true) && deeper(); }
+  bool start_array(std::size_t /*size*/) { return begin(Type::array, true) && deeper(); }
+  bool end_object() { return end(); }
+  bool end_array() { return end(); }
+  template <class Exception>
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const Exception& /*error*/) {
+    return false;
   }
-  std::vector<Entry> entries;
-  const WipeOnFailure wipe(entries);
-  // Refused as soon as the count passes the bound, not after reading every record.
-  const auto add = [&](Entry entry) {
-    if (entries.size() == kMaxExportAccounts) throw UserError("Too many accounts");
-    entries.push_back(std::move(entry));
-  };
-  const auto readAll = [&](const J& records, Kind kind) {
-    std::size_t position = 0;
-    for (const J& record : records) add(readRecord(kind, ++position, record));
-  };
-  if (document.is_array()) {
-    readAll(document, Kind::List);
-  } else if (const J* items = listMember(&document, "items")) {
-    std::size_t position = 0;
-    for (const J& item : *items) {
-      if (auto entry = readBitwardenItem(++position, item)) add(std::move(*entry));
+
+  [[nodiscard]] bool tooDeep() const { return tooDeep_; }
+
+  // Throws the messages a whole tree would have been refused with.
+  [[nodiscard]] Records records() const {
+    if (root_.type == Type::object && encrypted()) {
+      throw UserError("Decrypt this provider export in its original app before importing");
     }
-  } else if (const J* aegis = listMember(member(&document, "db"), "entries")) {
-    readAll(*aegis, Kind::Aegis);
-  } else if (const J* services = listMember(&document, "services")) {
-    readAll(*services, Kind::TwoFas);
-  } else if (const J* accounts = listMember(&document, "accounts")) {
-    readAll(*accounts, Kind::LastPass);
-  } else {
+    if (root_.type == Type::array) return {Kind::List, root_.list};
+    if (root_.type == Type::object) {
+      if (isList(Top::Items)) return {Kind::Bitwarden, top(Top::Items).list};
+      if (top(Top::Db).type == Type::object && dbEntries_.type == Type::array) {
+        return {Kind::Aegis, dbEntries_.list};
+      }
+      if (isList(Top::Services)) return {Kind::TwoFas, top(Top::Services).list};
+      if (isList(Top::Accounts)) return {Kind::LastPass, top(Top::Accounts).list};
+    }
     throw UserError("Unrecognized export format");
   }
-  if (entries.empty()) throw UserError("No supported authenticator accounts found");
-  return entries;
+
+ private:
+  // The members of the top object looked at, in the order of kTopNames.
+  enum class Top { Encrypted, ServicesEncrypted, EncryptedData, Header, Db, Items, Services,
+                   Accounts, Other };
+  static constexpr std::array<std::string_view, 8> kTopNames = {
+      "encrypted", "servicesEncrypted", "encryptedData", "header", "db", "items", "services",
+      "accounts"};
+
+  // The last value seen in one place.
+  struct Seen {
+    Type type = Type::discarded;  // none seen
+    bool set = false;             // present and not null, false, 0 or empty text
+    bool hasItem = false;         // a list with at least one item
+    std::size_t list = 0;         // a list's ordinal
+  };
+
+  const Seen& top(Top member) const { return top_[static_cast<std::size_t>(member)]; }
+  bool isList(Top member) const { return top(member).type == Type::array; }
+
+  bool encrypted() const {
+    return (top(Top::Encrypted).type == Type::boolean && top(Top::Encrypted).set) ||
+           top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set ||
+           (headerSlots_.type == Type::array && headerSlots_.hasItem) ||
+           (top(Top::Db).type == Type::string && top(Top::Db).set);
+  }
+
+  // A value starts at depth_ (the number of open objects and lists around it).
+  bool begin(Type type, bool set) {
+    if (depth_ == 3 && slotsOpen_) headerSlots_.hasItem = true;
+    Seen* seen = nullptr;
+    if (depth_ == 0) {
+      seen = &root_;
+    } else if (depth_ == 1 && root_.type == Type::object) {
+      if (topKey_ != Top::Other) seen = &top_[static_cast<std::size_t>(topKey_)];
+      // A later "header" or "db" replaces the earlier one with everything in it.
+      if (topKey_ == Top::Header) headerSlots_ = {};
+      if (topKey_ == Top::Db) dbEntries_ = {};
+      open_ = type == Type::object ? topKey_ : Top::Other;
+    } else if (depth_ == 2 && innerKey_) {
+      seen = open_ == Top::Header ? &headerSlots_ : &dbEntries_;
+      slotsOpen_ = seen == &headerSlots_ && type == Type::array;
+    }
+    if (seen != nullptr) *seen = {type, set, false, lists_};
+    if (type == Type::array) ++lists_;
+    return true;
+  }
+
+  bool deeper() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    tooDeep_ = true;
+    return false;
+  }
+
+  bool end() {
+    if (depth_ == 3) slotsOpen_ = false;
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  std::size_t lists_ = 0;
+  bool tooDeep_ = false;
+  Seen root_;
+  std::array<Seen, kTopNames.size()> top_;
+  Seen headerSlots_;  // header.slots
+  Seen dbEntries_;    // db.entries
+  Top topKey_ = Top::Other;
+  Top open_ = Top::Other;  // the top member whose object is open
+  bool innerKey_ = false;  // the key just read inside it is the one looked at
+  bool slotsOpen_ = false;
+};
+
+// A Bitwarden item without a code is skipped; every other record is an entry or refused.
+std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const WipingJson& record) {
+  if (kind == Kind::Bitwarden) return readBitwardenItem(position, record);
+  return readRecord(kind, position, record);
 }
 
 }  // namespace
 
-std::vector<Entry> readJsonExport(const nlohmann::json& document) { return readExport(document); }
-std::vector<Entry> readJsonExport(const WipingJson& document) { return readExport(document); }
+std::optional<std::vector<Entry>> readJsonExport(std::string_view text) {
+  ExportSurvey survey;
+  const bool json = WipingJson::sax_parse(text, &survey, nlohmann::json::input_format_t::json,
+                                          /*strict=*/true, /*ignore_comments=*/false);
+  if (survey.tooDeep()) throw UserError(import_messages::kTooDeep);
+  if (!json) return std::nullopt;
+  const ExportSurvey::Records records = survey.records();
+
+  std::vector<Entry> entries;
+  const WipeOnFailure wipe(entries);
+  std::size_t position = 0;
+  // Refused as soon as the count passes the bound, not after reading every record.
+  readListItems<WipingJson>(text, records.list, [&](const WipingJson& record) {
+    auto entry = readAnyRecord(records.kind, ++position, record);
+    if (!entry) return;
+    if (entries.size() == kMaxExportAccounts) {
+      wipeEntry(*entry);
+      throw UserError("Too many accounts");
+    }
+    entries.push_back(std::move(*entry));
+  });
+  if (entries.empty()) throw UserError("No supported authenticator accounts found");
+  return entries;
+}
 
 }  // namespace qiro

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/json_input.h"
 #include "base/secure_json.h"
@@ -60,6 +62,46 @@ TEST(WipeJson, EmptiesEveryTextOfATree) {
   nlohmann::ordered_json ordered = {{"passphrase", "correct horse battery staple"}};
   wipeJson(ordered);
   EXPECT_TRUE(ordered.is_null());
+}
+
+TEST(ReadListItems, HandsOverTheItemsOfOneListOneAtATime) {
+  const std::string text = R"({"a":[[1],[2,[3]]],"b":[{"x":[4]},5,[],"six",null],"c":[7]})";
+  struct Case {
+    std::size_t ordinal;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {0, {"[1]", R"([2,[3]])"}},
+      {1, {"1"}},
+      {3, {"3"}},
+      {4, {R"({"x":[4]})", "5", "[]", R"("six")", "null"}},
+      {7, {"7"}},  // the lists inside the items before it are counted too
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items;
+    readListItems<WipingJson>(text, c.ordinal, [&](const WipingJson& item) {
+      items.emplace_back(std::string_view(item.dump()));
+    });
+    EXPECT_EQ(items, c.items) << c.ordinal;
+  }
+  std::vector<std::string> root;
+  readListItems<nlohmann::json>("[{}, [[]]]", 0,
+                                [&](const nlohmann::json& item) { root.push_back(item.dump()); });
+  EXPECT_EQ(root, (std::vector<std::string>{"{}", "[[]]"}));
+}
+
+TEST(ReadListItems, StopsWhereTheReaderThrows) {
+  std::size_t read = 0;
+  EXPECT_EQ(messageOf([&] {
+              readListItems<WipingJson>(R"([1,2,3,4])", 0, [&](const WipingJson& item) {
+                ++read;
+                if (item == 2) throw UserError("two");
+              });
+            }),
+            "two");
+  EXPECT_EQ(read, 2U);
+  EXPECT_THROW(readListItems<WipingJson>(R"({"a":1})", 0, [](const WipingJson&) {}),
+               std::logic_error);
 }
 
 }  // namespace

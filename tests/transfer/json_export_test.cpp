@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/user_error.h"
 #include "transfer/json_export.h"
@@ -14,12 +17,20 @@ using nlohmann::json;
 using test::CanonicalAccount;
 using test::Carries;
 
+// The export as text, which must be JSON.
+std::vector<Entry> readText(std::string_view text) {
+  auto entries = readJsonExport(text);
+  if (!entries) throw std::logic_error("not JSON");
+  return std::move(*entries);
+}
+std::vector<Entry> read(const json& document) { return readText(document.dump()); }
+
 std::string jsonError(const json& document) {
-  return test::messageOf([&] { (void)readJsonExport(document); });
+  return test::messageOf([&] { (void)read(document); });
 }
 
 Entry readOne(const json& document) {
-  const auto entries = readJsonExport(document);
+  const auto entries = read(document);
   EXPECT_EQ(entries.size(), 1U);
   return entries.front();
 }
@@ -34,8 +45,7 @@ struct FixtureCase {
 class JsonFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(JsonFixture, ReadsTheCanonicalAccounts) {
-  const auto document = json::parse(test::readFixture(GetParam().file));
-  test::expectCanonical(readJsonExport(document), GetParam().carries);
+  test::expectCanonical(readText(test::readFixture(GetParam().file)), GetParam().carries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +83,59 @@ TEST(ReadJsonExport, RefusesEncryptedExports) {
   const json plain = {{"encrypted", "yes"}, {"servicesEncrypted", ""}, {"encryptedData", 0},
                       {"header", {{"slots", json::array()}}},
                       {"accounts", {{{"secret", kSecret}}}}};
-  EXPECT_EQ(readJsonExport(plain).size(), 1U);
+  EXPECT_EQ(read(plain).size(), 1U);
+}
+
+// The records are read one at a time after a first pass over the whole text; what that pass
+// finds must be what a tree of the whole document would show: the last of a repeated member,
+// markers after the records, lists before and inside them.
+TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
+  const std::string a = R"({"secret":"JBSWY3DPEHPK3PXP","issuer":"A"})";
+  const std::string b = R"({"login":{"totp":"JBSWY3DPEHPK3PXP"},"name":"B"})";
+  const std::string aegis = R"({"issuer":"C","info":{"secret":"JBSWY3DPEHPK3PXP"}})";
+  const std::string decrypt = "Decrypt this provider export in its original app before importing";
+  struct Case {
+    std::string text;
+    std::string result;  // the issuers read, joined by commas, or the message
+  };
+  const Case cases[] = {
+      {R"({"accounts":[{"issuer":"x"}],"encrypted":true})", decrypt},
+      {R"({"accounts":[)" + a + R"(],"header":{"slots":[]},"header":{"slots":[{}]}})", decrypt},
+      {R"({"header":{"slots":[[]]},"accounts":[)" + a + "]}", decrypt},
+      {R"({"header":{"slots":[{}]},"header":{},"accounts":[)" + a + "]}", "A"},
+      {R"({"header":{"slots":[{}],"slots":[]},"accounts":[)" + a + "]}", "A"},
+      {R"({"header":{"params":{"x":[1]},"slots":[]},"accounts":[)" + a + "]}", "A"},
+      {R"({"items":5,"items":[)" + b + "]}", "B"},
+      {R"({"items":[)" + b + R"(],"items":5,"accounts":[)" + a + "]}", "A"},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", decrypt},
+      {R"({"db":"","db":{"entries":[)" + aegis + "]}}", "C"},
+      {R"({"db":{"entries":[)" + aegis + R"(],"entries":1}})", "Unrecognized export format"},
+      {R"({"db":{"x":{"entries":[)" + aegis + "]}}}", "Unrecognized export format"},
+      {R"({"x":{"entries":[1]},"accounts":[)" + a + "]}", "A"},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"items":[]})", "No supported authenticator accounts found"},
+      {R"({"services":[{"secret":"JBSWY3DPEHPK3PXP","otp":{"issuer":"E"}}],"accounts":[)" + a +
+           "]}",
+       "E"},
+      {R"({"other":[[1],[2]],"tags":[],"accounts":[{"secret":"JBSWY3DPEHPK3PXP","issuer":"D",)"
+       R"("tags":["t"],"header":{"slots":[1]}},)" + a + "]}",
+       "D,A"},
+      // A text that is not JSON is never read as records, whatever its first record holds.
+      {R"([{"issuer":"x"}] x)", "not JSON"},
+      {R"([{"issuer":"x"},)" + std::string(70, '['), "Import is nested too deeply (more than 64 levels)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string result;
+    const std::string why = test::messageOf([&] {
+      const auto entries = readJsonExport(c.text);
+      if (!entries) {
+        result = "not JSON";
+        return;
+      }
+      for (const Entry& e : *entries) result += (result.empty() ? "" : ",") + e.issuer;
+    });
+    EXPECT_EQ(why.empty() ? result : why, c.result);
+  }
 }
 
 TEST(ReadJsonExport, RecognisesKindsByShape) {
@@ -280,7 +342,7 @@ TEST(ReadJsonExport, ReadsBitwardenItems) {
 TEST(ReadJsonExport, ReadsTenThousandAccountsAndRefusesMore) {
   json records = json::array();
   for (int i = 0; i < 10000; ++i) records.push_back({{"secret", kSecret}});
-  EXPECT_EQ(readJsonExport(records).size(), 10000U);
+  EXPECT_EQ(read(records).size(), 10000U);
   records.push_back({{"secret", kSecret}});
   EXPECT_EQ(jsonError(records), "Too many accounts");
   // Refused at the 10001st account: what follows is never read.
