@@ -80,6 +80,10 @@ int main() {
                    repeated("JBSWY3DPEHPK3PXP,\n", importSize, "login_totp\n"), import});
   cases.push_back({"JSON export of 100k accounts",
                    repeated(R"({"secret":"JBSWY3DPEHPK3PXP"},)", importSize, "[", "{}]"), import});
+  cases.push_back({"JSON export, one record's tags",
+                   repeated(R"("a",)", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)",
+                            R"("a"]}])"),
+                   import});
   cases.push_back({"JSON list of empty lists", repeated("[],", importSize, "[", "[]]"), import});
   cases.push_back({"JSON list of empty objects", repeated("{},", importSize, "[", "{}]"), import});
   // A decrypted backup (the key is the user's, the text anyone's).
@@ -87,6 +91,10 @@ int main() {
   cases.push_back({"vault, one entry's tags of lists",
                    repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[{"tags":[)",
                             "[]]}]}"),
+                   vault});
+  cases.push_back({"vault, one entry's tags of texts",
+                   repeated(R"("a",)", qiro::kMaxPlaintextBytes,
+                            R"({"version":1,"entries":[{"tags":[)", R"("a"]}]})"),
                    vault});
   cases.push_back({"vault, prefs of lists",
                    repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[],"prefs":[)",
