@@ -31,7 +31,8 @@ const PROBE = `
   const norvo = window.__norvo = window.webkit.messageHandlers.norvo;
   const post = norvo.postMessage.bind(norvo);
   norvo.postMessage = (m) => post(m).then((v) => {
-    if (m.cmd === "auth_codes") settle(performance.now());
+    // The page posts JSON text; objects are still read, as the title bar's script sends them.
+    if ((typeof m === "string" ? JSON.parse(m) : m).cmd === "auth_codes") settle(performance.now());
     return v;
   });
   window.__ticks = 0;

@@ -1,14 +1,22 @@
-// Current codes of a large vault, next to the bare HMAC-SHA1 work they are made of.
+// Current codes of a large vault, next to the bare HMAC-SHA1 work they are made of. Prints
+// `goal codes RATIO (bound 1.2)`: a refresh of 10000 codes from the committed vault (keys
+// decoded once per commit) against one reused MAC context re-keyed over the same decoded
+// keys, in turns, each timed by the thread's CPU clock.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdio>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "otp/base32.h"
 #include "otp/codes.h"
+#include "side_by_side.h"
+#include "vault/committed.h"
 
 namespace {
 
@@ -53,29 +61,44 @@ void CurrentCodesOneCallPerEntry(benchmark::State& state) {
 }
 BENCHMARK(CurrentCodesOneCallPerEntry)->Unit(benchmark::kMillisecond);
 
-// The floor: one reused MAC context, re-keyed per code, 8-byte message.
-void RawHmacSha1x10000ReusedContext(benchmark::State& state) {
-  const auto keys = randomKeys();
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-  char digest[] = "SHA1";
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_end()};
-  EVP_MAC_CTX_set_params(ctx, params);
-  const std::uint8_t message[8] = {0, 0, 0, 0, 0, 0x36, 0x5E, 0x2B};
-  std::uint8_t out[EVP_MAX_MD_SIZE];
-  std::size_t outLen = 0;
-  for (auto _ : state) {
+// The floor: one MAC context, re-keyed per code, over an 8-byte message.
+class ReusedMac {
+ public:
+  ReusedMac() : mac_(EVP_MAC_fetch(nullptr, "HMAC", nullptr)), ctx_(EVP_MAC_CTX_new(mac_)) {
+    char digest[] = "SHA1";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_end()};
+    EVP_MAC_CTX_set_params(ctx_, params);
+  }
+  ~ReusedMac() {
+    EVP_MAC_CTX_free(ctx_);
+    EVP_MAC_free(mac_);
+  }
+  ReusedMac(const ReusedMac&) = delete;
+  ReusedMac& operator=(const ReusedMac&) = delete;
+
+  void run(const std::vector<std::vector<std::uint8_t>>& keys, const std::uint8_t (&message)[8]) {
+    std::uint8_t out[EVP_MAX_MD_SIZE];
+    std::size_t outLen = 0;
     for (const auto& k : keys) {
-      EVP_MAC_init(ctx, k.data(), k.size(), nullptr);
-      EVP_MAC_update(ctx, message, sizeof message);
-      EVP_MAC_final(ctx, out, &outLen, sizeof out);
+      EVP_MAC_init(ctx_, k.data(), k.size(), nullptr);
+      EVP_MAC_update(ctx_, message, sizeof message);
+      EVP_MAC_final(ctx_, out, &outLen, sizeof out);
       benchmark::DoNotOptimize(out[0]);
     }
   }
-  EVP_MAC_CTX_free(ctx);
-  EVP_MAC_free(mac);
+
+ private:
+  EVP_MAC* mac_;
+  EVP_MAC_CTX* ctx_;
+};
+
+void RawHmacSha1x10000ReusedContext(benchmark::State& state) {
+  const auto keys = randomKeys();
+  ReusedMac mac;
+  const std::uint8_t message[8] = {0, 0, 0, 0, 0, 0x36, 0x5E, 0x2B};
+  for (auto _ : state) mac.run(keys, message);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
 }
 BENCHMARK(RawHmacSha1x10000ReusedContext)->Unit(benchmark::kMillisecond);
@@ -97,6 +120,37 @@ void RawHmacSha1x10000OneShot(benchmark::State& state) {
 }
 BENCHMARK(RawHmacSha1x10000OneShot)->Unit(benchmark::kMillisecond);
 
+void codesGoal() {
+  constexpr int kTurns = 31;
+  const auto keys = randomKeys();
+  qiro::VaultDocument doc = qiro::emptyVault();
+  doc.entries = totpEntries();
+  for (auto& e : doc.entries) e.id = qiro::newUuid();
+  std::vector<std::string> ids;
+  for (const auto& e : doc.entries) ids.push_back(e.id);
+  const qiro::CommittedPtr vault = qiro::commit(std::move(doc));
+  const double now = qiro::unixNow();
+  // The first refresh after a commit decodes the keys; the goal is the steady refresh.
+  if (vault->codes(ids, now, false).size() != kEntries) throw std::runtime_error("codes");
+
+  ReusedMac mac;
+  const auto step = static_cast<std::uint64_t>(now / 30);
+  std::uint8_t message[8];
+  for (int b = 0; b < 8; ++b) message[b] = static_cast<std::uint8_t>(step >> (56 - 8 * b));
+
+  const auto medians = bench_goal::inTurns(
+      kTurns, {[&] { return bench_goal::cpuTimed([&] { benchmark::DoNotOptimize(vault->codes(ids, now, false)); }); },
+               [&] { return bench_goal::cpuTimed([&] { mac.run(keys, message); }); }});
+  std::printf("codes: %zu codes %.2f ms, reused MAC loop %.2f ms (%d turns)\n", kEntries,
+              1000 * medians[0], 1000 * medians[1], kTurns);
+  bench_goal::printGoal("codes", medians[0] / medians[1], 1.2);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  codesGoal();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,15 +1,19 @@
 // One save of a 10000-entry, ~5 MB vault as the session does it (validate, serialise, seal
-// under a fresh nonce, conditional write in one store transaction), next to raw AES-256-GCM
-// of the same plaintext bytes in the same run. Also a whole dispatched change (`use`),
-// which adds applying the action to a copy and validating it.
+// under a fresh nonce, conditional write in one store transaction) against its floor in the
+// same run: raw AES-256-GCM of the same plaintext plus a plain SQLite write (WAL, synchronous
+// FULL) of the same stored text. Prints `goal save RATIO (bound 1.5)`; then a whole
+// dispatched change (`use`), which adds applying the action to a copy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sqlite3.h>
 
-#include <chrono>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "side_by_side.h"
 #include "vault/envelope.h"
 #include "vault/session.h"
 #include "vault/store.h"
@@ -18,9 +22,9 @@
 namespace {
 
 using bench_vault::BenchDir;
-using bench_vault::Clock;
 using bench_vault::kPassphrase;
-using bench_vault::secondsSince;
+
+constexpr int kTurns = 9;
 
 qiro::VaultDocument largeDocument() { return bench_vault::documentOf(10000); }
 
@@ -38,7 +42,40 @@ void rawSeal(const qiro::VaultKey& key, const std::string& plain, std::vector<un
   EVP_CIPHER_CTX_free(ctx);
 }
 
-void SaveLargeVault(benchmark::State& state) {
+// A table of one row in a database of its own, written the plainest way the store could.
+class PlainTable {
+ public:
+  explicit PlainTable(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = FULL");
+    exec("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT NOT NULL)");
+  }
+  ~PlainTable() { sqlite3_close_v2(db_); }
+  PlainTable(const PlainTable&) = delete;
+  PlainTable& operator=(const PlainTable&) = delete;
+
+  void write(const std::string& text) {
+    exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO t (k, v) VALUES ('current', ?1)", -1, &put,
+                       nullptr);
+    sqlite3_bind_text64(put, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const bool done = sqlite3_step(put) == SQLITE_DONE;
+    sqlite3_finalize(put);
+    if (!done) throw std::runtime_error("sqlite write");
+    exec("COMMIT");
+  }
+
+ private:
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sql);
+  }
+  sqlite3* db_ = nullptr;
+};
+
+void saveGoal() {
   const BenchDir dir;
   const auto key = qiro::newKey(kPassphrase, 1000);
   const qiro::VaultDocument doc = largeDocument();
@@ -47,30 +84,31 @@ void SaveLargeVault(benchmark::State& state) {
   std::optional<std::string> stored =
       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
   store->writeCurrent(std::nullopt, *stored);
+  PlainTable plainTable((dir.path() / "plain.sqlite").string());
+  plainTable.write(*stored);
 
   std::vector<unsigned char> sealed;
-  double save = 0, aes = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    rawSeal(key.key, plain, sealed);
-    benchmark::DoNotOptimize(sealed.data());
-    aes += secondsSince(start);
-
-    start = Clock::now();
-    std::string text = qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
-    store->writeCurrent(stored, text);
-    stored = std::move(text);
-    const double elapsed = secondsSince(start);
-    save += elapsed;
-    state.SetIterationTime(elapsed);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["save_ms"] = 1000 * save / n;
-  state.counters["raw_aes_gcm_ms"] = 1000 * aes / n;
-  state.counters["save_vs_aes"] = save / aes;
-  state.counters["plaintext_MB"] = static_cast<double>(plain.size()) / 1e6;
+  const auto medians = bench_goal::inTurns(
+      kTurns,
+      {[&] {
+         return bench_goal::timed([&] {
+           std::string text = qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
+           store->writeCurrent(stored, text);
+           stored = std::move(text);
+         });
+       },
+       [&] {
+         return bench_goal::timed([&] {
+           rawSeal(key.key, plain, sealed);
+           benchmark::DoNotOptimize(sealed.data());
+           plainTable.write(*stored);
+         });
+       }});
+  std::printf("save: %.1f ms, AES-GCM + plain SQLite write %.1f ms (%.2f MB plaintext, %.2f MB stored, %d turns)\n",
+              1000 * medians[0], 1000 * medians[1], static_cast<double>(plain.size()) / 1e6,
+              static_cast<double>(stored->size()) / 1e6, kTurns);
+  bench_goal::printGoal("save", medians[0] / medians[1], 1.5);
 }
-BENCHMARK(SaveLargeVault)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void DispatchUseOnLargeVault(benchmark::State& state) {
   const BenchDir dir;
@@ -89,8 +127,13 @@ void DispatchUseOnLargeVault(benchmark::State& state) {
   }
   session.lock();
 }
-BENCHMARK(DispatchUseOnLargeVault)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(DispatchUseOnLargeVault)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  saveGoal();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

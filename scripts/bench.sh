@@ -1,42 +1,60 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs them all (or those named: otp vault …).
-# `startup` (run only when named) times the shipped program to a visible lock screen against
-# a bare GTK 4 + WebKitGTK window under Xvfb.
+# Builds and runs the benchmarks, all of them or those named (otp_codes vault_save
+# vault_unlock transfer_import qr_decode qr_image palette list_tick bridge startup), and ends with every
+# `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
+# in the same run, so the ratios hold on a busy machine where absolute times do not.
+#   core benchmarks:   build/bench (release, core only)
+#   palette, list_tick, bridge: the real web view, driving the test build of the program (build/test)
+#   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
+# Not part of the tests: nothing here asserts a speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$*" = startup ]; then exec scripts/bench-startup.sh; fi
-scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_BENCH=ON \
-  -DQIRO_TESTS=OFF -DQIRO_HOST=OFF >/dev/null
-cmake --build build/bench -j "$(nproc)"
-for b in build/bench/bench/bench_*; do
-  name=${b##*/bench_}
-  if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
-  echo "== $name"
-  "$b" --benchmark_counters_tabular=true
-done
-# The palette, the list's clock and the camera frame are measured inside the real web view,
-# which needs the test build of the program.
-if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]] || [[ " $* " == *" list_tick "* ]] ||
-  [[ " $* " == *" camera_frame "* ]]; then
+jobs=$(nproc)
+wanted() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
+names=("$@")
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+run_core() {
+  scripts/install-deps.sh
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_BENCH=ON \
+    -DQIRO_TESTS=OFF -DQIRO_HOST=OFF -DQIRO_WERROR=ON >/dev/null
+  cmake --build build/bench -j "$jobs"
+  for b in build/bench/bench/bench_*; do
+    local name=${b##*/bench_}
+    wanted "$name" || continue
+    echo "== $name"
+    "$b" --benchmark_counters_tabular=true
+  done
+}
+
+run_page() {
+  scripts/install-deps.sh --test
+  scripts/install-ui-deps.sh
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
-    -DQIRO_WERROR=ON >/dev/null
-  cmake --build build/test -j "$(nproc)" --target qiro-auth
-fi
-if [ $# -eq 0 ] || [[ " $* " == *" palette "* ]]; then
-  echo "== palette"
-  QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/palette.mjs
-fi
-if [ $# -eq 0 ] || [[ " $* " == *" list_tick "* ]]; then
-  echo "== list_tick"
-  QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/list_tick.mjs
-fi
-if [ $# -eq 0 ] || [[ " $* " == *" camera_frame "* ]]; then
-  echo "== camera_frame"
-  QIRO_AUTH_BINARY=build/test/src/qiro-auth QIRO_FRAME_DECODER=build/bench/bench/qr_frame_decode \
-    node bench/camera_frame.mjs
-fi
-if [[ " $* " == *" startup "* ]]; then
-  echo "== startup"
-  exec scripts/bench-startup.sh
-fi
+    -DQIRO_WERROR=ON -DQIRO_CORE_TESTS=OFF >/dev/null
+  cmake --build build/test -j "$jobs" --target qiro-auth
+  for name in palette list_tick bridge; do
+    wanted "$name" || continue
+    echo "== $name"
+    QIRO_AUTH_BINARY=build/test/src/qiro-auth node "bench/$name.mjs"
+  done
+}
+
+{
+  core=0
+  for b in bench/*.cpp; do
+    n=${b##*/}
+    wanted "${n%.cpp}" && core=1
+  done
+  [ $core = 1 ] && run_core
+  if wanted palette || wanted list_tick || wanted bridge; then run_page; fi
+  if wanted startup; then
+    echo "== startup"
+    scripts/bench-startup.sh
+  fi
+} 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+echo "== goals"
+grep '^goal ' "$log" || true
+exit "$status"

@@ -16,6 +16,7 @@
 #include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
+#include "lib/commands/core_time.h"
 #include "probe/focus_probe.h"
 #endif
 
@@ -92,6 +93,16 @@ void onActivate(GtkApplication* app, Startup* startup) {
 #endif
 }
 
+#if QIRO_AUTOMATION
+// Test build: the core's own time of each timed command, one line each, for the benchmarks.
+FILE* coreTimes = nullptr;
+
+void writeCoreTime(std::string_view command, double seconds) {
+  std::fprintf(coreTimes, "%.*s %.9f\n", static_cast<int>(command.size()), command.data(), seconds);
+  std::fflush(coreTimes);
+}
+#endif
+
 int fail(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   return kStartFailure;
@@ -105,15 +116,21 @@ int main(int argc, char** argv) {
   Startup startup;
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
-  // of a program started without WebDriver use the second. Under WebDriver the camera is
-  // WebKit's mock device unless the test asks for a machine without one.
+  // of a program started without WebDriver use the second; the benchmarks --core-times=.
+  // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
+  // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
+  constexpr std::string_view kCoreTimes = "--core-times=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
+    if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
+      coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");
+      if (coreTimes != nullptr) setCoreTimeSink(writeCoreTime);
+    }
   }
   mock_camera = automation && !no_camera;
 #else

@@ -8,11 +8,14 @@
 
 namespace qiro::host {
 
+// A message posted as JSON text is answered with the reply's JSON text (the page parses it);
+// one posted as a value, with a value.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool asText)
       : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        asText_(asText) {}
   ~PendingReply() {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
@@ -26,7 +29,8 @@ class PendingReply {
       return;
     }
     // Replies are data: parsed as JSON, never evaluated as script.
-    JSCValue* value = jsc_value_new_from_json(context_, outcome.text.c_str());
+    JSCValue* value = asText_ ? jsc_value_new_string(context_, outcome.text.c_str())
+                              : jsc_value_new_from_json(context_, outcome.text.c_str());
     if (value == nullptr) {
       webkit_script_message_reply_return_error_message(reply_, "");
       return;
@@ -38,6 +42,7 @@ class PendingReply {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  bool asText_;
 };
 
 }  // namespace qiro::host

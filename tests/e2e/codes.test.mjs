@@ -132,7 +132,8 @@ describe("code list", { concurrency: false }, () => {
         const post = norvo.postMessage.bind(norvo);
         window.__asked = [];
         norvo.postMessage = (m) => {
-          if (m.cmd === "auth_codes") window.__asked.push(...m.args.ids);
+          const { cmd, args } = typeof m === "string" ? JSON.parse(m) : m;  // the page posts JSON text
+          if (cmd === "auth_codes") window.__asked.push(...args.ids);
           return post(m);
         };`);
       const alpha = await card(app, "Alpha");

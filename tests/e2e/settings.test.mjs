@@ -198,7 +198,8 @@ const recordDispatches = (app) => app.execute(`
   const send = handler.postMessage.bind(handler);
   window.__sent = [];
   handler.postMessage = (message) => {
-    if (message.cmd === "auth_dispatch") window.__sent.push(message.args.action);
+    const { cmd, args } = typeof message === "string" ? JSON.parse(message) : message;  // the page posts JSON text
+    if (cmd === "auth_dispatch") window.__sent.push(args.action);
     return send(message);
   };`);
 const dispatched = (app) => app.execute("return window.__sent.splice(0)");

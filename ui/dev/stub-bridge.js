@@ -83,6 +83,14 @@
     auth_lock: async () => null,
     norvo_window: async () => ({ maximized: false }),
   };
-  const norvo = { postMessage: ({ cmd, args }) => (handlers[cmd] ? handlers[cmd](args) : Promise.reject(new Error(''))) };
+  // As the host: a message posted as JSON text is answered with JSON text.
+  const norvo = {
+    postMessage: (message) => {
+      const asText = typeof message === 'string';
+      const { cmd, args } = asText ? JSON.parse(message) : message;
+      const reply = handlers[cmd] ? handlers[cmd](args) : Promise.reject(new Error(''));
+      return asText ? reply.then((value) => JSON.stringify(value === undefined ? null : value)) : reply;
+    },
+  };
   Object.defineProperty(window, 'webkit', { value: { messageHandlers: { norvo } }, configurable: true });
 })();

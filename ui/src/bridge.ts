@@ -191,7 +191,8 @@ export function messageOr(error: unknown, fallback: string): string {
 }
 
 interface MessageHandler {
-  postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
+  /** The message as JSON text; the reply comes back as JSON text. */
+  postMessage(message: string): Promise<unknown>;
 }
 
 function handler(): MessageHandler | undefined {
@@ -253,10 +254,13 @@ export function decodeFrame(image: ImageData): Promise<string | null> {
 export const invoke: Invoke = async (cmd, args) => {
   const h = handler();
   if (!h) throw new BridgeError('no host bridge', false);
+  let reply: unknown;
   try {
-    return (await h.postMessage({ cmd, args })) as never;
+    // One string crosses to the host far faster than a tree of values (10000 ids, 10000 codes).
+    reply = await h.postMessage(JSON.stringify({ cmd, args }));
   } catch (reason) {
     const text = rejectionText(reason);
     throw new BridgeError(text, text !== '');
   }
+  return JSON.parse(reply as string) as never;
 };

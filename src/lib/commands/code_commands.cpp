@@ -1,5 +1,6 @@
 // Codes, copying a code and one entry's secret: reads of the committed vault.
 #include "lib/commands/args.h"
+#include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
 #include "otp/codes.h"
 
@@ -22,9 +23,15 @@ CommandReply codes(CommandContext& c, CommandCall& call) {
   const double at = args::number(call.args, "at") / 1000.0;
   const bool next = args::boolean(call.args, "next");
   const CommittedPtr vault = c.session.unlockedVault();
+  std::vector<std::optional<std::string>> current, following;
+  {
+    const CoreTimer timer("auth_codes");
+    current = vault->codes(ids, at, false);
+    if (next) following = vault->codes(ids, at, true);
+  }
   nlohmann::json reply = nlohmann::json::object();
-  reply["codes"] = aligned(vault->codes(ids, at, false));
-  reply["next"] = next ? aligned(vault->codes(ids, at, true)) : nlohmann::json(nullptr);
+  reply["codes"] = aligned(current);
+  reply["next"] = next ? aligned(following) : nlohmann::json(nullptr);
   return reply;
 }
 

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "lib/commands/args.h"
+#include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
 #include "qr/decode.h"
 #include "base/base64.h"
@@ -32,7 +33,11 @@ CommandReply qrDecode(CommandContext&, CommandCall& call) {
   if (!base64::decode(luma, bytes)) throw std::invalid_argument("luma is not base64");
   const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (bytes.size() != pixels) throw std::invalid_argument("luma does not fit the frame");
-  auto text = decodeQrGrey(bytes, width, height);
+  std::optional<std::string> text;
+  {
+    const CoreTimer timer("auth_qr_decode");
+    text = decodeQrGrey(bytes, width, height);
+  }
   return text ? nlohmann::json(std::move(*text)) : nlohmann::json(nullptr);
 }
 

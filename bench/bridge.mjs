@@ -1,0 +1,113 @@
+// The bridge's round trips in the real web view against the core's own time for the same
+// work, call by call: the program (test build) writes the core's time of each timed command
+// to a file (`--core-times=`), and the page times the whole call around it.
+//   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
+//   goal qr_frame:   one 1280 × 720 camera frame with a code through `decodeFrame` (greyed and
+//                    sent as luminance, decoded on the QR lane) against the core's decode.
+//
+//   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/bridge.mjs   (a test build)
+import { randomBytes } from "node:crypto";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { createVault, launch, makeProfile, removeProfile } from "../tests/e2e/harness.mjs";
+
+const ACCOUNTS = 10000;
+const TURNS = Number(process.env.QIRO_BENCH_TURNS ?? 21);
+const BASE32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const mid = s.length >> 1;
+  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+};
+
+function links() {
+  const lines = [];
+  for (let i = 0; i < ACCOUNTS; i++) {
+    const secret = [...randomBytes(20)].map((b) => BASE32[b & 31]).join("");
+    lines.push(`otpauth://totp/Service%20${i}:user${i}%40example.com?secret=${secret}&issuer=Service%20${i}`);
+  }
+  return lines.join("\n");
+}
+
+// The core's times written since `seen` lines, for `command`.
+async function coreTimes(file, command, seen) {
+  const lines = (await readFile(file, "utf8").catch(() => "")).split("\n").filter(Boolean);
+  return { seen: lines.length, times: lines.slice(seen).filter((l) => l.startsWith(command + " ")).map((l) => Number(l.split(" ")[1]) * 1000) };
+}
+
+// Runs `call` (one page-timed round trip, in ms) TURNS times after a few for warming up, and
+// pairs each with the core's time of the same call.
+async function sideBySide(file, command, call) {
+  for (let i = 0; i < 3; i++) await call();
+  let { seen } = await coreTimes(file, command, 0);
+  const page = [], core = [];
+  for (let i = 0; i < TURNS; i++) {
+    const ms = await call();
+    if (ms < 0) throw new Error(`${command}: a wrong reply`);
+    const read = await coreTimes(file, command, seen);
+    seen = read.seen;
+    if (read.times.length !== 1) throw new Error(`${command}: ${read.times.length} core times for one call`);
+    page.push(ms);
+    core.push(read.times[0]);
+  }
+  return { page: median(page), core: median(core) };
+}
+
+const profile = await makeProfile();
+const file = path.join(profile.HOME, "core-times.txt");
+const app = await launch({ profile, args: [`--core-times=${file}`] });
+try {
+  // The page's own create form; the accounts come in behind the page's back, so its list
+  // stays empty and asks for no codes of its own meanwhile.
+  await createVault(app);
+  const preview = await app.invoke("auth_import_preview", { text: links() });
+  if (!preview.ok) throw new Error(preview.error);
+  const imported = await app.invoke("auth_import", { revision: preview.value.revision });
+  if (!imported.ok) throw new Error(imported.error);
+  const ids = imported.value.entries.map((e) => e.id);
+  if (ids.length !== ACCOUNTS) throw new Error(`${ids.length} accounts imported`);
+
+  const codes = await sideBySide(file, "auth_codes", () => app.executeAsync(`
+    const [ids, done] = [arguments[0], arguments[arguments.length - 1]];
+    const t0 = performance.now();
+    window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true })
+      .then((r) => done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? performance.now() - t0 : -1));`, [ids]));
+  console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} calls)`);
+  console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
+
+  // A frame as the camera would give it: a soft gradient with the account's transfer code.
+  const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });
+  if (!transfer.ok) throw new Error(transfer.error);
+  const ready = await app.executeAsync(`
+    const [png, done] = [arguments[0], arguments[arguments.length - 1]];
+    const image = new Image();
+    image.onerror = () => done(false);
+    image.onload = () => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 1280; canvas.height = 720;
+      const g = canvas.getContext("2d");
+      const fill = g.createLinearGradient(0, 0, 1280, 720);
+      fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
+      g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
+      window.__benchFrames = { empty: g.getImageData(0, 0, 1280, 720) };
+      g.drawImage(image, 500, 200);
+      window.__benchFrames.code = g.getImageData(0, 0, 1280, 720);
+      done(true);
+    };
+    image.src = png;`, [transfer.value.png]);
+  if (!ready) throw new Error("the frame could not be drawn");
+  const decode = (which, found) => sideBySide(file, "auth_qr_decode", () => app.executeAsync(`
+    const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+    const t0 = performance.now();
+    window.__qiroE2E.bridge.decodeFrame(window.__benchFrames[which])
+      .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
+  const empty = await decode("empty", false);
+  const code = await decode("code", true);
+  console.log(`qr_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
+  console.log(`goal qr_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
+} finally {
+  await app.close();
+  await removeProfile(profile);
+  process.exit(0);
+}
