@@ -48,14 +48,23 @@ std::vector<std::optional<std::string>> CommittedVault::codes(std::span<const st
   const Index& ix = index();
   std::vector<std::optional<std::string>> out(ids.size());
   CodeBatch batch;
+  const auto& entries = document_.entries;
+  std::size_t at = entries.size();  // where the last id was found
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    const auto it = ix.byId.find(ids[i]);
-    if (it == ix.byId.end()) continue;
-    const Entry& e = document_.entries[it->second];
+    // A list asks in an order that mostly follows the stored one: the entry after the last
+    // one found is tried before the index.
+    if (at + 1 < entries.size() && entries[at + 1].id == ids[i]) {
+      ++at;
+    } else {
+      const auto it = ix.byId.find(ids[i]);
+      if (it == ix.byId.end()) continue;
+      at = it->second;
+    }
+    const Entry& e = entries[at];
     if (e.deleted) continue;
     if (next && e.type == EntryType::Hotp) continue;
-    const double at = next ? nextCodeTime(e.period, seconds) : seconds;
-    out[i] = batch.code(codeParams(e), ix.keys[it->second], at);
+    const double when = next ? nextCodeTime(e.period, seconds) : seconds;
+    out[i] = batch.code(codeParams(e), ix.keys[at], when);
   }
   return out;
 }
