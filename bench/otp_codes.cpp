@@ -17,6 +17,7 @@
 #include "otp/codes.h"
 #include "side_by_side.h"
 #include "vault/committed.h"
+#include "vault/entry_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "base/user_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,6 +16,25 @@ int base32Value(char c) {
   return -1;
 }
 
+template <class Bytes>
+Bytes decodeBase32As(std::string_view normalised) {
+  Bytes out;
+  out.reserve(normalised.size() * 5 / 8);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : normalised) {
+    const int v = base32Value(c);
+    if (v < 0) throw std::invalid_argument("decodeBase32: character outside the alphabet");
+    acc = ((acc << 5) | static_cast<std::uint32_t>(v)) & 0xFFFFu;
+    bits += 5;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFFu));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 CheckResult<std::string> checkSecret(std::string_view text) {
@@ -47,21 +66,11 @@ CheckResult<std::string> checkSecret(std::string_view text) {
 }
 
 std::vector<std::uint8_t> decodeBase32(std::string_view normalised) {
-  std::vector<std::uint8_t> out;
-  out.reserve(normalised.size() * 5 / 8);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (char c : normalised) {
-    const int v = base32Value(c);
-    if (v < 0) throw std::invalid_argument("decodeBase32: character outside the alphabet");
-    acc = ((acc << 5) | static_cast<std::uint32_t>(v)) & 0xFFFFu;
-    bits += 5;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFFu));
-    }
-  }
-  return out;
+  return decodeBase32As<std::vector<std::uint8_t>>(normalised);
+}
+
+SecureBytes decodeBase32Key(std::string_view normalised) {
+  return decodeBase32As<SecureBytes>(normalised);
 }
 
 std::string encodeBase32(const std::uint8_t* data, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/check_result.h"
+#include "base/secure.h"
 #include "base/text.h"
 
 namespace qiro {
@@ -19,6 +20,8 @@ CheckResult<std::string> checkSecret(std::string_view text);
 // Decodes normalised base32 text into key bytes; trailing bits that make no whole byte are
 // dropped. A character outside the alphabet throws std::invalid_argument (internal fault).
 std::vector<std::uint8_t> decodeBase32(std::string_view normalised);
+// The same into a buffer wiped when freed: the key bytes of a stored secret.
+SecureBytes decodeBase32Key(std::string_view normalised);
 
 // Encodes bytes as unpadded upper-case base32.
 std::string encodeBase32(const std::uint8_t* data, std::size_t size);

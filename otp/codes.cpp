@@ -3,7 +3,6 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <openssl/crypto.h>
 
 #include <array>
 #include <chrono>
@@ -12,7 +11,6 @@
 #include <vector>
 #include <stdexcept>
 
-#include "otp/base32.h"
 #include "base/user_error.h"
 
 namespace qiro {
@@ -97,15 +95,6 @@ struct ScrubWhenDone {
   ~ScrubWhenDone() { threadMacs().scrub(); }
 };
 
-// Decoded key bytes, wiped when dropped.
-struct KeyBytes {
-  std::vector<std::uint8_t> bytes;
-  explicit KeyBytes(std::string_view secret) : bytes(decodeBase32(secret)) {}
-  KeyBytes(const KeyBytes&) = delete;
-  KeyBytes& operator=(const KeyBytes&) = delete;
-  ~KeyBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
-
 std::uint32_t truncatedHmacKeepingContext(std::span<const std::uint8_t> key,
                                           std::uint64_t counter, EntryAlgorithm algorithm) {
   std::array<std::uint8_t, 8> message{};
@@ -158,11 +147,6 @@ std::string codeKeepingContext(const CodeParams& params, std::span<const std::ui
                            params.digits);
 }
 
-std::string codeKeepingContext(const Entry& entry, double seconds) {
-  const KeyBytes key(entry.secret);
-  return codeKeepingContext(codeParams(entry), key.bytes, seconds);
-}
-
 }  // namespace
 
 std::uint32_t truncatedHmac(std::span<const std::uint8_t> key, std::uint64_t counter,
@@ -201,37 +185,17 @@ std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, i
   return formatDecimalCode(truncatedHmac(key, counter, algorithm), digits);
 }
 
-std::string entryCode(const Entry& entry, double seconds) {
+std::string otpCode(const CodeParams& params, std::span<const std::uint8_t> key,
+                    double seconds) {
   const ScrubWhenDone scrub;
-  return codeKeepingContext(entry, seconds);
+  return codeKeepingContext(params, key, seconds);
 }
-
-std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
-                                                 double seconds) {
-  const ScrubWhenDone scrub;
-  std::vector<CheckResult<std::string>> codes;
-  codes.reserve(entries.size());
-  for (const Entry& entry : entries) {
-    try {
-      codes.push_back(CheckResult<std::string>::pass(codeKeepingContext(entry, seconds)));
-    } catch (const UserError& e) {
-      codes.push_back(CheckResult<std::string>::fail(e.what()));
-    }
-  }
-  return codes;
-}
-
-std::string entryCode(const Entry& entry) { return entryCode(entry, unixNow()); }
 
 CodeBatch::~CodeBatch() { threadMacs().scrub(); }
 
 std::string CodeBatch::code(const CodeParams& params, std::span<const std::uint8_t> key,
                             double seconds) {
   return codeKeepingContext(params, key, seconds);
-}
-
-std::string nextEntryCode(const Entry& entry, double seconds) {
-  return entryCode(entry, nextCodeTime(entry.period, seconds));
 }
 
 double unixNow() {

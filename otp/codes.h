@@ -1,5 +1,6 @@
 #pragma once
-// One-time codes: HOTP (RFC 4226), TOTP (RFC 6238) and Steam Guard codes.
+// One-time codes from code parameters and key bytes: HOTP (RFC 4226), TOTP (RFC 6238)
+// and Steam Guard codes.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "base/check_result.h"
-#include "vault/document.h"
+#include "otp/code_params.h"
 
 namespace qiro {
 
@@ -31,30 +32,12 @@ std::string formatSteamCode(std::uint32_t value);
 std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, int digits,
                      EntryAlgorithm algorithm = EntryAlgorithm::Sha1);
 
-// The code of an entry at Unix time `seconds` (fractions allowed; whole seconds and their
-// fractions give the same code). The one failure is qiro::UserError("Invalid device time
-// or counter") for a counter that is not a whole number 0 to 2^53 − 1: a clock before
-// 1970, NaN, a time too large to count steps.
-[[nodiscard]] std::string entryCode(const Entry& entry, double seconds);
-[[nodiscard]] std::string entryCode(const Entry& entry);  // now
-
-// The codes of many entries at one time, in order: the fast path for a whole list (one MAC
-// context per algorithm and thread, re-keyed per entry). Each result is the code, or the
-// entry's "Invalid device time or counter".
-[[nodiscard]] std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
-                                                               double seconds);
-
-// What a code is computed from, besides the key.
-struct CodeParams {
-  EntryType type = EntryType::Totp;
-  EntryAlgorithm algorithm = EntryAlgorithm::Sha1;
-  int digits = 6;
-  int period = 30;
-  std::int64_t counter = 0;
-};
-[[nodiscard]] inline CodeParams codeParams(const Entry& e) {
-  return {e.type, e.algorithm, e.digits, e.period, e.counter};
-}
+// The code of a key at Unix time `seconds` (fractions allowed; whole seconds and their
+// fractions give the same code), or at the counter for hotp. The one failure is
+// qiro::UserError("Invalid device time or counter") for a counter that is not a whole
+// number 0 to 2^53 − 1: a clock before 1970, NaN, a time too large to count steps.
+[[nodiscard]] std::string otpCode(const CodeParams& params, std::span<const std::uint8_t> key,
+                                  double seconds);
 
 // Codes over keys decoded beforehand (the codes of a list refresh): the thread's MAC
 // contexts are reused from code to code and cleared of the last key when the batch ends.
@@ -66,7 +49,7 @@ class CodeBatch {
   CodeBatch(const CodeBatch&) = delete;
   CodeBatch& operator=(const CodeBatch&) = delete;
 
-  // As entryCode, with the entry's key given as bytes.
+  // As otpCode.
   [[nodiscard]] std::string code(const CodeParams& params, std::span<const std::uint8_t> key,
                                  double seconds);
 };
@@ -76,9 +59,6 @@ double unixNow();
 
 // The first second of the step after the one holding `seconds`: where the next code starts.
 double nextCodeTime(int period, double seconds);
-// The code of the following time step of a totp or steam entry.
-[[nodiscard]] std::string nextEntryCode(const Entry& entry, double seconds);
-
 // period − (floor(t) mod period): 1 … period.
 int secondsLeft(int period, double seconds);
 

@@ -99,17 +99,12 @@ double decimalToDouble(const std::string& text) {
   return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
-struct ParsedLink {
-  PartialEntry entry;
-  std::optional<std::string> encoder;
-};
-
-CheckResult<ParsedLink> readLink(std::string_view raw) {
+CheckResult<OtpLink> readLink(std::string_view raw) {
   const std::string text = trimUnicodeSpace(raw);
-  if (utf16Length(text) > kMaxLinkLength) return failWith<ParsedLink>("long");
+  if (utf16Length(text) > kMaxLinkLength) return failWith<OtpLink>("long");
 
   constexpr std::string_view kScheme = "otpauth://";
-  if (!startsWithIgnoringAsciiCase(text, kScheme)) return failWith<ParsedLink>("notOtp");
+  if (!startsWithIgnoringAsciiCase(text, kScheme)) return failWith<OtpLink>("notOtp");
   std::string_view rest = std::string_view(text).substr(kScheme.size());
   EntryType type;
   if (startsWithIgnoringAsciiCase(rest, "totp/")) {
@@ -117,32 +112,32 @@ CheckResult<ParsedLink> readLink(std::string_view raw) {
   } else if (startsWithIgnoringAsciiCase(rest, "hotp/")) {
     type = EntryType::Hotp;
   } else {
-    return failWith<ParsedLink>("notOtp");
+    return failWith<OtpLink>("notOtp");
   }
   rest.remove_prefix(5);
-  if (rest.find('#') != std::string_view::npos) return failWith<ParsedLink>("notOtp");
+  if (rest.find('#') != std::string_view::npos) return failWith<OtpLink>("notOtp");
   const std::size_t question = rest.find('?');
   const std::string_view rawLabel = rest.substr(0, question);
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
 
   const auto label = percentDecode(rawLabel);
-  if (!label) return failWith<ParsedLink>("notOtp");
+  if (!label) return failWith<OtpLink>("notOtp");
 
   const QueryPairs params = parseFormUrlencoded(query);
   auto secret = checkSecret(firstValue(params, "secret").value_or(""));
-  if (!secret.ok) return CheckResult<ParsedLink>::fail(std::move(secret.why));
+  if (!secret.ok) return CheckResult<OtpLink>::fail(std::move(secret.why));
 
   const auto codeParams = checkCodeParams(firstValue(params, "algorithm"),
                                           firstValue(params, "digits"),
                                           firstValue(params, "period"));
-  if (!codeParams.ok) return CheckResult<ParsedLink>::fail(codeParams.why);
+  if (!codeParams.ok) return CheckResult<OtpLink>::fail(codeParams.why);
 
-  double counter = 0;
+  std::int64_t counter = 0;
   if (type == EntryType::Hotp) {
     const auto value = readLinkNumber(firstValue(params, "counter").value_or(""));
-    if (!isWholeIn(value, 0, kMaxWhole)) return failWith<ParsedLink>("counter");
-    counter = *value + 0.0;  // no negative zero
+    if (!isWholeIn(value, 0, kMaxWhole)) return failWith<OtpLink>("counter");
+    counter = static_cast<std::int64_t>(*value);
   }
 
   const std::size_t colon = label->find(':');
@@ -153,22 +148,19 @@ CheckResult<ParsedLink> readLink(std::string_view raw) {
                                  : std::string_view(*label).substr(colon + 1));
   const std::string issuerParam = trimUnicodeSpace(firstValue(params, "issuer").value_or(""));
 
-  ParsedLink link;
-  PartialEntry& e = link.entry;
-  e.issuer = issuerParam.empty() ? labelIssuer : issuerParam;
-  e.account = account;
-  e.secret = std::move(secret.payload);
-  e.type = type;
-  e.algorithm = codeParams.payload.algorithm;
-  e.digits = codeParams.payload.digits;
-  e.period = codeParams.payload.period;
-  e.counter = counter;
+  OtpLink link;
+  link.issuer = issuerParam.empty() ? labelIssuer : issuerParam;
+  link.account = account;
+  link.secret = std::move(secret.payload);
+  link.code = codeParams.payload;
+  link.code.type = type;
+  link.code.counter = counter;
   if (!issuerParam.empty() && !labelIssuer.empty() && issuerParam != labelIssuer) {
-    e.note = "The label says " + labelIssuer + ", the issuer says " + issuerParam +
-             ": using " + issuerParam + ".";
+    link.note = "The label says " + labelIssuer + ", the issuer says " + issuerParam +
+                ": using " + issuerParam + ".";
   }
   if (const auto encoder = firstValue(params, "encoder")) link.encoder = std::string(*encoder);
-  return CheckResult<ParsedLink>::pass(std::move(link));
+  return CheckResult<OtpLink>::pass(std::move(link));
 }
 
 // Label: everything but A–Z a–z 0–9 - _ . ! ~ * ' ( ) is percent-encoded.
@@ -281,52 +273,50 @@ CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorith
   const auto p = period ? readLinkNumber(*period) : std::optional<double>(30);
   if (!isWholeIn(p, 1, 86400)) return failWith<CodeParams>("period");
 
-  return CheckResult<CodeParams>::pass(
-      CodeParams{*parsedAlgorithm, static_cast<int>(*d), static_cast<int>(*p)});
+  CodeParams checked;
+  checked.algorithm = *parsedAlgorithm;
+  checked.digits = static_cast<int>(*d);
+  checked.period = static_cast<int>(*p);
+  return CheckResult<CodeParams>::pass(checked);
 }
 
-CheckResult<PartialEntry> parseOtpauthLink(std::string_view text) {
-  auto read = readLink(text);
-  if (!read.ok) return CheckResult<PartialEntry>::fail(std::move(read.why));
-  return CheckResult<PartialEntry>::pass(std::move(read.payload.entry));
-}
+CheckResult<OtpLink> parseOtpauthLink(std::string_view text) { return readLink(text); }
 
-Entry entryFromLink(std::string_view text, std::chrono::system_clock::time_point now) {
+OtpLink readSetupLink(std::string_view text) {
   // Pasted links often carry a stray space or line break; it is not part of the key.
   const std::string trimmed = trimUnicodeSpace(text);
   constexpr std::string_view kSteam = "steam://";
   if (std::string_view(trimmed).starts_with(kSteam)) {
-    PartialEntry partial;
-    partial.secret = canonicalSecret(std::string_view(trimmed).substr(kSteam.size()));
-    partial.type = EntryType::Steam;
-    return makeEntry(partial, now);
+    OtpLink link;
+    link.secret = canonicalSecret(std::string_view(trimmed).substr(kSteam.size()));
+    link.code.type = EntryType::Steam;
+    return link;
   }
   auto read = readLink(trimmed);
   if (!read.ok) throw UserError(read.why);
-  PartialEntry& partial = read.payload.entry;
-  if (read.payload.encoder == "steam") partial.type = EntryType::Steam;
-  if (!partial.note) partial.note = std::string();
-  return makeEntry(partial, now);
+  if (read.payload.encoder == "steam") read.payload.code.type = EntryType::Steam;
+  return std::move(read.payload);
 }
 
-std::string buildOtpauthLink(const Entry& entry) {
-  if (!isStrictUtf8(entry.issuer) || !isStrictUtf8(entry.account)) {
+std::string writeOtpauthLink(const OtpLink& fields) {
+  if (!isStrictUtf8(fields.issuer) || !isStrictUtf8(fields.account)) {
     throw UserError("This account\u2019s service or name has characters that can\u2019t be "
                     "written into a link.");
   }
+  const CodeParams& code = fields.code;
   const std::string label =
-      entry.issuer.empty() ? entry.account : entry.issuer + ":" + entry.account;
+      fields.issuer.empty() ? fields.account : fields.issuer + ":" + fields.account;
   std::string link = "otpauth://";
-  link += entry.type == EntryType::Hotp ? "hotp" : "totp";
+  link += code.type == EntryType::Hotp ? "hotp" : "totp";
   link += '/';
   link += encodeLabel(label);
-  link += "?secret=" + encodeForm(entry.secret);
-  link += "&issuer=" + encodeForm(entry.issuer);
-  link += "&algorithm=" + encodeForm(toString(entry.algorithm));
-  link += "&digits=" + std::to_string(entry.digits);
-  link += "&period=" + std::to_string(entry.period);
-  if (entry.type == EntryType::Hotp) link += "&counter=" + std::to_string(entry.counter);
-  if (entry.type == EntryType::Steam) link += "&encoder=steam";
+  link += "?secret=" + encodeForm(fields.secret);
+  link += "&issuer=" + encodeForm(fields.issuer);
+  link += "&algorithm=" + encodeForm(toString(code.algorithm));
+  link += "&digits=" + std::to_string(code.digits);
+  link += "&period=" + std::to_string(code.period);
+  if (code.type == EntryType::Hotp) link += "&counter=" + std::to_string(code.counter);
+  if (code.type == EntryType::Steam) link += "&encoder=steam";
   return link;
 }
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "otp/base32.h"
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/csv.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "otp/base32.h"
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 

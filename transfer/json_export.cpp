@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "otp/base32.h"
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/import.h"

@@ -1,6 +1,6 @@
 #include "transfer/plaintext_export.h"
 
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "base/secure_json.h"
 
 namespace qiro {

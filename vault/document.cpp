@@ -586,24 +586,6 @@ bool sameOptional(const std::optional<T>& a, const std::optional<T>& b) {
 ValidationError::ValidationError(std::vector<ValidationIssue> issues, std::size_t total)
     : UserError(joinIssues(issues, total)), issues_(std::move(issues)) {}
 
-std::string_view toString(EntryType t) {
-  switch (t) {
-    case EntryType::Totp: return "totp";
-    case EntryType::Hotp: return "hotp";
-    case EntryType::Steam: return "steam";
-  }
-  return "totp";
-}
-
-std::string_view toString(EntryAlgorithm a) {
-  switch (a) {
-    case EntryAlgorithm::Sha1: return "SHA1";
-    case EntryAlgorithm::Sha256: return "SHA256";
-    case EntryAlgorithm::Sha512: return "SHA512";
-  }
-  return "SHA1";
-}
-
 std::string_view toString(Theme t) { return t == Theme::Dark ? "dark" : "light"; }
 
 std::string_view toString(SortOrder s) {
@@ -615,20 +597,6 @@ std::string_view toString(SortOrder s) {
     case SortOrder::Custom: return "custom";
   }
   return "issuer";
-}
-
-std::optional<EntryType> entryTypeFromString(std::string_view s) {
-  for (auto t : {EntryType::Totp, EntryType::Hotp, EntryType::Steam}) {
-    if (toString(t) == s) return t;
-  }
-  return std::nullopt;
-}
-
-std::optional<EntryAlgorithm> entryAlgorithmFromString(std::string_view s) {
-  for (auto a : {EntryAlgorithm::Sha1, EntryAlgorithm::Sha256, EntryAlgorithm::Sha512}) {
-    if (toString(a) == s) return a;
-  }
-  return std::nullopt;
 }
 
 std::optional<Theme> themeFromString(std::string_view s) {

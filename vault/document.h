@@ -17,21 +17,16 @@
 
 #include "base/secure.h"
 #include "base/user_error.h"
+#include "otp/code_params.h"
 
 namespace qiro {
 
-enum class EntryType { Totp, Hotp, Steam };              // "totp", "hotp", "steam"
-enum class EntryAlgorithm { Sha1, Sha256, Sha512 };      // "SHA1", "SHA256", "SHA512"
-enum class Theme { Light, Dark };                        // "light", "dark"
+enum class Theme { Light, Dark };                                    // "light", "dark"
 enum class SortOrder { Issuer, Account, Recent, Frequent, Custom };  // lower-case names
 
 // The JSON names of the enumerations, and back (nullopt for anything else, case-sensitive).
-[[nodiscard]] std::string_view toString(EntryType);
-[[nodiscard]] std::string_view toString(EntryAlgorithm);
 [[nodiscard]] std::string_view toString(Theme);
 [[nodiscard]] std::string_view toString(SortOrder);
-[[nodiscard]] std::optional<EntryType> entryTypeFromString(std::string_view);
-[[nodiscard]] std::optional<EntryAlgorithm> entryAlgorithmFromString(std::string_view);
 [[nodiscard]] std::optional<Theme> themeFromString(std::string_view);
 [[nodiscard]] std::optional<SortOrder> sortOrderFromString(std::string_view);
 
@@ -58,6 +53,10 @@ struct Entry {
 
   bool operator==(const Entry&) const = default;
 };
+
+[[nodiscard]] inline CodeParams codeParams(const Entry& e) {
+  return {e.type, e.algorithm, e.digits, e.period, e.counter};
+}
 
 struct Prefs {
   Theme theme = Theme::Light;

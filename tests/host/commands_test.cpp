@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "otp/codes.h"
+#include "vault/entry_codes.h"
 #include "qr/decode.h"
 #include "qr/transfer_image.h"
 #include "tests/qr/qr_test_util.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "otp/base32.h"
 #include "base/user_error.h"
 
 namespace qiro {
@@ -18,17 +17,17 @@ const std::string kSeed32 = "12345678901234567890123456789012";
 const std::string kSeed64 =
     "1234567890123456789012345678901234567890123456789012345678901234";
 
-Entry makeCodeEntry(EntryType type, EntryAlgorithm algorithm, std::string_view seed,
-                    int digits = 6, int period = 30, std::int64_t counter = 0) {
-  Entry e;
-  e.secret = encodeBase32(asciiKey(seed));
-  e.type = type;
-  e.algorithm = algorithm;
-  e.digits = digits;
-  e.period = period;
-  e.counter = counter;
-  return e;
+struct KeyedParams {
+  CodeParams params;
+  std::vector<std::uint8_t> key;
+};
+
+KeyedParams keyed(EntryType type, EntryAlgorithm algorithm, std::string_view seed,
+                int digits = 6, int period = 30, std::int64_t counter = 0) {
+  return {{type, algorithm, digits, period, counter}, asciiKey(seed)};
 }
+
+std::string codeAt(const KeyedParams& s, double seconds) { return otpCode(s.params, s.key, seconds); }
 
 TEST(Hotp, Rfc4226AppendixD) {
   const char* expected[] = {"755224", "287082", "359152", "969429", "338314",
@@ -39,12 +38,12 @@ TEST(Hotp, Rfc4226AppendixD) {
   for (std::uint64_t counter = 0; counter < 10; ++counter) {
     EXPECT_EQ(hotpCode(key, counter, 6), expected[counter]) << counter;
     EXPECT_EQ(truncatedHmac(key, counter, EntryAlgorithm::Sha1), truncated[counter]);
-    Entry e = makeCodeEntry(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30,
+    KeyedParams e = keyed(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30,
                             static_cast<std::int64_t>(counter));
     // An HOTP code does not depend on the time.
-    EXPECT_EQ(entryCode(e, 0), expected[counter]);
-    EXPECT_EQ(entryCode(e, 2e9), expected[counter]);
-    EXPECT_EQ(entryCode(e, -5), expected[counter]);
+    EXPECT_EQ(codeAt(e, 0), expected[counter]);
+    EXPECT_EQ(codeAt(e, 2e9), expected[counter]);
+    EXPECT_EQ(codeAt(e, -5), expected[counter]);
   }
 }
 
@@ -64,15 +63,15 @@ TEST(Totp, Rfc6238AppendixB) {
       {2000000000, "69279037", "90698825", "38618901"},
       {20000000000, "65353130", "77737706", "47863826"},
   };
-  const Entry sha1 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
-  const Entry sha256 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha256, kSeed32, 8);
-  const Entry sha512 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha512, kSeed64, 8);
+  const KeyedParams sha1 = keyed(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
+  const KeyedParams sha256 = keyed(EntryType::Totp, EntryAlgorithm::Sha256, kSeed32, 8);
+  const KeyedParams sha512 = keyed(EntryType::Totp, EntryAlgorithm::Sha512, kSeed64, 8);
   for (const TotpCase& c : cases) {
-    EXPECT_EQ(entryCode(sha1, c.time), c.sha1) << c.time;
-    EXPECT_EQ(entryCode(sha256, c.time), c.sha256) << c.time;
-    EXPECT_EQ(entryCode(sha512, c.time), c.sha512) << c.time;
+    EXPECT_EQ(codeAt(sha1, c.time), c.sha1) << c.time;
+    EXPECT_EQ(codeAt(sha256, c.time), c.sha256) << c.time;
+    EXPECT_EQ(codeAt(sha512, c.time), c.sha512) << c.time;
     // A fraction of a second gives the same code as the whole second.
-    EXPECT_EQ(entryCode(sha1, c.time + 0.999), c.sha1) << c.time;
+    EXPECT_EQ(codeAt(sha1, c.time + 0.999), c.sha1) << c.time;
   }
 }
 
@@ -86,68 +85,42 @@ TEST(Codes, DecimalAndSteamFormatting) {
   EXPECT_EQ(formatSteamCode(0), "22222");
 }
 
-TEST(Codes, SteamEntryIgnoresDigitsAndAlgorithm) {
+TEST(Codes, SteamIgnoresDigitsAndAlgorithm) {
   // Counter 0 of the RFC key truncates to 1284755224; counter 2 to 137359152.
-  Entry steam = makeCodeEntry(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20, 6);
-  EXPECT_EQ(entryCode(steam, 0), "GG5F5");
-  EXPECT_EQ(entryCode(steam, 29.5), "GG5F5");
-  EXPECT_EQ(entryCode(steam, 60), "B26KJ");
-  steam.digits = 10;
-  steam.algorithm = EntryAlgorithm::Sha512;
-  EXPECT_EQ(entryCode(steam, 60), "B26KJ");
+  KeyedParams steam = keyed(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20, 6);
+  EXPECT_EQ(codeAt(steam, 0), "GG5F5");
+  EXPECT_EQ(codeAt(steam, 29.5), "GG5F5");
+  EXPECT_EQ(codeAt(steam, 60), "B26KJ");
+  steam.params.digits = 10;
+  steam.params.algorithm = EntryAlgorithm::Sha512;
+  EXPECT_EQ(codeAt(steam, 60), "B26KJ");
 }
 
-TEST(Codes, InvalidTimeFailsOnlyTimeBasedEntries) {
-  const Entry totp = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20);
-  const Entry steam = makeCodeEntry(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20);
-  const Entry hotp = makeCodeEntry(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30, 3);
+TEST(Codes, InvalidTimeFailsOnlyTimeBasedCodes) {
+  const KeyedParams totp = keyed(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20);
+  const KeyedParams steam = keyed(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20);
+  const KeyedParams hotp = keyed(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30, 3);
   const double bad[] = {-0.5, -30, std::numeric_limits<double>::quiet_NaN(),
                         std::numeric_limits<double>::infinity(), 1e300,
                         30.0 * 9007199254740992.0};
   for (double t : bad) {
-    for (const Entry* e : {&totp, &steam}) {
+    for (const KeyedParams* e : {&totp, &steam}) {
       try {
-        (void)entryCode(*e, t);
+        (void)codeAt(*e, t);
         ADD_FAILURE() << "accepted time " << t;
       } catch (const UserError& err) {
         EXPECT_STREQ(err.what(), "Invalid device time or counter");
       }
     }
-    EXPECT_EQ(entryCode(hotp, t), "969429");
+    EXPECT_EQ(codeAt(hotp, t), "969429");
   }
   // The last countable step still works.
-  Entry oneSecond = totp;
-  oneSecond.period = 1;
-  EXPECT_NO_THROW((void)entryCode(oneSecond, 9007199254740991.0));
+  KeyedParams oneSecond = totp;
+  oneSecond.params.period = 1;
+  EXPECT_NO_THROW((void)codeAt(oneSecond, 9007199254740991.0));
 }
 
-TEST(Codes, ManyEntriesAtOnce) {
-  const Entry sha1 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
-  const Entry sha512 = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha512, kSeed64, 8);
-  const Entry hotp = makeCodeEntry(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30, 1);
-  const Entry steam = makeCodeEntry(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20);
-  const std::vector<Entry> entries{sha1, sha512, hotp, steam, sha1};
-  const auto codes = entryCodes(entries, 59);
-  ASSERT_EQ(codes.size(), entries.size());
-  // At t = 59 the step is 1, whose SHA-1 value truncates to 1094287082.
-  const std::string expected[] = {"94287082", "90693936", "287082",
-                                  formatSteamCode(1094287082), "94287082"};
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    ASSERT_TRUE(codes[i].ok) << i;
-    EXPECT_EQ(codes[i].payload, expected[i]) << i;
-    EXPECT_EQ(entryCode(entries[i], 59), expected[i]) << i;
-  }
-  // One entry's failure does not touch the others.
-  const auto early = entryCodes(entries, -1);
-  EXPECT_FALSE(early[0].ok);
-  EXPECT_EQ(early[0].why, "Invalid device time or counter");
-  EXPECT_TRUE(early[2].ok);
-  EXPECT_EQ(early[2].payload, "287082");
-  EXPECT_TRUE(entryCodes({}, 0).empty());
-}
-
-TEST(Codes, NextCodeAndSecondsLeft) {
-  const Entry totp = makeCodeEntry(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20, 8);
+TEST(Codes, NextCodeTimeAndSecondsLeft) {
   EXPECT_EQ(secondsLeft(30, 59), 1);
   EXPECT_EQ(secondsLeft(30, 59.9), 1);
   EXPECT_EQ(secondsLeft(30, 60), 30);
@@ -156,9 +129,6 @@ TEST(Codes, NextCodeAndSecondsLeft) {
   EXPECT_EQ(secondsLeft(86400, 86399), 1);
   EXPECT_EQ(nextCodeTime(30, 59), 60);
   EXPECT_EQ(nextCodeTime(30, 60), 90);
-  EXPECT_EQ(nextEntryCode(totp, 59), entryCode(totp, 60));
-  EXPECT_EQ(nextEntryCode(totp, 30), entryCode(totp, 60));
-  EXPECT_NE(nextEntryCode(totp, 59), entryCode(totp, 59));
 }
 
 TEST(Codes, GroupCode) {

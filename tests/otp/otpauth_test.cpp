@@ -9,8 +9,6 @@
 namespace qiro {
 namespace {
 
-using ::testing::HasSubstr;
-
 constexpr std::string_view kKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 
 std::string totp(std::string_view label, std::string_view query) {
@@ -49,8 +47,8 @@ TEST_P(RefusedLinks, FailWithTheFirstFailedCheck) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.why, otpMessage(GetParam().why));
   try {
-    (void)entryFromLink(GetParam().link);
-    ADD_FAILURE() << "entryFromLink accepted " << GetParam().link;
+    (void)readSetupLink(GetParam().link);
+    ADD_FAILURE() << "readSetupLink accepted " << GetParam().link;
   } catch (const UserError& e) {
     EXPECT_EQ(e.what(), otpMessage(GetParam().why));
   }
@@ -108,9 +106,9 @@ struct ReadLink {
   std::string account;
   EntryType type;
   EntryAlgorithm algorithm;
-  double digits;
-  double period;
-  double counter;
+  int digits;
+  int period;
+  std::int64_t counter;
   std::optional<std::string> note;
 };
 
@@ -120,15 +118,11 @@ TEST_P(ReadLinks, GiveExactlyTheLinkFields) {
   const ReadLink& c = GetParam();
   const auto r = parseOtpauthLink(c.link);
   ASSERT_TRUE(r.ok) << r.why;
-  PartialEntry expected;
+  OtpLink expected;
   expected.issuer = c.issuer;
   expected.account = c.account;
   expected.secret = std::string(kKey);
-  expected.type = c.type;
-  expected.algorithm = c.algorithm;
-  expected.digits = c.digits;
-  expected.period = c.period;
-  expected.counter = c.counter;
+  expected.code = {c.type, c.algorithm, c.digits, c.period, c.counter};
   expected.note = c.note;
   EXPECT_EQ(r.payload, expected);
 }
@@ -168,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLink{"EmptyCounter", hotp("a", "&counter="), "", "a", HOTP, S1, 6, 30, 0, {}},
         ReadLink{"HexCounter", hotp("a", "&counter=0x10"), "", "a", HOTP, S1, 6, 30, 16, {}},
         ReadLink{"LargestCounter", hotp("a", "&counter=9007199254740991"), "", "a", HOTP, S1, 6,
-                 30, 9007199254740991.0, {}},
+                 30, 9007199254740991, {}},
         ReadLink{"TotpIgnoresCounter", totp("a", "&counter=-1"), "", "a", TOTP, S1, 6, 30, 0,
                  {}},
         ReadLink{"Sha256Dashed", totp("a", "&algorithm=sha-256"), "", "a", TOTP,
@@ -208,115 +202,57 @@ TEST(LinkNumbers, ReadLikeAScriptNumber) {
   }
 }
 
-TEST(EntryFromLink, SteamLinks) {
-  const Entry e = entryFromLink("steam://gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
-  EXPECT_EQ(e.type, EntryType::Steam);
-  EXPECT_EQ(e.secret, kKey);
-  EXPECT_EQ(e.issuer, "");
-  EXPECT_EQ(e.account, "");
-  EXPECT_EQ(e.algorithm, EntryAlgorithm::Sha1);
-  EXPECT_EQ(e.digits, 6);
-  EXPECT_EQ(e.period, 30);
-  EXPECT_EQ(e.counter, 0);
-  EXPECT_TRUE(isUuid(e.id));
-  try {
-    (void)entryFromLink("steam://GEZDGNBV");
-    ADD_FAILURE();
-  } catch (const UserError& err) {
-    EXPECT_EQ(err.what(), otpMessage("short"));
-  }
-  try {
-    (void)entryFromLink("steam://");
-    ADD_FAILURE();
-  } catch (const UserError& err) {
-    EXPECT_EQ(err.what(), otpMessage("noSecret"));
+TEST(SetupLinks, SteamFormsAndEncoder) {
+  const OtpLink steam = readSetupLink(" steam://gezd gnbv gy3t qojq gezd gnbv gy3t qojq\n");
+  EXPECT_EQ(steam.code.type, EntryType::Steam);
+  EXPECT_EQ(steam.secret, kKey);
+  EXPECT_EQ(steam.issuer, "");
+  EXPECT_EQ(steam.code, (CodeParams{EntryType::Steam}));
+  EXPECT_EQ(readSetupLink(hotp("a", "&counter=3&encoder=steam")).code.type, EntryType::Steam);
+  const OtpLink other = readSetupLink(totp("a", "&encoder=Steam"));
+  EXPECT_EQ(other.code.type, EntryType::Totp);
+  EXPECT_EQ(other.encoder, "Steam");
+  for (const auto& [link, why] : {std::pair{"steam://GEZDGNBV", "short"},
+                                  std::pair{"steam://", "noSecret"}}) {
+    try {
+      (void)readSetupLink(link);
+      ADD_FAILURE() << link;
+    } catch (const UserError& err) {
+      EXPECT_EQ(err.what(), otpMessage(why));
+    }
   }
 }
 
-TEST(EntryFromLink, CompletesAndValidates) {
-  // A 17-character key is canonicalised; the conflict note lands in the entry.
-  const Entry e = entryFromLink(
-      "otpauth://totp/Example:alice?secret=GEZDGNBVGY3TQOJQA&issuer=example&digits=8");
-  EXPECT_EQ(e.secret, "GEZDGNBVGY3TQOJQ");
-  EXPECT_EQ(e.issuer, "example");
-  EXPECT_EQ(e.account, "alice");
-  EXPECT_EQ(e.digits, 8);
-  EXPECT_EQ(e.note, kConflict);
-  EXPECT_EQ(entryFromLink(totp("a", "")).note, "");
-
-  const Entry steam = entryFromLink(hotp("a", "&counter=3&encoder=steam"));
-  EXPECT_EQ(steam.type, EntryType::Steam);
-  EXPECT_EQ(entryFromLink(totp("a", "&encoder=Steam")).type, EntryType::Totp);
-
-  EXPECT_THAT([] { (void)entryFromLink(totp("a", "&encoder=steam&algorithm=SHA256")); },
-              ::testing::ThrowsMessage<UserError>(
-                  HasSubstr("Steam requires SHA1 and a 30-second period")));
-  // Readable link, but a key over the stored bound of 1024 characters.
-  const std::string longKey(1040, 'A');
-  EXPECT_THROW((void)entryFromLink("otpauth://totp/a?secret=" + longKey), UserError);
-  // The largest counter a link allows is one above what an entry stores.
-  EXPECT_THROW((void)entryFromLink(hotp("a", "&counter=9007199254740991")), UserError);
-  EXPECT_EQ(entryFromLink(hotp("a", "&counter=9007199254740990")).counter,
-            9007199254740990);
+OtpLink sampleLink(EntryType type, std::string issuer, std::string account) {
+  OtpLink link;
+  link.issuer = std::move(issuer);
+  link.account = std::move(account);
+  link.secret = std::string(kKey);
+  link.code = {type, EntryAlgorithm::Sha256, 8, 60, 0};
+  if (type == EntryType::Steam) link.code.algorithm = EntryAlgorithm::Sha1, link.code.period = 30;
+  if (type == EntryType::Hotp) link.code.counter = 42;
+  return link;
 }
 
-Entry sampleEntry(EntryType type, std::string issuer, std::string account) {
-  PartialEntry p;
-  p.secret = std::string(kKey);
-  p.type = type;
-  p.issuer = std::move(issuer);
-  p.account = std::move(account);
-  p.algorithm = EntryAlgorithm::Sha256;
-  p.digits = 8;
-  p.period = 60;
-  if (type == EntryType::Steam) p.algorithm = EntryAlgorithm::Sha1, p.period = 30;
-  if (type == EntryType::Hotp) p.counter = 42;
-  p.alias = "nick";
-  p.note = "recovery 1234";
-  p.tags = std::vector<std::string>{"work"};
-  p.favorite = true;
-  return makeEntry(p);
-}
-
-TEST(BuildLink, ExactEncoding) {
-  EXPECT_EQ(buildOtpauthLink(sampleEntry(EntryType::Totp, "ACME Co", "alice@example.com")),
+TEST(WriteLink, ExactEncoding) {
+  EXPECT_EQ(writeOtpauthLink(sampleLink(EntryType::Totp, "ACME Co", "alice@example.com")),
             "otpauth://totp/ACME%20Co%3Aalice%40example.com?secret=" + std::string(kKey) +
                 "&issuer=ACME+Co&algorithm=SHA256&digits=8&period=60");
-  EXPECT_EQ(buildOtpauthLink(sampleEntry(EntryType::Hotp, "", "a!~*'()b \u00e9")),
+  EXPECT_EQ(writeOtpauthLink(sampleLink(EntryType::Hotp, "", "a!~*'()b \u00e9")),
             "otpauth://hotp/a!~*'()b%20%C3%A9?secret=" + std::string(kKey) +
                 "&issuer=&algorithm=SHA256&digits=8&period=60&counter=42");
-  EXPECT_EQ(buildOtpauthLink(sampleEntry(EntryType::Steam, "x*y-._~+&=", "z")),
+  EXPECT_EQ(writeOtpauthLink(sampleLink(EntryType::Steam, "x*y-._~+&=", "z")),
             "otpauth://totp/x*y-._~%2B%26%3D%3Az?secret=" + std::string(kKey) +
                 "&issuer=x*y-._%7E%2B%26%3D&algorithm=SHA1&digits=8&period=30&encoder=steam");
 }
 
-TEST(BuildLink, RoundTripKeepsTheSetup) {
-  for (const Entry& e :
-       {sampleEntry(EntryType::Totp, "ACME Co", "alice@example.com"),
-        sampleEntry(EntryType::Hotp, "", "bob"), sampleEntry(EntryType::Steam, "Steam", "c"),
-        sampleEntry(EntryType::Totp, "\u00c9cole+%20", "\u2603 & = ? # /")}) {
-    const Entry back = entryFromLink(buildOtpauthLink(e));
-    EXPECT_EQ(back.issuer, e.issuer);
-    EXPECT_EQ(back.account, e.account);
-    EXPECT_TRUE(sameSecret(back, e));
-    EXPECT_EQ(back.counter, e.counter);
-    EXPECT_EQ(back.note, "");  // never written into a link
-    EXPECT_FALSE(back.alias);
-    EXPECT_TRUE(back.tags.empty());
-  }
-}
-
-TEST(BuildLink, ColonInIssuerBecomesAConflict) {
-  const Entry back = entryFromLink(buildOtpauthLink(sampleEntry(EntryType::Totp, "A:B", "c")));
-  EXPECT_EQ(back.issuer, "A:B");
-  EXPECT_EQ(back.account, "B:c");
-  EXPECT_EQ(back.note, "The label says A, the issuer says A:B: using A:B.");
-}
-
-TEST(BuildLink, RefusesTextThatIsNotUtf8) {
-  Entry e = sampleEntry(EntryType::Totp, "A", "b");
-  e.account = "\xed\xa0\x80";  // a lone surrogate in UTF-8 form
-  EXPECT_THROW((void)buildOtpauthLink(e), UserError);
+TEST(WriteLink, RefusesTextThatIsNotUtf8) {
+  OtpLink link = sampleLink(EntryType::Totp, "A", "b");
+  link.account = "\xed\xa0\x80";  // a lone surrogate in UTF-8 form
+  EXPECT_THROW((void)writeOtpauthLink(link), UserError);
+  link.account = "b";
+  link.issuer = "\xff";
+  EXPECT_THROW((void)writeOtpauthLink(link), UserError);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "transfer/import.h"
 #include "transfer/plaintext_export.h"
 #include "transfer_support.h"

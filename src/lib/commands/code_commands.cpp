@@ -3,6 +3,7 @@
 #include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
 #include "otp/codes.h"
+#include "vault/entry_codes.h"
 
 namespace qiro::host::commands {
 

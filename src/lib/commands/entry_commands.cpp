@@ -1,7 +1,7 @@
 // The editor's commands (save, a link's fields) and the transfer QR code of one account.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "otp/otpauth.h"
+#include "vault/entry_link.h"
 #include "qr/transfer_image.h"
 #include "vault/entry_form.h"
 #include "base/secure.h"
