@@ -131,12 +131,12 @@ std::string codeKeepingContext(const CodeParams& params, std::span<const std::ui
     if (params.period < 1) throw std::invalid_argument("period must be positive");
     const double steps = std::floor(seconds / params.period);
     // NaN fails both comparisons and so lands here too.
-    if (!(steps >= 0 && steps <= static_cast<double>(kMaxCodeCounter))) {
+    if (!(steps >= 0 && steps <= static_cast<double>(kMaxWhole))) {
       throw UserError(kInvalidTime);
     }
     counter = static_cast<std::uint64_t>(steps);
   }
-  if (counter > kMaxCodeCounter) throw UserError(kInvalidTime);
+  if (counter > kMaxWhole) throw UserError(kInvalidTime);
 
   if (params.type == EntryType::Steam) {
     // Steam ignores the stored digits and algorithm: always SHA-1 over the full value.
@@ -180,7 +180,7 @@ std::string formatSteamCode(std::uint32_t value) {
 
 std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, int digits,
                      EntryAlgorithm algorithm) {
-  if (counter > kMaxCodeCounter) throw std::invalid_argument("counter above 2^53 - 1");
+  if (counter > kMaxWhole) throw std::invalid_argument("counter above 2^53 - 1");
   if (digits < 5 || digits > 10) throw std::invalid_argument("digits must be 5-10");
   return formatDecimalCode(truncatedHmac(key, counter, algorithm), digits);
 }

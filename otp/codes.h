@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "base/check_result.h"
+#include "base/numbers.h"
 #include "otp/code_params.h"
 
 namespace qiro {
-
-// The largest counter a code can be computed for (2^53 − 1).
-inline constexpr std::uint64_t kMaxCodeCounter = 9007199254740991ULL;
 
 // The 31-bit dynamically truncated HMAC of the counter (RFC 4226 section 5.3). The MAC
 // context of each algorithm is created once per thread and reused; no key stays in it
@@ -28,7 +26,7 @@ std::string formatDecimalCode(std::uint32_t value, int digits);
 std::string formatSteamCode(std::uint32_t value);
 
 // Exactly `digits` (5–10) decimal digits. Throws std::invalid_argument for digits outside
-// 5–10 or a counter above kMaxCodeCounter.
+// 5–10 or a counter above kMaxWhole.
 std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, int digits,
                      EntryAlgorithm algorithm = EntryAlgorithm::Sha1);
 

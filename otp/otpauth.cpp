@@ -9,6 +9,7 @@
 
 #include "otp/base32.h"
 #include "otp/messages.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "base/user_error.h"
 
@@ -16,7 +17,6 @@ namespace qiro {
 namespace {
 
 constexpr std::size_t kMaxLinkLength = 2048;  // UTF-16 code units, after trimming
-constexpr double kMaxWhole = 9007199254740991.0;
 
 template <class T>
 CheckResult<T> failWith(std::string_view key) {
@@ -136,7 +136,7 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   std::int64_t counter = 0;
   if (type == EntryType::Hotp) {
     const auto value = readLinkNumber(firstValue(params, "counter").value_or(""));
-    if (!isWholeIn(value, 0, kMaxWhole)) return failWith<OtpLink>("counter");
+    if (!isWholeIn(value, 0, static_cast<double>(kMaxWhole))) return failWith<OtpLink>("counter");
     counter = static_cast<std::int64_t>(*value);
   }
 

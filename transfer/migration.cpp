@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/base64.h"
+#include "base/numbers.h"
 #include "otp/base32.h"
 #include "otp/messages.h"
 #include "base/text.h"
@@ -24,7 +25,6 @@ std::string_view migrationMessage(std::string_view key) {
 
 namespace {
 
-constexpr double kMaxCounter = 9007199254740991.0;  // 2^53 - 1
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -119,7 +119,7 @@ std::optional<AccountReading> readAccount(std::string_view message) {
   if (algorithm == 4) return skip(otpMessage("md5"));
   if (algorithm > 3) return skip(otpMessage("algorithm"));
   if (digits > 2) return skip(otpMessage("digits"));
-  if (type > 2 || counter > kMaxCounter) return skip(otpMessage("notOtp"));
+  if (type > 2 || counter > static_cast<double>(kMaxWhole)) return skip(otpMessage("notOtp"));
 
   const ProtoField* secretField = first(*fields, 1);
   std::string key;

@@ -12,14 +12,16 @@
 
 #include "otp/base32.h"
 #include "base/json_input.h"
+#include "base/numbers.h"
 #include "base/secure_json.h"
 #include "base/text.h"
 
 namespace qiro {
 namespace {
 
-constexpr double kMaxWhole = 9007199254740991.0;    // 2^53 - 1
-constexpr double kMaxCounter = 9007199254740990.0;  // 2^53 - 2
+// A stored counter stays one below the largest whole number, so that the code after it
+// (the counter advanced by one) can still be computed.
+constexpr double kMaxCounter = static_cast<double>(kMaxWhole - 1);
 constexpr std::size_t kMaxEntries = 10000;
 constexpr std::size_t kMaxShownIssues = 20;
 // A hostile document can fail every check of every entry: past this many the issues are

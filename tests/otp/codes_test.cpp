@@ -143,8 +143,8 @@ TEST(Codes, HotpRefusesOutOfRangeArguments) {
   const auto key = asciiKey(kSeed20);
   EXPECT_THROW((void)hotpCode(key, 0, 4), std::invalid_argument);
   EXPECT_THROW((void)hotpCode(key, 0, 11), std::invalid_argument);
-  EXPECT_THROW((void)hotpCode(key, kMaxCodeCounter + 1, 6), std::invalid_argument);
-  EXPECT_EQ(hotpCode(key, kMaxCodeCounter, 10).size(), 10u);
+  EXPECT_THROW((void)hotpCode(key, kMaxWhole + 1, 6), std::invalid_argument);
+  EXPECT_EQ(hotpCode(key, kMaxWhole, 10).size(), 10u);
 }
 
 }  // namespace
