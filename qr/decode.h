@@ -13,6 +13,13 @@ inline constexpr int kMaxFrameWidth = 1280;
 inline constexpr std::size_t kMaxImageFileBytes = 15728640;
 inline constexpr std::uint64_t kMaxImagePixels = 24000000;
 
+namespace qr_messages {
+inline constexpr const char* kFileTooLarge = "Image exceeds 15 MB";
+inline constexpr const char* kTooManyPixels = "Image is too large";
+inline constexpr const char* kUnreadable = "Cannot read image";
+inline constexpr const char* kNoCode = "No readable QR code found";
+}  // namespace qr_messages
+
 struct FrameSize {
   int width = 0;
   int height = 0;
@@ -37,9 +44,8 @@ struct FrameSize {
                                                       int height);
 
 // The text of the QR code in an image file (PNG, JPEG, WebP, GIF or BMP; of an animation,
-// the first frame). Fails with a UserError
-// carrying one of "Image exceeds 15 MB", "Image is too large", "Cannot read image" or
-// "No readable QR code found". Both limits are checked before any pixel buffer is made.
+// the first frame). Fails with a UserError carrying one of qr_messages. Both limits are
+// checked before any pixel buffer is made.
 [[nodiscard]] std::string readQrImage(std::span<const std::uint8_t> file);
 
 }  // namespace qiro

@@ -7,13 +7,13 @@
 
 namespace qiro {
 
-void imageUnreadable() { throw UserError("Cannot read image"); }
+void imageUnreadable() { throw UserError(qr_messages::kUnreadable); }
 
 void checkImageSize(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) imageUnreadable();
   // Either side alone past the limit also keeps the product from overflowing.
   if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels)
-    throw UserError("Image is too large");
+    throw UserError(qr_messages::kTooManyPixels);
 }
 
 GreyImage::GreyImage(std::uint64_t width, std::uint64_t height)

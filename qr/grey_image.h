@@ -12,7 +12,7 @@ namespace qiro {
 // The one failure of a reader that has no message of its own.
 [[noreturn]] void imageUnreadable();
 
-// Throws "Image is too large" past the pixel limit, "Cannot read image" for an empty size.
+// Throws qr_messages::kTooManyPixels past the pixel limit, kUnreadable for an empty size.
 void checkImageSize(std::uint64_t width, std::uint64_t height);
 
 class GreyImage {

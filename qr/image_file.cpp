@@ -40,16 +40,16 @@ GreyImage readImage(std::span<const std::uint8_t> file) {
 
 std::string readQrImage(std::span<const std::uint8_t> file) {
   try {
-    if (file.size() > kMaxImageFileBytes) throw UserError("Image exceeds 15 MB");
+    if (file.size() > kMaxImageFileBytes) throw UserError(qr_messages::kFileTooLarge);
     GreyImage image = readImage(file);
     auto text = decodeQrGrey(image.pixels(), image.width(), image.height());
-    if (!text) throw UserError("No readable QR code found");
+    if (!text) throw UserError(qr_messages::kNoCode);
     return std::move(*text);
   } catch (const UserError&) {
     throw;
   } catch (const std::exception&) {
     // Out of memory, or a fault inside a decoder: to the user it is an unreadable image.
-    throw UserError("Cannot read image");
+    throw UserError(qr_messages::kUnreadable);
   }
 }
 

@@ -7,6 +7,9 @@
 #include "transfer/import_entry.h"
 
 namespace qiro {
+
+constexpr const char* kUnclosedQuote = "Unclosed CSV quote";
+
 std::vector<CsvRecord> parseCsv(std::string_view text) {
   std::vector<CsvRecord> records;
   CsvRecord record;
@@ -49,9 +52,9 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
     if (i < n && text[i] == '"') {
       ++i;
       while (true) {
-        if (i >= n) throw UserError("Unclosed CSV quote");
+        if (i >= n) throw UserError(kUnclosedQuote);
         const std::size_t quote = text.find('"', i);
-        if (quote == std::string_view::npos) throw UserError("Unclosed CSV quote");
+        if (quote == std::string_view::npos) throw UserError(kUnclosedQuote);
         record.append(text.substr(i, quote - i));
         i = quote + 1;
         if (i < n && text[i] == '"') {

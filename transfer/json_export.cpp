@@ -18,6 +18,18 @@
 namespace qiro {
 namespace {
 
+constexpr const char* kNoSecret = "An imported entry has no secret";
+
+[[noreturn]] void refuseField(std::size_t position, std::string_view field,
+                              std::string_view expected) {
+  throw UserError("Imported account " + std::to_string(position) + ": " + std::string(field) +
+                  " must be " + std::string(expected));
+}
+
+[[noreturn]] void refuseRecord(std::size_t position) {
+  throw UserError("Imported account " + std::to_string(position) + " must be an object");
+}
+
 // Present and not null, false, 0, NaN or empty text.
 template <class J>
 bool isSet(const J* v) {
@@ -66,8 +78,7 @@ class RecordReader {
   }
 
   [[noreturn]] void refuse(const Field& field, std::string_view expected) const {
-    throw UserError("Imported account " + std::to_string(position_) + ": " + field.name +
-                    " must be " + std::string(expected));
+    refuseField(position_, field.name, expected);
   }
 
   std::string text(const Field& field) const {
@@ -97,9 +108,7 @@ enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass };
 template <class J>
 Entry readRecord(Kind kind, std::size_t position, const J& record) {
   using Field = Field<J>;
-  if (!record.is_object()) {
-    throw UserError("Imported account " + std::to_string(position) + " must be an object");
-  }
+  if (!record.is_object()) refuseRecord(position);
   const char* otpName = kind == Kind::Aegis ? "info" : kind == Kind::TwoFas ? "otp" : "";
   const J* otpRecord = *otpName ? member(&record, otpName) : &record;
   RecordReader<J> r(position, record, otpRecord, otpName);
@@ -111,12 +120,12 @@ Entry readRecord(Kind kind, std::size_t position, const J& record) {
 
   const Field ownSecret = r.own("secret");
   const Field otpSecret = r.otp("secret");
-  if (!isSet(otpRecord)) throw UserError("An imported entry has no secret");
+  if (!isSet(otpRecord)) throw UserError(kNoSecret);
   if (*otpName && !otpRecord->is_object()) {
     r.refuse({otpRecord, otpName}, "an object");
   }
   const Field* secret = RecordReader<J>::firstSet({&ownSecret, &otpSecret});
-  if (secret == nullptr) throw UserError("An imported entry has no secret");
+  if (secret == nullptr) throw UserError(kNoSecret);
 
   nlohmann::json partial = nlohmann::json::object();
   // The partial entry carries the setup key: wiped however the record ends.
@@ -198,12 +207,9 @@ Entry readRecord(Kind kind, std::size_t position, const J& record) {
 template <class J>
 std::optional<Entry> readBitwardenItem(std::size_t position, const J& item) {
   const auto refuse = [&](std::string_view field, std::string_view expected) {
-    throw UserError("Imported account " + std::to_string(position) + ": " + std::string(field) +
-                    " must be " + std::string(expected));
+    refuseField(position, field, expected);
   };
-  if (!item.is_object()) {
-    throw UserError("Imported account " + std::to_string(position) + " must be an object");
-  }
+  if (!item.is_object()) refuseRecord(position);
   const J* login = member(&item, "login");
   if (login == nullptr || login->is_null()) return std::nullopt;
   if (!login->is_object()) refuse("login", "an object");

@@ -9,6 +9,9 @@
 #include "base/secure_json.h"
 
 namespace qiro {
+
+namespace msg = action_messages;
+
 namespace {
 
 constexpr std::array<std::pair<VaultActionType, std::string_view>, 11> kTypeNames{{
@@ -53,7 +56,7 @@ void reorder(VaultDocument& doc, const std::vector<std::string>& ids) {
   std::unordered_set<std::string_view> named;
   for (const auto& id : ids) {
     if (!indexById.contains(id) || !named.insert(id).second) {
-      throw UserError("Invalid account order");
+      throw UserError(msg::kBadOrder);
     }
   }
   std::vector<std::size_t> sequence(doc.entries.size());
@@ -75,7 +78,7 @@ void reorder(VaultDocument& doc, const std::vector<std::string>& ids) {
 void put(VaultDocument& doc, const Entry& entry) {
   for (const auto& e : doc.entries) {
     if (e.id != entry.id && sameSecret(e, entry)) {
-      throw UserError("This secret already exists, including in Trash");
+      throw UserError(msg::kSameSecret);
     }
   }
   auto it = std::find_if(doc.entries.begin(), doc.entries.end(),
@@ -225,7 +228,7 @@ VaultAction parseVaultAction(const nlohmann::json& value) {
       const auto& ids = member(value, "ids");
       if (!ids.is_array()) throw UserError("The vault action's ids must be a list");
       for (const auto& id : ids) {
-        if (!id.is_string()) throw UserError("Invalid account order");
+        if (!id.is_string()) throw UserError(msg::kBadOrder);
         a.ids.push_back(id.get<std::string>());
       }
       break;
@@ -275,7 +278,7 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
   if (takesId(action.type)) {
     auto it = std::find_if(next.entries.begin(), next.entries.end(),
                            [&](const Entry& e) { return e.id == action.id; });
-    if (it == next.entries.end()) throw UserError("Account no longer exists");
+    if (it == next.entries.end()) throw UserError(msg::kNoAccount);
     target = &*it;
   }
   switch (action.type) {
@@ -289,7 +292,7 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
       importEntries(next, action.entries);
       break;
     case VaultActionType::Purge:
-      if (!target->deleted) throw UserError("Move this account to Trash first");
+      if (!target->deleted) throw UserError(msg::kNotInTrash);
       next.entries.erase(next.entries.begin() + (target - next.entries.data()));
       break;
     case VaultActionType::Favorite:
@@ -308,7 +311,7 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
       break;
     case VaultActionType::Advance:
       if (target->type != EntryType::Hotp || target->deleted) {
-        throw UserError("Cannot advance this code");
+        throw UserError(msg::kCannotAdvance);
       }
       target->counter += 1;
       break;

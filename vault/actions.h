@@ -10,6 +10,14 @@
 
 namespace qiro {
 
+namespace action_messages {
+inline constexpr const char* kNoAccount = "Account no longer exists";
+inline constexpr const char* kBadOrder = "Invalid account order";
+inline constexpr const char* kSameSecret = "This secret already exists, including in Trash";
+inline constexpr const char* kNotInTrash = "Move this account to Trash first";
+inline constexpr const char* kCannotAdvance = "Cannot advance this code";
+}  // namespace action_messages
+
 enum class VaultActionType {
   Replace,   // data: a whole document (restore of a backup)
   Prefs,     // prefs: an object with some preference fields
@@ -67,10 +75,8 @@ struct VaultAction {
 [[nodiscard]] VaultAction parseVaultAction(const nlohmann::json& value);
 
 // Applies the action to a deep copy of `current` and returns the result, which has passed
-// parseVault. Never changes `current`. Throws UserError with the action's message
-// ("Account no longer exists", "Invalid account order", "This secret already exists,
-// including in Trash", "Move this account to Trash first", "Cannot advance this code") or
-// the ValidationError of the result.
+// parseVault. Never changes `current`. Throws UserError with one of action_messages or the
+// ValidationError of the result.
 [[nodiscard]] VaultDocument applyAction(const VaultDocument& current, const VaultAction& action);
 
 }  // namespace qiro

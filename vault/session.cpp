@@ -26,7 +26,7 @@ bool VaultSession::start() {
     s.storedText = s.store->readCurrent();
   } catch (...) {
     s.ready = false;
-    throw UserError(msg::kCannotOpen);
+    throw UserError(store_messages::kCannotOpen);
   }
   s.hasVault = s.storedText.has_value();
   s.ready = true;
@@ -52,7 +52,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
   bool othersVault = false;
   const auto current = [&] { return s.attempt == attempt; };
   try {
-    if (!s.ready) throw UserError(msg::kCannotOpen);
+    if (!s.ready) throw UserError(store_messages::kCannotOpen);
     if (auto unlocked = s.dispatcher.load()) return vaultView(unlocked->committed()->document());
     // A vault created or changed by another window since start-up is seen.
     if (!s.store) throw UserError(store_messages::kCannotRead);

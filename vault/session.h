@@ -35,7 +35,6 @@
 namespace qiro {
 
 namespace session_messages {
-inline constexpr const char* kCannotOpen = "Cannot read local storage.";
 inline constexpr const char* kCouldNotUnlock = "Could not unlock. Check your passphrase and backup.";
 inline constexpr const char* kCouldNotCreate = "Could not create vault";
 inline constexpr const char* kMismatch = "Passphrases do not match";

@@ -25,6 +25,7 @@ namespace {
 using namespace qiro::host;
 
 constexpr int kStartFailure = 101;
+constexpr std::string_view kCouldNotStart = "Could not start Qiro Auth: ";
 constexpr std::size_t kContextStack = 8388608;  // 8 MiB
 
 struct Startup {
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
   try {
     title_bar_script = titlebarInitScript(kDisplayName);
   } catch (const std::exception& e) {
-    return fail(std::string("Could not start Qiro Auth: ") + e.what());
+    return fail(std::string(kCouldNotStart) + e.what());
   }
 
   // 3. The application: one process per window, no single-instance guard.
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
   // The window's class on X11 is the program name: named after the application id, the
   // window groups under the launcher entry of the same name.
   g_set_prgname(app_id.c_str());
-  if (!gtk_init_check()) return fail("Could not start Qiro Auth: cannot open the display");
+  if (!gtk_init_check()) return fail(std::string(kCouldNotStart) + "cannot open the display");
   refuseHiddenTextBuffers();
   GtkApplication* app = gtk_application_new(app_id.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(onActivate), &startup);
@@ -182,6 +183,6 @@ int main(int argc, char** argv) {
   g_object_unref(app);
   removeSandboxLeftovers();
   // 6. The application could not be built or run.
-  if (!startup.failure.empty()) return fail("Could not start Qiro Auth: " + startup.failure);
+  if (!startup.failure.empty()) return fail(std::string(kCouldNotStart) + startup.failure);
   return status;
 }

@@ -255,9 +255,10 @@ TEST(SessionTest, UnusableStoreMakesStartFail) {
   std::filesystem::create_directories(dir.path());
   std::ofstream(dir.path() / "data") << "a file where the data folder should be";
   VaultSession session(options);
-  EXPECT_EQ(messageOf([&] { (void)session.start(); }), msg::kCannotOpen);
+  EXPECT_EQ(messageOf([&] { (void)session.start(); }), store_messages::kCannotOpen);
   EXPECT_FALSE(session.ready());
-  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }), msg::kCannotOpen);
+  EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }),
+            store_messages::kCannotOpen);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
     const auto id = draft.find("id");
     if (id == draft.end() || !id->is_string()) throw std::invalid_argument("draft.id");
     stored = vault->find(id->get_ref<const std::string&>());
-    if (stored == nullptr) throw UserError("Account no longer exists");
+    if (stored == nullptr) throw UserError(action_messages::kNoAccount);
   }
   Entry entry = entryFromForm(form, stored);
   struct WipeEntry {

@@ -45,7 +45,7 @@ CommandReply qrImage(CommandContext&, CommandCall& call) {
   const std::string data = args::takeText(call.args, "data");
   // The limit holds before anything is decoded, by the size the text stands for.
   const auto size = base64::decodedSize(data);
-  if (size && *size > kMaxImageFileBytes) throw UserError("Image exceeds 15 MB");
+  if (size && *size > kMaxImageFileBytes) throw UserError(qr_messages::kFileTooLarge);
   SecureBytes bytes;
   if (!size || !base64::decode(data, bytes)) throw std::invalid_argument("data is not base64");
   return nlohmann::json(readQrImage(bytes));

@@ -54,7 +54,7 @@ CommandOutcome::~CommandOutcome() {
 
 const Entry& liveEntry(const CommittedVault& vault, std::string_view id) {
   const Entry* entry = vault.find(id);
-  if (entry == nullptr) throw UserError("Account no longer exists");
+  if (entry == nullptr) throw UserError(action_messages::kNoAccount);
   if (entry->deleted) throw std::invalid_argument("the account is in the Trash");
   return *entry;
 }
