@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "otp/messages.h"
+#include "tests/otp/setup_links.h"
 #include "base/user_error.h"
 
 namespace qiro {
 namespace {
 
-constexpr std::string_view kKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
-
-std::string totp(std::string_view label, std::string_view query) {
-  return "otpauth://totp/" + std::string(label) + "?secret=" + std::string(kKey) +
-         std::string(query);
-}
-std::string hotp(std::string_view label, std::string_view query) {
-  return "otpauth://hotp/" + std::string(label) + "?secret=" + std::string(kKey) +
-         std::string(query);
-}
+using test::hotp;
+using test::kKey;
+using test::totp;
 
 // A link padded to an exact length (UTF-16 units) with an ignored parameter.
 std::string linkOfLength(std::size_t length) {

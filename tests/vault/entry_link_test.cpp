@@ -5,24 +5,18 @@
 
 #include "base/user_error.h"
 #include "otp/messages.h"
+#include "tests/otp/setup_links.h"
 
 namespace qiro {
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr std::string_view kKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+using test::hotp;
+using test::kKey;
+using test::totp;
 const std::string kConflict =
     "The label says Example, the issuer says example: using example.";
-
-std::string totp(std::string_view label, std::string_view query) {
-  return "otpauth://totp/" + std::string(label) + "?secret=" + std::string(kKey) +
-         std::string(query);
-}
-std::string hotp(std::string_view label, std::string_view query) {
-  return "otpauth://hotp/" + std::string(label) + "?secret=" + std::string(kKey) +
-         std::string(query);
-}
 
 TEST(EntryFromLink, SteamLinks) {
   const Entry e = entryFromLink("steam://gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
