@@ -28,9 +28,7 @@ const CommittedVault::Index& CommittedVault::index() const {
     index->keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       index->byId.emplace(entries[i].id, i);
-      std::vector<std::uint8_t> decoded = decodeBase32(entries[i].secret);
-      index->keys.emplace_back(decoded.begin(), decoded.end());
-      secureWipe(decoded.data(), decoded.size());
+      index->keys.push_back(decodeBase32Key(entries[i].secret));
     }
     index_ = std::move(index);
   });
