@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 runs=${QIRO_BENCH_RUNS:-15}
 scripts/install-deps.sh --test
 scripts/install-ui-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF -DQIRO_WERROR=ON >/dev/null
 cmake --build build/release -j "$(nproc)"
 out=build/bench-startup
 mkdir -p "$out"
