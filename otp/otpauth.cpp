@@ -294,7 +294,11 @@ OtpLink readSetupLink(std::string_view text) {
   }
   auto read = readLink(trimmed);
   if (!read.ok) throw UserError(read.why);
-  if (read.payload.encoder == "steam") read.payload.code.type = EntryType::Steam;
+  if (read.payload.encoder == "steam") {
+    // A Steam code has no counter; an hotp link's would be kept but never written back.
+    read.payload.code.type = EntryType::Steam;
+    read.payload.code.counter = 0;
+  }
   return std::move(read.payload);
 }
 

@@ -202,7 +202,9 @@ TEST(SetupLinks, SteamFormsAndEncoder) {
   EXPECT_EQ(steam.secret, kKey);
   EXPECT_EQ(steam.issuer, "");
   EXPECT_EQ(steam.code, (CodeParams{EntryType::Steam}));
-  EXPECT_EQ(readSetupLink(hotp("a", "&counter=3&encoder=steam")).code.type, EntryType::Steam);
+  const OtpLink fromHotp = readSetupLink(hotp("a", "&counter=3&encoder=steam"));
+  EXPECT_EQ(fromHotp.code, (CodeParams{EntryType::Steam}));
+  EXPECT_EQ(readSetupLink(writeOtpauthLink(fromHotp)).code, fromHotp.code);
   const OtpLink other = readSetupLink(totp("a", "&encoder=Steam"));
   EXPECT_EQ(other.code.type, EntryType::Totp);
   EXPECT_EQ(other.encoder, "Steam");
