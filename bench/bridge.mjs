@@ -2,8 +2,9 @@
 // work, call by call: the program (test build) writes the core's time of each timed command
 // to a file (`--core-times=`), and the page times the whole call around it.
 //   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
-//   goal qr_frame:   one 1280 × 720 camera frame with a code through `decodeFrame` (greyed and
-//                    sent as luminance, decoded on the QR lane) against the core's decode.
+//   goal camera_frame: one 1280 × 720 camera frame as the scanner takes it: drawn from its
+//                    source into the scanner's canvas, read back, greyed, sent as luminance
+//                    and decoded on the QR lane; against the core's decode of that frame.
 //
 //   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/bridge.mjs   (a test build)
 import { randomBytes } from "node:crypto";
@@ -90,9 +91,14 @@ try {
       const fill = g.createLinearGradient(0, 0, 1280, 720);
       fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
       g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
-      window.__benchFrames = { empty: g.getImageData(0, 0, 1280, 720) };
+      const empty = document.createElement("canvas");
+      empty.width = 1280; empty.height = 720;
+      empty.getContext("2d").drawImage(canvas, 0, 0);
       g.drawImage(image, 500, 200);
-      window.__benchFrames.code = g.getImageData(0, 0, 1280, 720);
+      // The scanner's own canvas, read back as it is each frame.
+      const scan = document.createElement("canvas");
+      scan.width = 1280; scan.height = 720;
+      window.__benchFrames = { empty, code: canvas, scan: scan.getContext("2d", { willReadFrequently: true }) };
       done(true);
     };
     image.src = png;`, [transfer.value.png]);
@@ -100,12 +106,14 @@ try {
   const decode = (which, found) => sideBySide(file, "auth_qr_decode", () => app.executeAsync(`
     const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
     const t0 = performance.now();
-    window.__qiroE2E.bridge.decodeFrame(window.__benchFrames[which])
+    const g = window.__benchFrames.scan;
+    g.drawImage(window.__benchFrames[which], 0, 0);
+    window.__qiroE2E.bridge.decodeFrame(g.getImageData(0, 0, 1280, 720))
       .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
   const empty = await decode("empty", false);
   const code = await decode("code", true);
-  console.log(`qr_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
-  console.log(`goal qr_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
+  console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
+  console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
 } finally {
   await app.close();
   await removeProfile(profile);
