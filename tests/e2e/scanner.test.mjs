@@ -155,26 +155,16 @@ describe("camera scanner", { concurrency: false }, () => {
     await watchCamera(app, null);
     await openScanner(app, "Scan QR");
     await waitScanner(app, (x) => x.guide, "scanning");
-    // The page starts afresh when the vault locks: what happened before is kept in the tab's
-    // session storage.
-    await app.execute(`
-      sessionStorage.removeItem("qiro-e2e-camera");
-      document.addEventListener("visibilitychange", () => {
-        if (!document.hidden) return;
-        const open = !!document.querySelector("section[aria-label='Scan QR code']");
-        sessionStorage.setItem("qiro-e2e-camera", JSON.stringify({ open, tracks: window.__qiroTracks.map((t) => t.readyState) }));
-      });`);
+    await recordCameraOn(app, "visibilitychange");
     // Nothing is asked of the page while the window is minimised (a hidden page paints nothing).
     await app.minimize();
     await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
     // Time for the toolkit and then the web process to hear of it on a busy machine.
     await sleep(3000);
     await app.activate();
-    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]") && !document.querySelector("section[aria-label='Scan QR code']")`),
-      { timeout: 30000, message: "the lock screen without a scanner" });
     // The scanner's own listener ran first: by the time the page heard of the hidden window,
     // the scanner was gone and its camera released.
-    assert.deepEqual(JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`)), { open: false, tracks: ["ended"] });
+    assert.deepEqual(await cameraAtLock(app), { open: false, tracks: ["ended"] });
     await unlock(app);
   }));
 
@@ -183,20 +173,33 @@ describe("camera scanner", { concurrency: false }, () => {
     await press(app, ".qiro-rail-button[aria-label='New entry']");
     await openScanner(app, "Scan QR with camera");
     await waitScanner(app, (x) => x.guide, "scanning");
-    // A lock starts the page afresh; what the page held as it went is kept in session storage.
-    await app.execute(`
-      sessionStorage.removeItem("qiro-e2e-camera");
-      addEventListener("pagehide", () => {
-        const open = !!document.querySelector("section[aria-label='Scan QR code']");
-        sessionStorage.setItem("qiro-e2e-camera", JSON.stringify({ open, tracks: window.__qiroTracks.map((t) => t.readyState) }));
-      });`);
+    await recordCameraOn(app, "pagehide");
     await app.key("ctrl+shift+l");
-    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]") && !document.querySelector("section[aria-label='Scan QR code']")`),
-      { timeout: 30000, message: "the lock screen without a scanner" });
-    assert.deepEqual(JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`)), { open: false, tracks: ["ended"] });
+    assert.deepEqual(await cameraAtLock(app), { open: false, tracks: ["ended"] });
     await unlock(app);
   }));
 });
+
+// The page starts afresh when the vault locks: whether the scanner was open, and its tracks'
+// states, when `event` told the page it was going (hidden, or unloaded) are kept in the
+// tab's session storage.
+function recordCameraOn(app, event) {
+  return app.execute(`
+    sessionStorage.removeItem("qiro-e2e-camera");
+    const record = () => {
+      const open = !!document.querySelector("section[aria-label='Scan QR code']");
+      sessionStorage.setItem("qiro-e2e-camera", JSON.stringify({ open, tracks: window.__qiroTracks.map((t) => t.readyState) }));
+    };
+    if (arguments[0] === "visibilitychange") document.addEventListener("visibilitychange", () => document.hidden && record());
+    else addEventListener(arguments[0], record);`, [event]);
+}
+
+// Waits for the lock screen (without a scanner) and returns what was recorded on the way.
+async function cameraAtLock(app) {
+  await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]") && !document.querySelector("section[aria-label='Scan QR code']")`),
+    { timeout: 30000, message: "the lock screen without a scanner" });
+  return JSON.parse(await app.execute(`return sessionStorage.getItem("qiro-e2e-camera")`));
+}
 
 // The vault is still there after the lock: unlock it.
 async function unlock(app) {

@@ -3,7 +3,6 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
-import { setTimeout as sleep } from "node:timers/promises";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 
 const axeSource = readFile(createRequire(import.meta.url).resolve("../../ui/node_modules/axe-core/axe.min.js"), "utf8");
