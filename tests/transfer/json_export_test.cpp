@@ -354,5 +354,93 @@ TEST(ReadJsonExport, ReadsTenThousandAccountsAndRefusesMore) {
   EXPECT_EQ(jsonError({{"items", items}}), "Too many accounts");
 }
 
+// A record's tags past what an entry may hold are not all kept while the record is read;
+// the outcome must be the one the whole list gives.
+TEST(ReadJsonExport, JudgesLongTagListsWhole) {
+  // `count` tags "a", with the given items in place of some.
+  const auto tags = [](std::size_t count, const std::vector<std::pair<std::size_t, std::string>>&
+                                              items = {}) {
+    std::vector<std::string> list(count, R"("a")");
+    for (const auto& [at, item] : items) list[at] = item;
+    std::string text = "[";
+    for (const std::string& item : list) text += (text.size() > 1 ? "," : "") + item;
+    return text + "]";
+  };
+  const auto record = [](const std::string& members) {
+    return R"([{"secret":"JBSWY3DPEHPK3PXP",)" + members + "}]";
+  };
+  const std::string tooMany = "tags must have at most 50 tags";
+  const auto badTag = [](std::size_t at) {
+    return "\ntags[" + std::to_string(at) + "] must be text of 1 to 80 characters";
+  };
+  const std::string longest = '"' + std::string(80, 'x') + '"';
+  const std::string tooLong = '"' + std::string(81, 'x') + '"';
+  std::string wide;  // 41 characters outside the basic plane: 82 UTF-16 units
+  for (int i = 0; i < 41; ++i) wide += "\U0001F600";
+  std::vector<std::pair<std::size_t, std::string>> everyOther;
+  for (std::size_t i = 0; i < 3000; i += 2) everyOther.emplace_back(i, "null");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string result;  // the tags read, joined by commas, or the message
+  };
+  const Case cases[] = {
+      {"fifty", record(R"("tags":)" + tags(50)), "a" + [] {
+         std::string rest;
+         for (int i = 1; i < 50; ++i) rest += ",a";
+         return rest;
+       }()},
+      {"fifty-one", record(R"("tags":)" + tags(51)), tooMany},
+      {"a hundred thousand", record(R"("tags":)" + tags(100000)), tooMany},
+      {"bad items before and after the fiftieth",
+       record(R"("tags":)" + tags(3000, {{3, R"("")"},
+                                         {49, "5"},
+                                         {50, tooLong},
+                                         {51, longest},
+                                         {70, "[[1,2],{}]"},
+                                         {120, R"({"x":[1]})"},
+                                         {150, '"' + wide + '"'},
+                                         {151, '"' + wide.substr(4) + '"'},
+                                         {2999, "null"}})),
+       tooMany + badTag(3) + badTag(49) + badTag(50) + badTag(70) + badTag(120) + badTag(150) +
+           badTag(2999)},
+      {"every other item bad", record(R"("tags":)" + tags(3000, everyOther)),
+       [] {
+         std::string why = "tags must have at most 50 tags";
+         for (std::size_t i = 0; i < 38; i += 2) {
+           why += "\ntags[" + std::to_string(i) + "] must be text of 1 to 80 characters";
+         }
+         return why + "\n\u2026 and 1481 more problems";
+       }()},
+      {"with a Steam rule broken after them",
+       record(R"("type":"steam","period":60,"tags":)" + tags(400, {{300, "1"}})),
+       tooMany + badTag(300) + "\nSteam requires SHA1 and a 30-second period"},
+      {"a bad secret first", R"([{"secret":"JBSWY3DPEHPK","tags":)" + tags(400) + "}]",
+       "The secret is too short (under 80 bits)."},
+      {"a later list in its place", record(R"("tags":)" + tags(400) + R"(,"tags":["b","c"])"),
+       "b,c"},
+      {"in place of a short list", record(R"("tags":["b"],"tags":)" + tags(400)), tooMany},
+      {"in place of no list", record(R"("tags":1,"tags":)" + tags(400)), tooMany},
+      {"replaced by no list", record(R"("tags":)" + tags(400) + R"(,"tags":{"a":[]})"), ""},
+      {"beside a link", R"([{"otpauth":"otpauth://totp/A?secret=JBSWY3DPEHPK3PXP","tags":)" +
+                            tags(400) + "}]",
+       ""},
+      {"in the second record",
+       R"([{"secret":"JBSWY3DPEHPK3PXP","tags":["b"]},{"secret":"JBSWY3DPEHPK3PXP","tags":)" +
+           tags(400, {{399, "[]"}}) + "}]",
+       tooMany + badTag(399)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string result;
+    const std::string why = test::messageOf([&] {
+      for (const Entry& e : readText(c.text)) {
+        for (const std::string& tag : e.tags) result += (result.empty() ? "" : ",") + tag;
+      }
+    });
+    EXPECT_EQ(why.empty() ? result : why, c.result);
+  }
+}
+
 }  // namespace
 }  // namespace qiro
