@@ -114,8 +114,8 @@ class BoundedDomSax {
 
 // Hands each item of one list to `read` as a tree of its own, freed before the next item is
 // built. The list is the `ordinal`-th to open in the text (0 is the first); parsing stops
-// where it closes.
-template <class J, class Read>
+// where it closes. `Builder` turns the item's events into its tree.
+template <class J, class Read, class Builder>
 class ListItemSax {
  public:
   ListItemSax(std::size_t ordinal, Read& read) : ordinal_(ordinal), read_(read) {}
@@ -194,12 +194,16 @@ class ListItemSax {
   }
 
   bool deliver() {
-    dom_.reset();
     try {
-      read_(std::as_const(item_));
+      if constexpr (std::is_invocable_v<Read&, const J&, const Builder&>) {
+        read_(std::as_const(item_), std::as_const(*dom_));
+      } else {
+        read_(std::as_const(item_));
+      }
     } catch (...) {
       error_ = std::current_exception();
     }
+    dom_.reset();
     item_ = J();
     return !error_;
   }
@@ -210,7 +214,7 @@ class ListItemSax {
   std::size_t depth_ = 0;
   std::size_t listDepth_ = 0;  // 0 until the list opens
   J item_;
-  std::optional<nlohmann::detail::json_sax_dom_parser<J>> dom_;  // set while an item is built
+  std::optional<Builder> dom_;  // set while an item is built
   bool finished_ = false;
   std::exception_ptr error_;
 };
@@ -237,10 +241,12 @@ template <class J = nlohmann::json>
 // Reads the items of the `ordinal`-th list to open in `text` (0 is the first) one at a time:
 // each is built as a tree of its own, given to `read`, and freed before the next one, so a
 // long list never stands whole in memory. `text` must already be known to be JSON within
-// kMaxJsonDepth; whatever `read` throws stops the reading and is thrown on.
-template <class J, class Read>
+// kMaxJsonDepth; whatever `read` throws stops the reading and is thrown on. A `Builder` of
+// its own (constructed as nlohmann's tree builder is) may leave out of the tree what the
+// reader never looks at; `read` may then take it as a second argument.
+template <class J, class Builder = nlohmann::detail::json_sax_dom_parser<J>, class Read>
 void readListItems(std::string_view text, std::size_t ordinal, Read&& read) {
-  json_input_detail::ListItemSax<J, std::remove_reference_t<Read>> sax(ordinal, read);
+  json_input_detail::ListItemSax<J, std::remove_reference_t<Read>, Builder> sax(ordinal, read);
   (void)J::sax_parse(text, &sax, nlohmann::json::input_format_t::json, /*strict=*/false,
                      /*ignore_comments=*/false);
   if (sax.error()) std::rethrow_exception(sax.error());

@@ -84,6 +84,12 @@ int main() {
                    repeated(R"("a",)", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)",
                             R"("a"]}])"),
                    import});
+  cases.push_back({"JSON export, one record's tag lists",
+                   repeated("[],", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)", "[]]}]"),
+                   import});
+  cases.push_back({"JSON export, one record's other list",
+                   repeated(R"("a",)", importSize, R"({"services":[{"otp":{"x":[)", R"("a"]}}]})"),
+                   import});
   cases.push_back({"JSON list of empty lists", repeated("[],", importSize, "[", "[]]"), import});
   cases.push_back({"JSON list of empty objects", repeated("{},", importSize, "[", "{}]"), import});
   // A decrypted backup (the key is the user's, the text anyone's).

@@ -10,6 +10,7 @@
 #include "vault/entry_link.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "transfer/export_record.h"
 #include "transfer/import.h"
 #include "transfer/import_entry.h"
 #include "base/json_input.h"
@@ -106,7 +107,7 @@ class RecordReader {
 enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass };
 
 template <class J>
-Entry readRecord(Kind kind, std::size_t position, const J& record) {
+Entry readRecord(Kind kind, std::size_t position, const J& record, const TagOverflow& overflow) {
   using Field = Field<J>;
   if (!record.is_object()) refuseRecord(position);
   const char* otpName = kind == Kind::Aegis ? "info" : kind == Kind::TwoFas ? "otp" : "";
@@ -200,7 +201,7 @@ Entry readRecord(Kind kind, std::size_t position, const J& record) {
   partial["tags"] = tags.value != nullptr && tags.value->is_array() ? nlohmann::json(*tags.value)
                                                                     : nlohmann::json::array();
 
-  return makeEntry(partial);
+  return makeEntryWithTags(partial, overflow);
 }
 
 // A Bitwarden item: its login's `totp` holds a link or a bare setup key.
@@ -368,9 +369,10 @@ class ExportSurvey {
 };
 
 // A Bitwarden item without a code is skipped; every other record is an entry or refused.
-std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const WipingJson& record) {
+std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const WipingJson& record,
+                                   const RecordBuilder& built) {
   if (kind == Kind::Bitwarden) return readBitwardenItem(position, record);
-  return readRecord(kind, position, record);
+  return readRecord(kind, position, record, built.tagOverflow());
 }
 
 }  // namespace
@@ -387,8 +389,9 @@ std::optional<std::vector<Entry>> readJsonExport(std::string_view text) {
   const WipeOnFailure wipe(entries);
   std::size_t position = 0;
   // Refused as soon as the count passes the bound, not after reading every record.
-  readListItems<WipingJson>(text, records.list, [&](const WipingJson& record) {
-    auto entry = readAnyRecord(records.kind, ++position, record);
+  readListItems<WipingJson, RecordBuilder>(
+      text, records.list, [&](const WipingJson& record, const RecordBuilder& built) {
+    auto entry = readAnyRecord(records.kind, ++position, record, built);
     if (!entry) return;
     if (entries.size() == kMaxExportAccounts) {
       wipeEntry(*entry);

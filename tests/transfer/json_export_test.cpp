@@ -379,6 +379,8 @@ TEST(ReadJsonExport, JudgesLongTagListsWhole) {
   for (int i = 0; i < 41; ++i) wide += "\U0001F600";
   std::vector<std::pair<std::size_t, std::string>> everyOther;
   for (std::size_t i = 0; i < 3000; i += 2) everyOther.emplace_back(i, "null");
+  std::vector<std::pair<std::size_t, std::string>> lateNulls;
+  for (std::size_t i = 100; i < 3000; ++i) lateNulls.emplace_back(i, "null");
   struct Case {
     const char* name;
     std::string text;
@@ -411,6 +413,14 @@ TEST(ReadJsonExport, JudgesLongTagListsWhole) {
            why += "\ntags[" + std::to_string(i) + "] must be text of 1 to 80 characters";
          }
          return why + "\n\u2026 and 1481 more problems";
+       }()},
+      {"bad items only after the fiftieth", record(R"("tags":)" + tags(3000, lateNulls)),
+       [] {
+         std::string why = "tags must have at most 50 tags";
+         for (std::size_t i = 100; i < 119; ++i) {
+           why += "\ntags[" + std::to_string(i) + "] must be text of 1 to 80 characters";
+         }
+         return why + "\n\u2026 and 2881 more problems";
        }()},
       {"with a Steam rule broken after them",
        record(R"("type":"steam","period":60,"tags":)" + tags(400, {{300, "1"}})),
