@@ -1,0 +1,88 @@
+// Reading and checking whole documents and single entries: from JSON text, from a parsed
+// tree, and as built in memory. All three judge by the same field rules.
+#include <string>
+#include <unordered_set>
+
+#include "base/json_input.h"
+#include "base/secure_json.h"
+#include "vault/checker.h"
+#include "vault/document.h"
+#include "vault/document_builder.h"
+#include "vault/field_rules.h"
+
+namespace qiro {
+namespace {
+
+namespace msg = rule_messages;
+
+constexpr const char* kVaultTooDeep = "The vault is nested too deeply (more than 64 levels)";
+
+template <class J>
+VaultDocument readDocumentTree(const J& value) {
+  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/false);
+  readTree(value, builder);
+  return builder.document();
+}
+
+template <class J>
+Entry readEntryTree(const J& value) {
+  DocumentBuilder builder(DocumentBuilder::Root::Entry, /*sortUnknown=*/false);
+  readTree(value, builder);
+  return builder.entry();
+}
+
+}  // namespace
+
+VaultDocument parseVault(const nlohmann::json& value) { return readDocumentTree(value); }
+VaultDocument parseVault(const nlohmann::ordered_json& value) { return readDocumentTree(value); }
+
+VaultDocument parseVault(std::string_view jsonText) {
+  // The text is a decrypted vault: the tree wipes every text of it when freed. The entries
+  // are counted while the text is read, so that a document over the bound is refused before
+  // a million entries are built.
+  WipingJson value;
+  const JsonListBound entries{"entries", kMaxEntries};
+  try {
+    value = parseBoundedJson<WipingJson>(jsonText, kVaultTooDeep, /*exceptions=*/false, &entries);
+  } catch (const JsonListTooLong&) {
+    raiseOne("entries", "entries " + std::string(msg::kTooManyEntries));
+  } catch (const UserError& e) {
+    raiseOne("", e.what());
+  }
+  if (value.is_discarded()) {
+    raiseOne("", "The vault is not valid JSON");
+  }
+  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/false);
+  readTree(value, builder);
+  return builder.document();
+}
+
+Entry parseEntry(const nlohmann::json& value) { return readEntryTree(value); }
+Entry parseEntry(const nlohmann::ordered_json& value) { return readEntryTree(value); }
+
+void validateEntry(const Entry& entry) {
+  Checker checker;
+  checkEntryValues(entry, "", checker);
+  if (!checker.empty()) checker.raise();
+}
+
+void validateVault(const VaultDocument& d) {
+  Checker checker;
+  if (d.version != 1) checker.must("version", msg::kVersion);
+  if (d.entries.size() > kMaxEntries) {
+    checker.must("entries", msg::kTooManyEntries);
+    checker.raise();
+  }
+  for (std::size_t i = 0; i < d.entries.size(); ++i) {
+    checkEntryValues(d.entries[i], indexPath("entries", i), checker);
+  }
+  checkPrefsValues(d.prefs, "prefs", checker);
+  if (!checker.empty()) checker.raise();
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(d.entries.size());
+  for (const auto& e : d.entries) {
+    if (!ids.insert(e.id).second) raiseOne("entries", std::string(msg::kDuplicateIds));
+  }
+}
+
+}  // namespace qiro
