@@ -548,11 +548,3 @@ void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder) {
 }
 
 }  // namespace qiro
-
-namespace qiro {
-
-void readTree(const WipingJson& value, DocumentBuilder& builder) {
-  TreeWalk<WipingJson>(builder).read(value);
-}
-
-}  // namespace qiro

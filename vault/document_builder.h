@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/secure_json.h"
 #include "vault/document.h"
 
 namespace qiro {
@@ -48,6 +47,5 @@ class DocumentBuilder {
 // a refusal of the whole list still names a wrong version before it.
 void readTree(const nlohmann::json& value, DocumentBuilder& builder);
 void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder);
-void readTree(const WipingJson& value, DocumentBuilder& builder);
 
 }  // namespace qiro

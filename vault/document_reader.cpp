@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "base/json_input.h"
-#include "base/secure_json.h"
 #include "vault/checker.h"
 #include "vault/document.h"
 #include "vault/document_builder.h"
 #include "vault/field_rules.h"
+#include "vault/json_text.h"
 
 namespace qiro {
 namespace {
@@ -37,23 +37,22 @@ VaultDocument parseVault(const nlohmann::json& value) { return readDocumentTree(
 VaultDocument parseVault(const nlohmann::ordered_json& value) { return readDocumentTree(value); }
 
 VaultDocument parseVault(std::string_view jsonText) {
-  // The text is a decrypted vault: the tree wipes every text of it when freed. The entries
-  // are counted while the text is read, so that a document over the bound is refused before
-  // a million entries are built.
-  WipingJson value;
-  const JsonListBound entries{"entries", kMaxEntries};
+  // Read as it goes, straight into the document: the text is a decrypted vault, and a tree
+  // of it would hold a second copy of every secret and many times its size. The entries are
+  // counted as they come, so a document over the bound stops at the first entry too many.
+  static constexpr JsonListBound kEntries{"entries", kMaxEntries};
+  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/true);
   try {
-    value = parseBoundedJson<WipingJson>(jsonText, kVaultTooDeep, /*exceptions=*/false, &entries);
-  } catch (const JsonListTooLong&) {
-    raiseOne("entries", "entries " + std::string(msg::kTooManyEntries));
-  } catch (const UserError& e) {
-    raiseOne("", e.what());
-  }
-  if (value.is_discarded()) {
+    readJsonText(jsonText, builder, kEntries);
+  } catch (const JsonTextError& e) {
+    switch (e.fault) {
+      case JsonTextError::Fault::TooDeep: raiseOne("", kVaultTooDeep);
+      case JsonTextError::Fault::TooLong:
+        raiseOne("entries", "entries " + std::string(msg::kTooManyEntries));
+      case JsonTextError::Fault::Syntax: break;
+    }
     raiseOne("", "The vault is not valid JSON");
   }
-  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/false);
-  readTree(value, builder);
   return builder.document();
 }
 
