@@ -7,6 +7,7 @@
 #include "base/private_folder.h"
 #include "lib/assets.h"
 #include "lib/bridge.h"
+#include "lib/compositing.h"
 #include "lib/csp.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
@@ -123,6 +124,7 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
             main->label == kMainWindowLabel && uri != nullptr && isAssetOrigin(uri);
   }
   if (allow) {
+    compositeNow(view);
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -130,11 +132,12 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   return TRUE;
 }
 
-void onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, Attached* attached) {
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Attached* attached) {
   // A reload or navigation ends the page that unlocked: its key goes with it.
   if (event == WEBKIT_LOAD_STARTED && attached->bridge != nullptr) {
     attached->bridge->pageDiscarded();
   }
+  if (event == WEBKIT_LOAD_FINISHED) compositeAfterFirstFrames(view);
 }
 
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -181,6 +184,7 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  paintFirstFramesPlain(settings);
   if (context.mock_camera) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
