@@ -2,14 +2,11 @@
 
 #include <string>
 
-#include "base/text.h"
+#include "vault/field_rules.h"
 
 namespace qiro {
 namespace {
 
-// An entry's bounds on its tags: at most 50, each of 1 to 80 characters.
-constexpr std::size_t kMaxTags = 50;
-constexpr std::size_t kMaxTagLength = 80;
 // One more than an entry holds: the entry's own check then refuses the count.
 constexpr std::size_t kKeptTags = kMaxTags + 1;
 // A refusal shows its first 20 problems, and the count of the tags is one of them.
@@ -22,9 +19,7 @@ std::string tagPath(std::size_t index) { return "tags[" + std::to_string(index) 
 bool RecordBuilder::string(J::string_t& v) {
   if (skipped_ > 0) return true;
   if (!atTagPastKept()) return dom_.string(v);
-  const std::string_view text(v.data(), v.size());
-  const std::size_t length = utf16Length(text);
-  if (!isStrictUtf8(text) || length < 1 || length > kMaxTagLength) refuseTag(J(v));
+  if (judgeText(tagRule(), std::string_view(v.data(), v.size())) != Verdict::Ok) refuseTag(J(v));
   return true;
 }
 

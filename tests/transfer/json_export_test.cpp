@@ -403,9 +403,10 @@ TEST(ReadJsonExport, JudgesLongTagListsWhole) {
                                          {120, R"({"x":[1]})"},
                                          {150, '"' + wide + '"'},
                                          {151, '"' + wide.substr(4) + '"'},
+                                         {2000, R"("")"},
                                          {2999, "null"}})),
        tooMany + badTag(3) + badTag(49) + badTag(50) + badTag(70) + badTag(120) + badTag(150) +
-           badTag(2999)},
+           badTag(2000) + badTag(2999)},
       {"every other item bad", record(R"("tags":)" + tags(3000, everyOther)),
        [] {
          std::string why = "tags must have at most 50 tags";
