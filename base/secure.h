@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qiro {
@@ -49,38 +48,9 @@ struct WipingAllocator {
 // A byte buffer wiped when freed (also on growth, since the old block is freed).
 using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
-// A string whose heap buffer is wiped when freed. Short strings live inline; the
-// destructor of SecureText wipes that case too.
+// A string whose heap buffer is wiped when freed. Short strings live inline, out of the
+// allocator's reach.
 using WipingString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
-
-class SecureText {
- public:
-  SecureText() = default;
-  explicit SecureText(std::string_view text) : text_(text) {}
-  SecureText(const SecureText&) = default;
-  SecureText(SecureText&& other) noexcept : text_(std::move(other.text_)) { other.clear(); }
-  SecureText& operator=(const SecureText&) = default;
-  SecureText& operator=(SecureText&& other) noexcept {
-    if (this != &other) {
-      clear();
-      text_ = std::move(other.text_);
-      other.clear();
-    }
-    return *this;
-  }
-  ~SecureText() { clear(); }
-
-  [[nodiscard]] std::string_view view() const noexcept { return {text_.data(), text_.size()}; }
-  [[nodiscard]] bool empty() const noexcept { return text_.empty(); }
-  [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
-  void clear() noexcept {
-    secureWipe(text_.data(), text_.capacity());
-    text_.clear();
-  }
-
- private:
-  WipingString text_;
-};
 
 // A 256-bit AES-GCM key. It is never serialised; it is wiped when destroyed.
 class VaultKey {

@@ -52,16 +52,16 @@ CheckResult<std::string> checkSecret(std::string_view text) {
     if (cp == '=' || isUnicodeSpace(static_cast<char32_t>(cp))) continue;
     kept.append(text.substr(at, pos - at));
   }
-  if (kept.empty()) return CheckResult<std::string>::fail(std::string(otpMessage("noSecret")));
-  if (invalid) return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));
+  if (kept.empty()) return CheckResult<std::string>::fail(otp_messages::kNoSecret);
+  if (invalid) return CheckResult<std::string>::fail(otp_messages::kAlphabet);
 
   const std::string upper = upperCaseFull(kept);
   for (char c : upper) {
     if (base32Value(c) < 0) {
-      return CheckResult<std::string>::fail(std::string(otpMessage("alphabet")));
+      return CheckResult<std::string>::fail(otp_messages::kAlphabet);
     }
   }
-  if (upper.size() < 16) return CheckResult<std::string>::fail(std::string(otpMessage("short")));
+  if (upper.size() < 16) return CheckResult<std::string>::fail(otp_messages::kShortSecret);
   return CheckResult<std::string>::pass(upper);
 }
 

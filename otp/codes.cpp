@@ -12,12 +12,12 @@
 #include <stdexcept>
 
 #include "base/user_error.h"
+#include "otp/messages.h"
 
 namespace qiro {
 namespace {
 
 constexpr std::string_view kSteamAlphabet = "23456789BCDFGHJKMNPQRTVWXY";
-constexpr const char* kInvalidTime = "Invalid device time or counter";
 
 const char* digestName(EntryAlgorithm a) {
   switch (a) {
@@ -125,18 +125,18 @@ std::string codeKeepingContext(const CodeParams& params, std::span<const std::ui
                                double seconds) {
   std::uint64_t counter = 0;
   if (params.type == EntryType::Hotp) {
-    if (params.counter < 0) throw UserError(kInvalidTime);
+    if (params.counter < 0) throw UserError(otp_messages::kInvalidTime);
     counter = static_cast<std::uint64_t>(params.counter);
   } else {
     if (params.period < 1) throw std::invalid_argument("period must be positive");
     const double steps = std::floor(seconds / params.period);
     // NaN fails both comparisons and so lands here too.
     if (!(steps >= 0 && steps <= static_cast<double>(kMaxWhole))) {
-      throw UserError(kInvalidTime);
+      throw UserError(otp_messages::kInvalidTime);
     }
     counter = static_cast<std::uint64_t>(steps);
   }
-  if (counter > kMaxWhole) throw UserError(kInvalidTime);
+  if (counter > kMaxWhole) throw UserError(otp_messages::kInvalidTime);
 
   if (params.type == EntryType::Steam) {
     // Steam ignores the stored digits and algorithm: always SHA-1 over the full value.

@@ -1,26 +1,35 @@
 #pragma once
-// The fixed user-facing messages about setup keys and otpauth links, by key.
-#include <array>
+// The user-facing messages about setup keys, otpauth links and codes.
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace qiro {
 
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 10> otpMessages{{
-    {"notOtp", "This isn\u2019t an otpauth link or a Google Authenticator export."},
-    {"alphabet", "The secret uses characters base32 doesn\u2019t have (only A\u2013Z and 2\u20137)."},
-    {"short", "The secret is too short (under 80 bits)."},
-    {"noSecret", "This link has no secret."},
-    {"digits", "Digits must be 5\u201310."},
-    {"period", "The period must be 1\u201386400 seconds."},
-    {"algorithm", "The algorithm must be SHA1, SHA256 or SHA512."},
-    {"md5", "MD5 codes aren\u2019t supported."},
-    {"counter", "The counter must be a whole number."},
-    {"long", "This link is too long."},
-}};
+namespace otp_messages {
+inline constexpr const char* kNotOtp =
+    "This isn\u2019t an otpauth link or a Google Authenticator export.";
+inline constexpr const char* kAlphabet =
+    "The secret uses characters base32 doesn\u2019t have (only A\u2013Z and 2\u20137).";
+inline constexpr const char* kShortSecret = "The secret is too short (under 80 bits).";
+inline constexpr const char* kNoSecret = "This link has no secret.";
+inline constexpr const char* kDigits = "Digits must be 5\u201310.";
+inline constexpr const char* kPeriod = "The period must be 1\u201386400 seconds.";
+inline constexpr const char* kAlgorithm = "The algorithm must be SHA1, SHA256 or SHA512.";
+inline constexpr const char* kMd5 = "MD5 codes aren\u2019t supported.";
+inline constexpr const char* kCounter = "The counter must be a whole number.";
+inline constexpr const char* kLinkTooLong = "This link is too long.";
+inline constexpr const char* kUnwritableLabel =
+    "This account\u2019s service or name has characters that can\u2019t be written into a "
+    "link.";
+inline constexpr const char* kInvalidTime = "Invalid device time or counter";
 
-// The text for a key of otpMessages. An unknown key is a programming error: throws
-// std::out_of_range.
-std::string_view otpMessage(std::string_view key);
+// Said when a link's label and issuer parameter name different services; the parameter wins.
+inline std::string issuerMismatch(std::string_view labelIssuer, std::string_view issuer) {
+  std::string note = "The label says ";
+  note.append(labelIssuer).append(", the issuer says ").append(issuer);
+  note.append(": using ").append(issuer).append(".");
+  return note;
+}
+}  // namespace otp_messages
 
 }  // namespace qiro

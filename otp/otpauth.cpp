@@ -16,11 +16,13 @@
 namespace qiro {
 namespace {
 
+namespace msg = otp_messages;
+
 constexpr std::size_t kMaxLinkLength = 2048;  // UTF-16 code units, after trimming
 
 template <class T>
-CheckResult<T> failWith(std::string_view key) {
-  return CheckResult<T>::fail(std::string(otpMessage(key)));
+CheckResult<T> failWith(const char* message) {
+  return CheckResult<T>::fail(message);
 }
 
 int hexValue(char c) {
@@ -101,10 +103,10 @@ double decimalToDouble(const std::string& text) {
 
 CheckResult<OtpLink> readLink(std::string_view raw) {
   const std::string text = trimUnicodeSpace(raw);
-  if (utf16Length(text) > kMaxLinkLength) return failWith<OtpLink>("long");
+  if (utf16Length(text) > kMaxLinkLength) return failWith<OtpLink>(msg::kLinkTooLong);
 
   constexpr std::string_view kScheme = "otpauth://";
-  if (!startsWithIgnoringAsciiCase(text, kScheme)) return failWith<OtpLink>("notOtp");
+  if (!startsWithIgnoringAsciiCase(text, kScheme)) return failWith<OtpLink>(msg::kNotOtp);
   std::string_view rest = std::string_view(text).substr(kScheme.size());
   EntryType type;
   if (startsWithIgnoringAsciiCase(rest, "totp/")) {
@@ -112,17 +114,17 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   } else if (startsWithIgnoringAsciiCase(rest, "hotp/")) {
     type = EntryType::Hotp;
   } else {
-    return failWith<OtpLink>("notOtp");
+    return failWith<OtpLink>(msg::kNotOtp);
   }
   rest.remove_prefix(5);
-  if (rest.find('#') != std::string_view::npos) return failWith<OtpLink>("notOtp");
+  if (rest.find('#') != std::string_view::npos) return failWith<OtpLink>(msg::kNotOtp);
   const std::size_t question = rest.find('?');
   const std::string_view rawLabel = rest.substr(0, question);
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
 
   const auto label = percentDecode(rawLabel);
-  if (!label) return failWith<OtpLink>("notOtp");
+  if (!label) return failWith<OtpLink>(msg::kNotOtp);
 
   const QueryPairs params = parseFormUrlencoded(query);
   auto secret = checkSecret(firstValue(params, "secret").value_or(""));
@@ -136,7 +138,9 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   std::int64_t counter = 0;
   if (type == EntryType::Hotp) {
     const auto value = readLinkNumber(firstValue(params, "counter").value_or(""));
-    if (!isWholeIn(value, 0, static_cast<double>(kMaxWhole))) return failWith<OtpLink>("counter");
+    if (!isWholeIn(value, 0, static_cast<double>(kMaxWhole))) {
+      return failWith<OtpLink>(msg::kCounter);
+    }
     counter = static_cast<std::int64_t>(*value);
   }
 
@@ -156,8 +160,7 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   link.code.type = type;
   link.code.counter = counter;
   if (!issuerParam.empty() && !labelIssuer.empty() && issuerParam != labelIssuer) {
-    link.note = "The label says " + labelIssuer + ", the issuer says " + issuerParam +
-                ": using " + issuerParam + ".";
+    link.note = msg::issuerMismatch(labelIssuer, issuerParam);
   }
   if (const auto encoder = firstValue(params, "encoder")) link.encoder = std::string(*encoder);
   return CheckResult<OtpLink>::pass(std::move(link));
@@ -264,14 +267,14 @@ CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorith
                                         std::optional<std::string_view> period) {
   std::string name = upperCaseFull(algorithm.value_or("SHA1"));
   if (const auto dash = name.find('-'); dash != std::string::npos) name.erase(dash, 1);
-  if (name == "MD5") return failWith<CodeParams>("md5");
+  if (name == "MD5") return failWith<CodeParams>(msg::kMd5);
   const auto parsedAlgorithm = entryAlgorithmFromString(name);
-  if (!parsedAlgorithm) return failWith<CodeParams>("algorithm");
+  if (!parsedAlgorithm) return failWith<CodeParams>(msg::kAlgorithm);
 
   const auto d = digits ? readLinkNumber(*digits) : std::optional<double>(6);
-  if (!isWholeIn(d, 5, 10)) return failWith<CodeParams>("digits");
+  if (!isWholeIn(d, 5, 10)) return failWith<CodeParams>(msg::kDigits);
   const auto p = period ? readLinkNumber(*period) : std::optional<double>(30);
-  if (!isWholeIn(p, 1, 86400)) return failWith<CodeParams>("period");
+  if (!isWholeIn(p, 1, 86400)) return failWith<CodeParams>(msg::kPeriod);
 
   CodeParams checked;
   checked.algorithm = *parsedAlgorithm;
@@ -304,8 +307,7 @@ OtpLink readSetupLink(std::string_view text) {
 
 std::string writeOtpauthLink(const OtpLink& fields) {
   if (!isStrictUtf8(fields.issuer) || !isStrictUtf8(fields.account)) {
-    throw UserError("This account\u2019s service or name has characters that can\u2019t be "
-                    "written into a link.");
+    throw UserError(msg::kUnwritableLabel);
   }
   const CodeParams& code = fields.code;
   const std::string label =

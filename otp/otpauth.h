@@ -35,7 +35,7 @@ CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorith
 // nullopt when the text is not a number. Infinity reads as ±infinity.
 std::optional<double> readLinkNumber(std::string_view text);
 
-// Reads an otpauth link. Never throws; failures carry a message of otpMessages.
+// Reads an otpauth link. Never throws; failures carry one of otp_messages.
 CheckResult<OtpLink> parseOtpauthLink(std::string_view text);
 
 // An otpauth or steam:// link, trimmed first: `encoder=steam` makes a steam setup, and a

@@ -116,10 +116,10 @@ std::optional<AccountReading> readAccount(std::string_view message) {
     result.skipped = displayName + ": " + std::string(why);
     return result;
   };
-  if (algorithm == 4) return skip(otpMessage("md5"));
-  if (algorithm > 3) return skip(otpMessage("algorithm"));
-  if (digits > 2) return skip(otpMessage("digits"));
-  if (type > 2 || counter > static_cast<double>(kMaxWhole)) return skip(otpMessage("notOtp"));
+  if (algorithm == 4) return skip(otp_messages::kMd5);
+  if (algorithm > 3) return skip(otp_messages::kAlgorithm);
+  if (digits > 2) return skip(otp_messages::kDigits);
+  if (type > 2 || counter > static_cast<double>(kMaxWhole)) return skip(otp_messages::kNotOtp);
 
   const ProtoField* secretField = first(*fields, 1);
   std::string key;
@@ -153,7 +153,7 @@ CheckResult<MigrationReading> read(std::string_view raw) {
     return cut();
   }
   const auto text = payloadText(line);
-  if (!text) return Result::fail(std::string(otpMessage("notOtp")));
+  if (!text) return Result::fail(otp_messages::kNotOtp);
   const auto bytes = payloadBytes(std::move(*text));
   if (!bytes || bytes->empty() || bytes->size() > kMaxMigrationPayloadBytes) return cut();
   const std::string_view payload(reinterpret_cast<const char*>(bytes->data()), bytes->size());

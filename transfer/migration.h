@@ -41,7 +41,7 @@ struct MigrationReading {
 };
 
 // Reads the line, trimmed. Never throws: every unexpected failure reads as the `cut`
-// message. Failures: `cut`, `many`, and otpMessages' `notOtp` for text that is not a
+// message. Failures: `cut`, `many`, and otp_messages' `kNotOtp` for text that is not a
 // transfer link with a data value.
 [[nodiscard]] CheckResult<MigrationReading> readMigrationLink(std::string_view line) noexcept;
 

@@ -4,9 +4,12 @@
 
 #include "otp/messages.h"
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
+
+namespace msg = otp_messages;
 
 // The RFC 4226 test key "12345678901234567890".
 constexpr std::string_view kRfcKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
@@ -14,7 +17,7 @@ constexpr std::string_view kRfcKey = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 struct SecretCase {
   const char* name;
   std::string_view input;
-  std::string_view why;        // message key, empty when accepted
+  std::string_view why;        // message, empty when accepted
   std::string_view canonical;  // when accepted
 };
 
@@ -25,13 +28,8 @@ TEST_P(SecretTable, ChecksAndCanonicalises) {
   const auto checked = checkSecret(c.input);
   if (!c.why.empty()) {
     EXPECT_FALSE(checked.ok);
-    EXPECT_EQ(checked.why, otpMessage(c.why));
-    try {
-      (void)canonicalSecret(c.input);
-      ADD_FAILURE() << "canonicalSecret accepted " << c.input;
-    } catch (const UserError& e) {
-      EXPECT_EQ(e.what(), otpMessage(c.why));
-    }
+    EXPECT_EQ(checked.why, c.why);
+    EXPECT_EQ(test::messageOf([&] { (void)canonicalSecret(c.input); }), c.why);
     EXPECT_FALSE(isCanonicalSecret(c.input));
     return;
   }
@@ -46,15 +44,15 @@ TEST_P(SecretTable, ChecksAndCanonicalises) {
 INSTANTIATE_TEST_SUITE_P(
     Base32, SecretTable,
     ::testing::Values(
-        SecretCase{"Empty", "", "noSecret", ""},
-        SecretCase{"OnlySpace", " \t\u00a0\u3000\ufeff ", "noSecret", ""},
-        SecretCase{"OnlyPadding", "====", "noSecret", ""},
-        SecretCase{"FifteenChars", "AAAAAAAAAAAAAAA", "short", ""},
-        SecretCase{"DigitZero", "AAAAAAAAAAAAAAA0", "alphabet", ""},
-        SecretCase{"DigitOneShort", "AB1", "alphabet", ""},
-        SecretCase{"DigitEightNine", "AAAAAAAA8AAAAAA9", "alphabet", ""},
-        SecretCase{"Hyphen", "AAAA-AAAA-AAAA-AAAA", "alphabet", ""},
-        SecretCase{"InvalidUtf8", "AAAAAAAAAAAAAAAA\xff", "alphabet", ""},
+        SecretCase{"Empty", "", msg::kNoSecret, ""},
+        SecretCase{"OnlySpace", " \t\u00a0\u3000\ufeff ", msg::kNoSecret, ""},
+        SecretCase{"OnlyPadding", "====", msg::kNoSecret, ""},
+        SecretCase{"FifteenChars", "AAAAAAAAAAAAAAA", msg::kShortSecret, ""},
+        SecretCase{"DigitZero", "AAAAAAAAAAAAAAA0", msg::kAlphabet, ""},
+        SecretCase{"DigitOneShort", "AB1", msg::kAlphabet, ""},
+        SecretCase{"DigitEightNine", "AAAAAAAA8AAAAAA9", msg::kAlphabet, ""},
+        SecretCase{"Hyphen", "AAAA-AAAA-AAAA-AAAA", msg::kAlphabet, ""},
+        SecretCase{"InvalidUtf8", "AAAAAAAAAAAAAAAA\xff", msg::kAlphabet, ""},
         SecretCase{"SixteenChars", "GEZDGNBVGY3TQOJQ", "", "GEZDGNBVGY3TQOJQ"},
         SecretCase{"LowerGroupsPadded", "gezd gnbv gy3t qojq gezd gnbv gy3t qojq====", "",
                    kRfcKey},
@@ -101,7 +99,7 @@ TEST(Base32, EncodesAndDecodesRfcKey) {
 TEST(Base32, NineBytesAreTooShortTenAreEnough) {
   const std::vector<std::uint8_t> nine(9, 0xA5), ten(10, 0xA5);
   EXPECT_EQ(encodeBase32(nine).size(), 15u);
-  EXPECT_EQ(checkSecret(encodeBase32(nine)).why, otpMessage("short"));
+  EXPECT_EQ(checkSecret(encodeBase32(nine)).why, msg::kShortSecret);
   EXPECT_EQ(encodeBase32(ten).size(), 16u);
   EXPECT_TRUE(isCanonicalSecret(encodeBase32(ten)));
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -105,12 +106,8 @@ TEST(Codes, InvalidTimeFailsOnlyTimeBasedCodes) {
                         30.0 * 9007199254740992.0};
   for (double t : bad) {
     for (const KeyedParams* e : {&totp, &steam}) {
-      try {
-        (void)codeAt(*e, t);
-        ADD_FAILURE() << "accepted time " << t;
-      } catch (const UserError& err) {
-        EXPECT_STREQ(err.what(), "Invalid device time or counter");
-      }
+      EXPECT_EQ(test::messageOf([&] { (void)codeAt(*e, t); }), "Invalid device time or counter")
+          << t;
     }
     EXPECT_EQ(codeAt(hotp, t), "969429");
   }

@@ -6,9 +6,12 @@
 #include "otp/messages.h"
 #include "tests/otp/setup_links.h"
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
+
+namespace msg = otp_messages;
 
 using test::hotp;
 using test::kKey;
@@ -39,58 +42,53 @@ class RefusedLinks : public ::testing::TestWithParam<RefusedLink> {};
 TEST_P(RefusedLinks, FailWithTheFirstFailedCheck) {
   const auto r = parseOtpauthLink(GetParam().link);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.why, otpMessage(GetParam().why));
-  try {
-    (void)readSetupLink(GetParam().link);
-    ADD_FAILURE() << "readSetupLink accepted " << GetParam().link;
-  } catch (const UserError& e) {
-    EXPECT_EQ(e.what(), otpMessage(GetParam().why));
-  }
+  EXPECT_EQ(r.why, GetParam().why);
+  EXPECT_EQ(test::messageOf([&] { (void)readSetupLink(GetParam().link); }), GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, RefusedLinks,
     ::testing::Values(
-        RefusedLink{"Empty", "", "notOtp"},
-        RefusedLink{"OtherScheme", "https://example.com/?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
-        RefusedLink{"NoSlashAfterType", "otpauth://totp?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
-        RefusedLink{"UnknownType", "otpauth://sotp/A?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
-        RefusedLink{"Fragment", totp("A", "#top"), "notOtp"},
-        RefusedLink{"FragmentInLabel", "otpauth://totp/A#b?secret=GEZDGNBVGY3TQOJQ", "notOtp"},
-        RefusedLink{"BadPercentInLabel", totp("%ZZ", ""), "notOtp"},
-        RefusedLink{"CutPercentInLabel", "otpauth://totp/A%2", "notOtp"},
-        RefusedLink{"LabelNotUtf8", totp("%E2%82", ""), "notOtp"},
-        RefusedLink{"LabelEncodedSurrogate", totp("%ED%A0%80", ""), "notOtp"},
-        RefusedLink{"MigrationLink", "otpauth-migration://offline?data=CjEKCkhlbGxvId6tvu8", "notOtp"},
-        RefusedLink{"TooLong", linkOfLength(2049), "long"},
-        RefusedLink{"TooLongWide", wideLinkOfLength(2049), "long"},
-        RefusedLink{"TooLongBeforeGrammar", std::string(2049, 'x'), "long"},
-        RefusedLink{"NoQuery", "otpauth://totp/A", "noSecret"},
-        RefusedLink{"EmptySecret", "otpauth://totp/A?secret=&issuer=B", "noSecret"},
-        RefusedLink{"SecretOnlySpaces", "otpauth://totp/A?secret=+%20%3D", "noSecret"},
-        RefusedLink{"SecretAlphabet", "otpauth://totp/A?secret=GEZDGNBVGY3TQOJ1", "alphabet"},
-        RefusedLink{"SecretShort", "otpauth://totp/A?secret=GEZDGNBVGY3TQOJ", "short"},
-        RefusedLink{"SecretBeforeParams", "otpauth://totp/A?digits=4&secret=AB1", "alphabet"},
-        RefusedLink{"Md5", totp("A", "&algorithm=md5"), "md5"},
-        RefusedLink{"Md5Dashed", totp("A", "&algorithm=Md-5"), "md5"},
-        RefusedLink{"Sha384", totp("A", "&algorithm=SHA384"), "algorithm"},
-        RefusedLink{"EmptyAlgorithm", totp("A", "&algorithm="), "algorithm"},
-        RefusedLink{"TwoDashes", totp("A", "&algorithm=SHA--1"), "algorithm"},
-        RefusedLink{"AlgorithmBeforeDigits", totp("A", "&digits=4&algorithm=x"), "algorithm"},
-        RefusedLink{"EmptyDigits", totp("A", "&digits="), "digits"},
-        RefusedLink{"FourDigits", totp("A", "&digits=4"), "digits"},
-        RefusedLink{"ElevenDigits", totp("A", "&digits=11"), "digits"},
-        RefusedLink{"FractionDigits", totp("A", "&digits=6.5"), "digits"},
-        RefusedLink{"WordDigits", totp("A", "&digits=six"), "digits"},
-        RefusedLink{"SignedHexDigits", totp("A", "&digits=-0x6"), "digits"},
-        RefusedLink{"InfinityDigits", totp("A", "&digits=Infinity"), "digits"},
-        RefusedLink{"EmptyPeriod", totp("A", "&period="), "period"},
-        RefusedLink{"ZeroPeriod", totp("A", "&period=0"), "period"},
-        RefusedLink{"PeriodTooLong", totp("A", "&period=86401"), "period"},
-        RefusedLink{"NegativeCounter", hotp("A", "&counter=-1"), "counter"},
-        RefusedLink{"FractionCounter", hotp("A", "&counter=1.5"), "counter"},
-        RefusedLink{"CounterAbove2To53", hotp("A", "&counter=9007199254740992"), "counter"},
-        RefusedLink{"CounterNotNumber", hotp("A", "&counter=1_000"), "counter"}),
+        RefusedLink{"Empty", "", msg::kNotOtp},
+        RefusedLink{"OtherScheme", "https://example.com/?secret=GEZDGNBVGY3TQOJQ", msg::kNotOtp},
+        RefusedLink{"NoSlashAfterType", "otpauth://totp?secret=GEZDGNBVGY3TQOJQ", msg::kNotOtp},
+        RefusedLink{"UnknownType", "otpauth://sotp/A?secret=GEZDGNBVGY3TQOJQ", msg::kNotOtp},
+        RefusedLink{"Fragment", totp("A", "#top"), msg::kNotOtp},
+        RefusedLink{"FragmentInLabel", "otpauth://totp/A#b?secret=GEZDGNBVGY3TQOJQ", msg::kNotOtp},
+        RefusedLink{"BadPercentInLabel", totp("%ZZ", ""), msg::kNotOtp},
+        RefusedLink{"CutPercentInLabel", "otpauth://totp/A%2", msg::kNotOtp},
+        RefusedLink{"LabelNotUtf8", totp("%E2%82", ""), msg::kNotOtp},
+        RefusedLink{"LabelEncodedSurrogate", totp("%ED%A0%80", ""), msg::kNotOtp},
+        RefusedLink{"MigrationLink", "otpauth-migration://offline?data=CjEKCkhlbGxvId6tvu8", msg::kNotOtp},
+        RefusedLink{"TooLong", linkOfLength(2049), msg::kLinkTooLong},
+        RefusedLink{"TooLongWide", wideLinkOfLength(2049), msg::kLinkTooLong},
+        RefusedLink{"TooLongBeforeGrammar", std::string(2049, 'x'), msg::kLinkTooLong},
+        RefusedLink{"NoQuery", "otpauth://totp/A", msg::kNoSecret},
+        RefusedLink{"EmptySecret", "otpauth://totp/A?secret=&issuer=B", msg::kNoSecret},
+        RefusedLink{"SecretOnlySpaces", "otpauth://totp/A?secret=+%20%3D", msg::kNoSecret},
+        RefusedLink{"SecretAlphabet", "otpauth://totp/A?secret=GEZDGNBVGY3TQOJ1", msg::kAlphabet},
+        RefusedLink{"SecretShort", "otpauth://totp/A?secret=GEZDGNBVGY3TQOJ", msg::kShortSecret},
+        RefusedLink{"SecretBeforeParams", "otpauth://totp/A?digits=4&secret=AB1", msg::kAlphabet},
+        RefusedLink{"Md5", totp("A", "&algorithm=md5"), msg::kMd5},
+        RefusedLink{"Md5Dashed", totp("A", "&algorithm=Md-5"), msg::kMd5},
+        RefusedLink{"Sha384", totp("A", "&algorithm=SHA384"), msg::kAlgorithm},
+        RefusedLink{"EmptyAlgorithm", totp("A", "&algorithm="), msg::kAlgorithm},
+        RefusedLink{"TwoDashes", totp("A", "&algorithm=SHA--1"), msg::kAlgorithm},
+        RefusedLink{"AlgorithmBeforeDigits", totp("A", "&digits=4&algorithm=x"), msg::kAlgorithm},
+        RefusedLink{"EmptyDigits", totp("A", "&digits="), msg::kDigits},
+        RefusedLink{"FourDigits", totp("A", "&digits=4"), msg::kDigits},
+        RefusedLink{"ElevenDigits", totp("A", "&digits=11"), msg::kDigits},
+        RefusedLink{"FractionDigits", totp("A", "&digits=6.5"), msg::kDigits},
+        RefusedLink{"WordDigits", totp("A", "&digits=six"), msg::kDigits},
+        RefusedLink{"SignedHexDigits", totp("A", "&digits=-0x6"), msg::kDigits},
+        RefusedLink{"InfinityDigits", totp("A", "&digits=Infinity"), msg::kDigits},
+        RefusedLink{"EmptyPeriod", totp("A", "&period="), msg::kPeriod},
+        RefusedLink{"ZeroPeriod", totp("A", "&period=0"), msg::kPeriod},
+        RefusedLink{"PeriodTooLong", totp("A", "&period=86401"), msg::kPeriod},
+        RefusedLink{"NegativeCounter", hotp("A", "&counter=-1"), msg::kCounter},
+        RefusedLink{"FractionCounter", hotp("A", "&counter=1.5"), msg::kCounter},
+        RefusedLink{"CounterAbove2To53", hotp("A", "&counter=9007199254740992"), msg::kCounter},
+        RefusedLink{"CounterNotNumber", hotp("A", "&counter=1_000"), msg::kCounter}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ReadLink {
@@ -208,14 +206,9 @@ TEST(SetupLinks, SteamFormsAndEncoder) {
   const OtpLink other = readSetupLink(totp("a", "&encoder=Steam"));
   EXPECT_EQ(other.code.type, EntryType::Totp);
   EXPECT_EQ(other.encoder, "Steam");
-  for (const auto& [link, why] : {std::pair{"steam://GEZDGNBV", "short"},
-                                  std::pair{"steam://", "noSecret"}}) {
-    try {
-      (void)readSetupLink(link);
-      ADD_FAILURE() << link;
-    } catch (const UserError& err) {
-      EXPECT_EQ(err.what(), otpMessage(why));
-    }
+  for (const auto& [link, why] : {std::pair{"steam://GEZDGNBV", msg::kShortSecret},
+                                  std::pair{"steam://", msg::kNoSecret}}) {
+    EXPECT_EQ(test::messageOf([&] { (void)readSetupLink(link); }), why) << link;
   }
 }
 

@@ -31,7 +31,7 @@ TEST(ParseImport, ReadsEnteLinksAndEveryExportFixture) {
 }
 
 TEST(ParseImport, RoutesByHowTheTextBegins) {
-  const std::string notOtp(otpMessage("notOtp"));
+  const std::string notOtp(otp_messages::kNotOtp);
   const std::string use = "Use otpauth links or a supported JSON/CSV export";
   struct Case {
     std::string text;
@@ -140,10 +140,10 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   EXPECT_THROW((void)draft.entriesFor(first), std::logic_error);
 
   const ImportPreview failed = draft.update(kLinkA + "\nnot a link", existing);
-  EXPECT_EQ(failed.error, otpMessage("notOtp"));
+  EXPECT_EQ(failed.error, otp_messages::kNotOtp);
   EXPECT_TRUE(failed.accounts.empty());
   EXPECT_TRUE(draft.entriesFor(failed.revision).empty());
-  EXPECT_EQ(toJson(failed)["error"], otpMessage("notOtp"));
+  EXPECT_EQ(toJson(failed)["error"], otp_messages::kNotOtp);
 
   // Everything already in the vault: nothing to import.
   const ImportPreview dup = draft.update(kLinkB + "\n" + kLinkB, existing);

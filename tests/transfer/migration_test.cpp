@@ -21,7 +21,7 @@ using test::googlePayload;
 const std::string kSecret = "3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S";
 const std::string kCut(migrationMessage("cut"));
 const std::string kMany(migrationMessage("many"));
-const std::string kNotOtp(otpMessage("notOtp"));
+const std::string kNotOtp(otp_messages::kNotOtp);
 
 GoogleAccount account(std::string name = "Example:alice") {
   GoogleAccount a;
@@ -190,10 +190,10 @@ TEST(ReadMigrationLink, NamesEachAccountItCannotCarryOver) {
     std::string skipped;
   };
   const Case cases[] = {
-      {with(account(), [](auto& a) { a.algorithm = 4; }), "Example: " + std::string(otpMessage("md5"))},
+      {with(account(), [](auto& a) { a.algorithm = 4; }), "Example: " + std::string(otp_messages::kMd5)},
       {with(account("alice"), [](auto& a) { a.algorithm = 5; }),
-       "alice: " + std::string(otpMessage("algorithm"))},
-      {with(account(""), [](auto& a) { a.digits = 3; }), "An entry: " + std::string(otpMessage("digits"))},
+       "alice: " + std::string(otp_messages::kAlgorithm)},
+      {with(account(""), [](auto& a) { a.digits = 3; }), "An entry: " + std::string(otp_messages::kDigits)},
       {with(account(), [](auto& a) { a.type = 3; }), "Example: " + kNotOtp},
       {with(account(), [](auto& a) { a.type = 1, a.counter = 9007199254740992ULL; }),
        "Example: " + kNotOtp},
@@ -201,7 +201,7 @@ TEST(ReadMigrationLink, NamesEachAccountItCannotCarryOver) {
       {with(account(), [](auto& a) { a.secretBase32 = "GEZDGNBVGY3TQOI"; }),  // 9 bytes
        "Example: The secret is too short (under 80 bits)."},
       {with(account("x:y"), [](auto& a) { a.issuer = "Named"; a.algorithm = 4; a.digits = 9; }),
-       "Named: " + std::string(otpMessage("md5"))},  // the first failed check only
+       "Named: " + std::string(otp_messages::kMd5)},  // the first failed check only
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.skipped);
@@ -270,7 +270,7 @@ TEST(GoogleBatches, RefuseIncompleteInconsistentAndRepeatedParts) {
          a.digits = 7;
          return a;
        }()})),
-       "Bad: " + std::string(otpMessage("md5")) + "\nWorse: " + std::string(otpMessage("digits"))},
+       "Bad: " + std::string(otp_messages::kMd5) + "\nWorse: " + std::string(otp_messages::kDigits)},
       {single + "\notpauth-migration://offline?data=", kCut},
   };
   for (const auto& c : cases) {

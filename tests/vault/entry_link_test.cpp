@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 #include "otp/messages.h"
 #include "tests/otp/setup_links.h"
 
@@ -29,18 +30,9 @@ TEST(EntryFromLink, SteamLinks) {
   EXPECT_EQ(e.period, 30);
   EXPECT_EQ(e.counter, 0);
   EXPECT_TRUE(isUuid(e.id));
-  try {
-    (void)entryFromLink("steam://GEZDGNBV");
-    ADD_FAILURE();
-  } catch (const UserError& err) {
-    EXPECT_EQ(err.what(), otpMessage("short"));
-  }
-  try {
-    (void)entryFromLink("steam://");
-    ADD_FAILURE();
-  } catch (const UserError& err) {
-    EXPECT_EQ(err.what(), otpMessage("noSecret"));
-  }
+  EXPECT_EQ(test::messageOf([] { (void)entryFromLink("steam://GEZDGNBV"); }),
+            otp_messages::kShortSecret);
+  EXPECT_EQ(test::messageOf([] { (void)entryFromLink("steam://"); }), otp_messages::kNoSecret);
 }
 
 TEST(EntryFromLink, CompletesAndValidates) {
