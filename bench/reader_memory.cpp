@@ -106,6 +106,15 @@ int main() {
                    repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[],"prefs":[)",
                             "[]]}"),
                    vault});
+  cases.push_back({"vault, one entry's unknown fields",
+                   [] {
+                     std::string text = R"({"version":1,"entries":[{)";
+                     for (std::size_t i = 0; text.size() < qiro::kMaxPlaintextBytes - 16; ++i) {
+                       text += "\"k" + std::to_string(i) + "\":0,";
+                     }
+                     return text + R"("k":0}]})";
+                   }(),
+                   vault});
   cases.push_back({"setup links, one a line",
                    repeated("steam://JBSWY3DPEHPK3PXP\n", importSize), import});
 

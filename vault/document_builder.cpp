@@ -48,6 +48,17 @@ class FieldNames {
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
+// Names past what the checker keeps are only counted: a hostile object may have a million.
+void listUnknown(const std::vector<std::string_view>& names, const std::string& at, Checker& out) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!out.keepsMore()) {
+      out.countOnly(names.size() - i);
+      return;
+    }
+    out.must(childPath(at, shownKey(names[i])), msg::kUnknown);
+  }
+}
+
 // One object read against its rules: the value of each field as it arrives (the last one
 // when a name comes twice, as a tree keeps it), then every failed check at its end.
 template <class R>
@@ -148,9 +159,7 @@ class RecordReader {
         out.countOnly(tagIssuesOnlyCounted_);
       }
     }
-    for (std::string_view name : unknowns_.listed(sortUnknown)) {
-      out.must(childPath(at, shownKey(name)), msg::kUnknown);
-    }
+    listUnknown(unknowns_.listed(sortUnknown), at, out);
     if constexpr (std::is_same_v<R, Entry>) {
       if (steamRuleApplies()) checkSteamRule(value_, at, out);
     }
@@ -436,9 +445,7 @@ VaultDocument DocumentBuilder::document() {
   if (s.prefsSeen == Seen::Absent) checker.must("prefs", msg::kRequired);
   if (s.prefsSeen == Seen::Wrong) checker.must("prefs", msg::kObject);
   checker.absorb(std::move(s.prefsChecker));
-  for (std::string_view name : s.unknowns.listed(s.sortUnknown)) {
-    checker.must(shownKey(name), msg::kUnknown);
-  }
+  listUnknown(s.unknowns.listed(s.sortUnknown), "", checker);
   if (!checker.empty()) checker.raise();
 
   std::unordered_set<std::string_view> ids;

@@ -57,6 +57,8 @@ std::string ones(int count) {
 TEST(DocumentText, ReadsAsTheTreeReaderDoes) {
   const std::string deep = std::string(64, '[') + std::string(64, ']');
   const std::string tooDeep = std::string(65, '[') + "1" + std::string(65, ']');
+  std::string unknownFields;  // past the checks kept, and some twice
+  for (int i = 0; i < 300; ++i) unknownFields += ",\"u" + std::to_string(i % 250) + "\":0";
   const std::string manyEntries = R"({"version":1,"entries":[)" + ones(10001) + "]}";
   const std::string cases[] = {
       withEntry(""),
@@ -93,6 +95,10 @@ TEST(DocumentText, ReadsAsTheTreeReaderDoes) {
       withEntry(",\"note\":\"\xF4\x90\x80\x80\""),
       withEntry(",\"note\":\"\xE2\x82\""),
       withEntry(",\"n\xC3\xA9\":1,\"\\u00e9\":2,\"b\":3,\"B\":4"),
+      withEntry(unknownFields),
+      R"({"version":1,"entries":[)" + std::string(kEntry) + unknownFields + "}]" +
+          unknownFields + "," + std::string(kPrefs).substr(0, std::string(kPrefs).size() - 1) +
+          unknownFields + "}}",
       withEntry(R"(,"lastUsed":-0)"),
       withEntry(R"(,"lastUsed":-0.0)"),
       withEntry(R"(,"lastUsed":1e-400)"),
