@@ -147,7 +147,8 @@ class TextReader {
     for (;;) {
       skipSpace();
       if (depth_ == 0) {
-        if (p_ != end_) fail();
+        // The strict parser takes a NUL byte for the end of the text, and ignores the rest.
+        if (p_ != end_ && *p_ != '\0') fail();
         return false;
       }
       if (p_ == end_) fail();
