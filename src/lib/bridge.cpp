@@ -1,6 +1,7 @@
 #include "lib/bridge.h"
 
 #include <string>
+#include <utility>
 
 #include "lib/command_runner.h"
 #include "lib/origin.h"
@@ -11,6 +12,8 @@
 namespace qiro::host {
 
 namespace {
+
+constexpr std::string_view kStartCommand = "auth_start";
 
 std::string currentUri(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -100,6 +103,7 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
 
+  if (call->cmd == kStartCommand && after_start_) pending->then(std::exchange(after_start_, nullptr));
   commands_->run(*row, std::move(*call), std::move(pending));
 }
 

@@ -2,6 +2,7 @@
 // The GTK half of the bridge: the script message handler `norvo` (with reply). Checks every
 // message against the access rule, dispatches it by name and sends the reply from the main
 // thread. Slow commands reply later, when their worker finishes.
+#include <functional>
 #include <memory>
 
 #include "lib/host.h"
@@ -23,6 +24,9 @@ class Bridge {
   // The page went away (reload, navigation, crash): discard the vault session.
   void pageDiscarded();
 
+  // Runs once, after the first answer to the page's `auth_start` has gone to it.
+  void afterStart(std::function<void()> next) { after_start_ = std::move(next); }
+
  private:
   static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
                             WebKitScriptMessageReply* reply, Bridge* self);
@@ -30,6 +34,7 @@ class Bridge {
 
   MainWindow& main_;
   std::unique_ptr<CommandRunner> commands_;
+  std::function<void()> after_start_;
 };
 
 }  // namespace qiro::host

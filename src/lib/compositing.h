@@ -9,8 +9,9 @@ namespace qiro::host {
 // there is no GPU) are compiled before the lock screen shows.
 void paintFirstFramesPlain(WebKitSettings* settings);
 
-// Called when a served page has loaded: the compositor comes on once the page has drawn two
-// frames after it.
+// Called once the page has its answer to `auth_start` (the lock screen then draws ready for
+// input): the compositor comes on after the page's next two frames, so its start-up (seconds
+// on a loaded machine without a GPU) does not hold that frame back.
 void compositeAfterFirstFrames(WebKitWebView* view);
 
 // The compositor on now. WebKit's plain painting draws video on the page's own thread and can

@@ -132,12 +132,11 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   return TRUE;
 }
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Attached* attached) {
+void onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, Attached* attached) {
   // A reload or navigation ends the page that unlocked: its key goes with it.
   if (event == WEBKIT_LOAD_STARTED && attached->bridge != nullptr) {
     attached->bridge->pageDiscarded();
   }
-  if (event == WEBKIT_LOAD_FINISHED) compositeAfterFirstFrames(view);
 }
 
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -235,6 +234,9 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
 
   auto* attached = new Attached{main, new Bridge(*main)};
   attached->bridge->attach(contents);
+  attached->bridge->afterStart([main] {
+    if (main->view != nullptr) compositeAfterFirstFrames(main->view);
+  });
   attached->lock_watch = new SystemLockWatch([main] {
     const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
     if (uri == nullptr || !isServedPage(uri)) return;

@@ -2,7 +2,9 @@
 // A pending answer to one page message; settled once, on the main thread.
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "lib/bridge_message.h"
 
@@ -24,6 +26,15 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   void settle(const BridgeOutcome& outcome) {
+    answer(outcome);
+    if (then_) std::exchange(then_, nullptr)();
+  }
+
+  // Runs once the answer has gone to the page.
+  void then(std::function<void()> next) { then_ = std::move(next); }
+
+ private:
+  void answer(const BridgeOutcome& outcome) {
     if (!outcome.ok) {
       webkit_script_message_reply_return_error_message(reply_, outcome.text.c_str());
       return;
@@ -39,10 +50,10 @@ class PendingReply {
     g_object_unref(value);
   }
 
- private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   bool asText_;
+  std::function<void()> then_;
 };
 
 }  // namespace qiro::host
