@@ -90,6 +90,15 @@ int main() {
   cases.push_back({"JSON export, one record's other list",
                    repeated(R"("a",)", importSize, R"({"services":[{"otp":{"x":[)", R"("a"]}}]})"),
                    import});
+  cases.push_back({"JSON export, a record's many members",
+                   [&] {
+                     std::string text = R"([{"secret":"JBSWY3DPEHPK3PXP",)";
+                     for (std::size_t i = 0; text.size() < importSize - 16; ++i) {
+                       text += "\"k" + std::to_string(i) + "\":0,";
+                     }
+                     return text + R"("k":0}])";
+                   }(),
+                   import});
   cases.push_back({"JSON list of empty lists", repeated("[],", importSize, "[", "[]]"), import});
   cases.push_back({"JSON list of empty objects", repeated("{},", importSize, "[", "{}]"), import});
   // A decrypted backup (the key is the user's, the text anyone's).
