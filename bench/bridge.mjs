@@ -2,9 +2,11 @@
 // work, call by call: the program (test build) writes the core's time of each timed command
 // to a file (`--core-times=`), and the page times the whole call around it.
 //   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
-//   goal camera_frame: one 1280 × 720 camera frame as the scanner takes it: drawn from its
-//                    source into the scanner's canvas, read back, greyed, sent as luminance
-//                    and decoded on the QR lane; against the core's decode of that frame.
+//   goal camera_frame: one 1280 × 720 camera frame as the scanner takes it: the current frame
+//                    of a playing video, taken by the scanner's own reader (the video frame
+//                    copied, or drawn into its canvas and read back), greyed, sent to the
+//                    host's frame address and decoded on the QR lane; against the core's
+//                    decode of that frame.
 //
 //   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/bridge.mjs   (a test build)
 import { randomBytes } from "node:crypto";
@@ -80,38 +82,54 @@ try {
   // A frame as the camera would give it: a soft gradient with the account's transfer code.
   const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });
   if (!transfer.ok) throw new Error(transfer.error);
+  // Each frame plays in a video, as the camera's would: a canvas's stream, shown by a video
+  // element the page never attaches.
   const ready = await app.executeAsync(`
     const [png, done] = [arguments[0], arguments[arguments.length - 1]];
     const image = new Image();
-    image.onerror = () => done(false);
-    image.onload = () => {
-      const canvas = document.createElement("canvas");
-      canvas.width = 1280; canvas.height = 720;
-      const g = canvas.getContext("2d");
-      const fill = g.createLinearGradient(0, 0, 1280, 720);
-      fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
-      g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
-      const empty = document.createElement("canvas");
-      empty.width = 1280; empty.height = 720;
-      empty.getContext("2d").drawImage(canvas, 0, 0);
-      g.drawImage(image, 500, 200);
-      // The scanner's own canvas, read back as it is each frame.
-      const scan = document.createElement("canvas");
-      scan.width = 1280; scan.height = 720;
-      window.__benchFrames = { empty, code: canvas, scan: scan.getContext("2d", { willReadFrequently: true }) };
-      done(true);
+    image.onerror = () => done("the code's image did not load");
+    image.onload = async () => {
+      const frames = {};
+      for (const which of ["empty", "code"]) {
+        const canvas = document.createElement("canvas");
+        canvas.width = 1280; canvas.height = 720;
+        const video = document.createElement("video");
+        video.muted = true;
+        video.srcObject = canvas.captureStream();
+        const g = canvas.getContext("2d");
+        const paint = () => {
+          const fill = g.createLinearGradient(0, 0, 1280, 720);
+          fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
+          g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
+          if (which === "code") g.drawImage(image, 500, 200);
+        };
+        paint();
+        await video.play();
+        for (let i = 0; i < 100 && video.videoWidth !== 1280; i++) {
+          paint();
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        if (video.videoWidth !== 1280 || video.videoHeight !== 720) return done(which + ": the video did not play");
+        frames[which] = video;
+      }
+      const reader = new window.__qiroE2E.scanner.FrameReader();
+      const shot = reader.capture(frames.empty, 1280, 720);
+      await reader.grey(shot);
+      window.__benchFrames = { ...frames, reader };
+      done(shot.kind);
     };
     image.src = png;`, [transfer.value.png]);
-  if (!ready) throw new Error("the frame could not be drawn");
-  const decode = (which, found) => sideBySide(file, "auth_qr_decode", () => app.executeAsync(`
+  if (ready !== "video" && ready !== "pixels") throw new Error(ready);
+  const decode = (which, found) => sideBySide(file, "qr_frame", () => app.executeAsync(`
     const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+    const { reader, [which]: video } = window.__benchFrames;
     const t0 = performance.now();
-    const g = window.__benchFrames.scan;
-    g.drawImage(window.__benchFrames[which], 0, 0);
-    window.__qiroE2E.bridge.decodeFrame(g.getImageData(0, 0, 1280, 720))
+    reader.grey(reader.capture(video, 1280, 720))
+      .then((frame) => window.__qiroE2E.bridge.decodeFrame(frame))
       .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
   const empty = await decode("empty", false);
   const code = await decode("code", true);
+  console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
   console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
   console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
 } finally {

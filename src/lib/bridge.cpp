@@ -1,9 +1,12 @@
 #include "lib/bridge.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/command_runner.h"
+#include "lib/frame_endpoint.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
 #include "base/secure.h"
@@ -20,6 +23,12 @@ std::string currentUri(WebKitWebView* view) {
   return uri != nullptr ? uri : "";
 }
 
+// Every bridge alive, for requests that name only their web view (main thread only).
+std::vector<Bridge*>& liveBridges() {
+  static std::vector<Bridge*> bridges;
+  return bridges;
+}
+
 // Overwrites the posted text before freeing it: it may carry a passphrase.
 void freeWiped(gchar* text, std::size_t size) {
   if (text == nullptr) return;
@@ -29,9 +38,24 @@ void freeWiped(gchar* text, std::size_t size) {
 
 }  // namespace
 
-Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {}
+Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {
+  liveBridges().push_back(this);
+}
 
-Bridge::~Bridge() = default;
+Bridge::~Bridge() { std::erase(liveBridges(), this); }
+
+void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const auto& bridges = liveBridges();
+  const auto found = std::find_if(bridges.begin(), bridges.end(), [view](const Bridge* b) {
+    return view != nullptr && b->main_.view == view;
+  });
+  if (found == bridges.end()) {
+    serveFrame(request, nullptr, nullptr);
+    return;
+  }
+  serveFrame(request, &(*found)->main_, (*found)->commands_.get());
+}
 
 void Bridge::attach(WebKitUserContentManager* manager) {
   g_signal_connect(manager, "script-message-with-reply-received::norvo",

@@ -27,6 +27,10 @@ class Bridge {
   // Runs once, after the first answer to the page's `auth_start` has gone to it.
   void afterStart(std::function<void()> next) { after_start_ = std::move(next); }
 
+  // A request to the frame address (lib/frame_request.h), answered by the bridge of the web
+  // view that made it, under the same access rule as its messages.
+  static void serveFrameRequest(WebKitURISchemeRequest* request);
+
  private:
   static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
                             WebKitScriptMessageReply* reply, Bridge* self);

@@ -16,6 +16,8 @@ struct Job {
   std::shared_ptr<PendingReply> reply;  // none for jobs nobody waits for
   CommandContext* context;
   CommandOutcome outcome;
+  std::function<void()> task;  // in place of a command: work of its own and its answer
+  std::function<void()> then;
 };
 
 std::filesystem::path downloadDir() {
@@ -46,6 +48,10 @@ void writeClipboard(const std::string& text) {
 
 gboolean finish(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
+  if (job->then) {
+    job->then();
+    return G_SOURCE_REMOVE;
+  }
   if (!job->reply) return G_SOURCE_REMOVE;
   CommandOutcome& outcome = job->outcome;
   if (outcome.ok && !outcome.clipboard.empty()) {
@@ -63,7 +69,11 @@ gboolean finish(gpointer data) {
 
 void work(gpointer data, gpointer /*pool*/) {
   auto* job = static_cast<Job*>(data);
-  job->outcome = runHandler(*job->row, *job->context, job->call);
+  if (job->task) {
+    job->task();
+  } else {
+    job->outcome = runHandler(*job->row, *job->context, job->call);
+  }
   g_idle_add(finish, job);
 }
 
@@ -115,7 +125,7 @@ CommandRunner::~CommandRunner() = default;
 void CommandRunner::run(const CommandSpec& row, BridgeCall call,
                         std::shared_ptr<PendingReply> reply) {
   auto job = std::make_unique<Job>(
-      Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}});
+      Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}, {}, {}});
   // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
   if (row.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
   if (row.arrival == Arrival::CancelAttempt) state_->session.cancelAttempt();
@@ -128,11 +138,17 @@ void CommandRunner::run(const CommandSpec& row, BridgeCall call,
   finish(job.release());
 }
 
+void CommandRunner::runOnQrLane(std::function<void()> task, std::function<void()> then) {
+  auto job = std::make_unique<Job>(Job{nullptr, CommandCall{nlohmann::json::object(), 0}, nullptr,
+                                       &state_->context, {}, std::move(task), std::move(then)});
+  g_thread_pool_push(state_->qr, job.release(), nullptr);
+}
+
 void CommandRunner::discard() {
   const CommandSpec* lock = findCommand("auth_lock");
   state_->session.cancelAttempt();
   auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr,
-                                       &state_->context, {}});
+                                       &state_->context, {}, {}, {}});
   g_thread_pool_push(state_->vault, job.release(), nullptr);
 }
 

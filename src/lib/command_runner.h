@@ -3,6 +3,7 @@
 // thread: the vault lane, one serial worker for every change in arrival order; the read
 // lane, which never waits for it; the QR lane. The system clipboard is written on the main
 // thread, just before the reply.
+#include <functional>
 #include <memory>
 
 #include "lib/bridge_message.h"
@@ -20,6 +21,10 @@ class CommandRunner {
 
   // `row` is the table's entry for `call.cmd`, already granted to the caller.
   void run(const CommandSpec& row, BridgeCall call, std::shared_ptr<PendingReply> reply);
+
+  // Runs `task` on the QR lane, then `then` on the main thread (camera frames, which come as
+  // a request body rather than a message).
+  void runOnQrLane(std::function<void()> task, std::function<void()> then);
 
   // Drops an attempt in flight and queues a lock: the page that unlocked is gone.
   void discard();

@@ -9,6 +9,7 @@
 #include "lib/bridge.h"
 #include "lib/compositing.h"
 #include "lib/csp.h"
+#include "lib/frame_request.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
 #include "lib/page_guard.h"
@@ -274,6 +275,10 @@ namespace {
 void serveAsset(WebKitURISchemeRequest* request, gpointer /*data*/) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path != nullptr && path == kFramePath) {
+    Bridge::serveFrameRequest(request);
+    return;
+  }
   const Asset* asset = nullptr;
   if (uri != nullptr && path != nullptr && isAssetOrigin(uri) &&
       g_str_has_prefix(uri, "norvo://")) {

@@ -134,6 +134,46 @@ describe("camera scanner", { concurrency: false }, () => {
     await press(app, "button[aria-label='Close account editor']");
   }));
 
+  test("the frame address answers only a frame of the size it names", () => step(app, "scanner-frame-address", async () => {
+    const answers = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const at = (query, init) => fetch("norvo://localhost/qr-frame" + query, init)
+        .then(async (r) => r.status + " " + await r.text(), (e) => e.name);
+      const post = (body) => ({ method: "POST", body });
+      const violations = new Set();
+      const seen = (e) => violations.add(e.effectiveDirective);
+      document.addEventListener("securitypolicyviolation", seen);
+      (async () => done({
+        blank: await at("?width=64&height=48", post(new Uint8Array(64 * 48).fill(128))),
+        get: await at("?width=64&height=48"),
+        noSize: await at("", post(new Uint8Array(1))),
+        noHeight: await at("?width=64", post(new Uint8Array(64))),
+        wide: await at("?width=1281&height=1", post(new Uint8Array(1281))),
+        tall: await at("?width=1&height=8193", post(new Uint8Array(8193))),
+        short: await at("?width=64&height=48", post(new Uint8Array(64 * 48 - 1))),
+        long: await at("?width=64&height=48", post(new Uint8Array(64 * 48 + 1))),
+        rgba: await at("?width=64&height=48", post(new Uint8Array(64 * 48 * 4))),
+        empty: await at("?width=64&height=48", { method: "POST" }),
+        // No other address of the origin may be fetched.
+        page: await fetch("/index.html").then(() => "fetched", (e) => e.name),
+        violations: [...violations],
+      }))().finally(() => document.removeEventListener("securitypolicyviolation", seen));`);
+    assert.deepEqual(answers, {
+      blank: "200 null",
+      get: "405 Method Not Allowed",
+      noSize: "400 Frame size missing or out of range",
+      noHeight: "400 Frame size missing or out of range",
+      wide: "400 Frame size missing or out of range",
+      tall: "400 Frame size missing or out of range",
+      short: "400 Frame smaller than its size",
+      long: "413 Frame larger than its size",
+      rgba: "413 Frame larger than its size",
+      empty: "400 Frame smaller than its size",
+      page: "TypeError",
+      violations: ["connect-src"],
+    });
+  }));
+
   test("the import panel adds a scanned code once, however often it is scanned", () => step(app, "scanner-import", async () => {
     await press(app, ".qiro-rail-button[aria-label='Settings']");
     await pressText(app, "Import accounts");

@@ -192,10 +192,6 @@ TEST(Commands, MissingOrMistypedArgumentsAreRefusedWithoutAMessage) {
       {"auth_save_entry", Page::save("add", json{{"issuer", "A"}, {"type", "TOTP"}}, "NBSWY3DPFQQHO33S")},
       {"auth_save_entry", Page::save("edit", Page::form("A", ""), "NBSWY3DPFQQHO33S")},
       {"auth_link_entry", {{"text", json::array()}}},
-      {"auth_qr_decode", {{"frame", {{"width", 2}, {"height", 2}, {"luma", "AAA="}}}}},
-      {"auth_qr_decode", {{"frame", {{"width", 1281}, {"height", 1}, {"luma", ""}}}}},
-      {"auth_qr_decode", {{"frame", {{"width", 1.5}, {"height", 1}, {"luma", "AA=="}}}}},
-      {"auth_qr_decode", {{"frame", "pixels"}}},
       {"auth_qr_image", {{"data", "not base64!"}}},
       {"auth_import", {{"revision", -1}}},
       {"auth_import", {{"revision", "1"}}},
@@ -352,29 +348,16 @@ TEST(Commands, LinkFieldsAndTransferCode) {
   EXPECT_EQ(page.refused("auth_transfer_qr", {{"id", longId}}), "Could not create QR code");
 }
 
-// A frame sent as luminance decodes exactly as its RGBA pixels do.
-TEST(Commands, QrFramesAndImages) {
+TEST(Commands, QrImages) {
   Page page;
   for (const char* name : {"totp_transfer.png", "totp_white_on_black.png"}) {
     std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "qr" / name, std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     const qiro::test::Rgba rgba = qiro::test::decodePng(file);
-    std::vector<std::uint8_t> luma(rgba.px.size() / 4);
-    for (std::size_t i = 0; i < luma.size(); ++i) {
-      const auto* p = &rgba.px[i * 4];
-      luma[i] = static_cast<std::uint8_t>((306 * p[0] + 601 * p[1] + 117 * p[2] + 0x200) >> 10);
-    }
-    const json frame{{"width", rgba.width}, {"height", rgba.height},
-                     {"luma", base64::encode(luma.data(), luma.size())}};
     const auto expected = decodeQr(rgba.px, rgba.width, rgba.height);
     ASSERT_TRUE(expected) << name;
-    EXPECT_EQ(page.ok("auth_qr_decode", {{"frame", frame}}), *expected) << name;
     EXPECT_EQ(page.ok("auth_qr_image", {{"data", base64::encode(file.data(), file.size())}}), *expected);
   }
-  const std::vector<std::uint8_t> grey(64 * 48, 128);
-  EXPECT_EQ(page.ok("auth_qr_decode", {{"frame", {{"width", 64}, {"height", 48},
-                                                  {"luma", base64::encode(grey.data(), grey.size())}}}}),
-            nullptr);
   const std::string junk = "AAAA";
   EXPECT_EQ(page.refused("auth_qr_image", {{"data", junk}}), "Cannot read image");
   // Over the limit by the size the text stands for, before any of it is decoded.

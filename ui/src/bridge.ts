@@ -92,13 +92,6 @@ export interface ImportPreview {
 
 export type ExportFormat = 'links' | 'json' | 'csv';
 
-/** A camera frame as `auth_qr_decode` takes it: luminance only, one byte a pixel, base64. */
-export interface QrFrame {
-  width: number;
-  height: number;
-  luma: string;
-}
-
 export type WindowAction =
   | 'state'
   | 'minimize'
@@ -144,8 +137,6 @@ export interface Commands {
   auth_link_entry: { args: { text: string }; reply: LinkFields };
   /** `png` is a data URL (`data:image/png;base64,…`). */
   auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
-  /** Use `decodeFrame`, which builds the frame from the canvas pixels. */
-  auth_qr_decode: { args: { frame: QrFrame }; reply: string | null };
   /** `data`: the image file's bytes in base64. */
   auth_qr_image: { args: { data: string }; reply: string };
   /** Empty text clears the core's draft. */
@@ -206,22 +197,11 @@ function rejectionText(reason: unknown): string {
   return '';
 }
 
-// The weights the core's QR decoder uses to grey a pixel (rounded, in 1024ths), so that a
-// frame sent as luminance decodes exactly as its RGBA pixels would.
-export function frameLuma(image: { width: number; height: number; data: Uint8ClampedArray }): Uint8Array {
-  const { data } = image;
-  const luma = new Uint8Array(image.width * image.height);
-  for (let i = 0, p = 0; i < luma.length; i++, p += 4) {
-    luma[i] = (306 * data[p]! + 601 * data[p + 1]! + 117 * data[p + 2]! + 0x200) >> 10;
-  }
-  return luma;
-}
-
 const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
 const PAD = 61; // "="
 
-// Written into bytes and decoded once: a camera frame is about a megabyte, sent four times a
-// second, and building it from character codes costs several times the decode itself.
+// Written into bytes and decoded once: an image file may be 15 MB, and building the text from
+// character codes costs several times as long.
 export function base64Bytes(bytes: Uint8Array): string {
   const n = bytes.length;
   const out = new Uint8Array(Math.ceil(n / 3) * 4);
@@ -245,10 +225,29 @@ export function base64Bytes(bytes: Uint8Array): string {
   return new TextDecoder().decode(out);
 }
 
+/**
+ * The host's frame address. A frame goes there as the raw bytes of a request body rather
+ * than as a bridge message: as JSON text it was 1.6 MB of base64 for a 1280 × 720 frame.
+ */
+export const FRAME_URI = 'norvo://localhost/qr-frame';
+
+/** A camera frame for the decoder: one grey byte a pixel, rows top to bottom. */
+export interface GreyFrame {
+  width: number;
+  height: number;
+  luma: Uint8Array<ArrayBuffer>;
+}
+
 /** The text of a QR code in a camera frame, or `null`; decoded on the core's QR lane. */
-export function decodeFrame(image: ImageData): Promise<string | null> {
-  const frame: QrFrame = { width: image.width, height: image.height, luma: base64Bytes(frameLuma(image)) };
-  return invoke('auth_qr_decode', { frame });
+export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
+  let response: Response;
+  try {
+    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, { method: 'POST', body: frame.luma });
+  } catch {
+    throw new BridgeError('', false);
+  }
+  if (!response.ok) throw new BridgeError('', false);
+  return (await response.json()) as string | null;
 }
 
 export const invoke: Invoke = async (cmd, args) => {

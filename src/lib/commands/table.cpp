@@ -29,7 +29,6 @@ constexpr std::array kTable{
     CommandSpec{"auth_save_entry", kAuth, Lane::Vault, Arrival::None, saveEntry},
     CommandSpec{"auth_link_entry", kAuth, Lane::Read, Arrival::None, linkEntry},
     CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
-    CommandSpec{"auth_qr_decode", kAuth, Lane::Qr, Arrival::None, qrDecode},
     CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage},
     CommandSpec{"auth_import_preview", kAuth, Lane::Read, Arrival::None, importPreview},
     CommandSpec{"auth_import", kAuth, Lane::Vault, Arrival::None, importAccounts},

@@ -86,7 +86,6 @@ CommandReply entrySecret(CommandContext&, CommandCall&);
 CommandReply saveEntry(CommandContext&, CommandCall&);
 CommandReply linkEntry(CommandContext&, CommandCall&);
 CommandReply transferQr(CommandContext&, CommandCall&);
-CommandReply qrDecode(CommandContext&, CommandCall&);
 CommandReply qrImage(CommandContext&, CommandCall&);
 CommandReply importPreview(CommandContext&, CommandCall&);
 CommandReply importAccounts(CommandContext&, CommandCall&);

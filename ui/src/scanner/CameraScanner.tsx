@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { decodeFrame } from '../bridge';
+import { FrameReader, type Shot } from './capture';
 import { Icon } from '../controls/Icon';
 import { CAMERA_CONSTRAINTS, Scanner, type ScannerState } from './scanner';
 import './CameraScanner.css';
@@ -20,10 +21,8 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
 
   useEffect(() => {
     const el = video.current!;
-    // The frame buffer, read back on every step.
-    let canvas: HTMLCanvasElement | null = document.createElement('canvas');
-    let context: CanvasRenderingContext2D | null = null;
-    const scanner = new Scanner<MediaStream, ImageData>(
+    const reader = new FrameReader();
+    const scanner = new Scanner<MediaStream, Shot>(
       {
         requestCamera: () => {
           if (!navigator.mediaDevices?.getUserMedia) return Promise.reject(new TypeError('no camera facility'));
@@ -38,21 +37,9 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
           el.srcObject = null;
         },
         frameSize: () => ({ width: el.videoWidth, height: el.videoHeight }),
-        capture: (width, height) => {
-          if (!canvas) throw new Error('released');
-          if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-          }
-          context ??= canvas.getContext('2d', { willReadFrequently: true });
-          if (!context) throw new Error('no 2d context');
-          context.drawImage(el, 0, 0, width, height);
-          return context.getImageData(0, 0, width, height);
-        },
-        release: () => {
-          if (canvas) canvas.width = canvas.height = 0;
-        },
-        decode: decodeFrame,
+        capture: (width, height) => reader.capture(el, width, height),
+        release: () => reader.release(),
+        decode: async (shot) => decodeFrame(await reader.grey(shot)),
         isHidden: () => document.hidden,
         setTimer: (run, ms) => window.setTimeout(run, ms),
         clearTimer: (timer) => window.clearTimeout(timer as number),
@@ -71,8 +58,6 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
     return () => {
       document.removeEventListener('visibilitychange', onVisibility);
       scanner.dispose();
-      canvas = null;
-      context = null;
     };
   }, []);
 

@@ -30,3 +30,45 @@ export function cameraFailureMessage(error: unknown): string {
   if (name === 'NotFoundError' || name === 'OverconstrainedError') return NO_CAMERA;
   return CAMERA_UNAVAILABLE;
 }
+
+/** Where red lies in a four-byte pixel: first (RGBA, a canvas's pixels) or third (BGRA). */
+export type ChannelOrder = 'RGBA' | 'BGRA';
+
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+/**
+ * Greys four-byte pixels with the weights the core's QR decoder uses (rounded, in 1024ths),
+ * so that a frame sent as luminance decodes exactly as its RGB pixels would. Writes into
+ * `into` when it has the frame's size (the scanner reuses one buffer frame after frame). A
+ * pixel is read as one 32-bit word where the layout allows, several times faster than four
+ * byte reads.
+ */
+export function frameLuma(
+  image: { width: number; height: number; data: Uint8Array | Uint8ClampedArray },
+  order: ChannelOrder = 'RGBA',
+  into?: Uint8Array<ArrayBuffer>,
+): Uint8Array<ArrayBuffer> {
+  const n = image.width * image.height;
+  const luma = into?.length === n ? into : new Uint8Array(n);
+  const { data } = image;
+  const [first, third] = order === 'RGBA' ? [306, 117] : [117, 306];
+  if (LITTLE_ENDIAN && data.byteOffset % 4 === 0) {
+    const words = new Uint32Array(data.buffer, data.byteOffset, n);
+    for (let i = 0; i < n; i++) {
+      const v = words[i]!;
+      luma[i] = (first * (v & 0xff) + 601 * ((v >>> 8) & 0xff) + third * ((v >>> 16) & 0xff) + 0x200) >> 10;
+    }
+    return luma;
+  }
+  for (let i = 0, p = 0; i < n; i++, p += 4) {
+    luma[i] = (first * data[p]! + 601 * data[p + 1]! + third * data[p + 2]! + 0x200) >> 10;
+  }
+  return luma;
+}
+
+/** The channel order of a video frame's own pixel format, or null for any other layout (YUV). */
+export function channelOrder(format: string | null): ChannelOrder | null {
+  if (format === 'RGBA' || format === 'RGBX') return 'RGBA';
+  if (format === 'BGRA' || format === 'BGRX') return 'BGRA';
+  return null;
+}

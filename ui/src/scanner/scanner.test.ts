@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { CAMERA_DENIED, CAMERA_READ_FAILED, CAMERA_UNAVAILABLE, NO_CAMERA, scaledFrameSize } from './frame';
+import { CAMERA_DENIED, CAMERA_READ_FAILED, CAMERA_UNAVAILABLE, NO_CAMERA, channelOrder, frameLuma, scaledFrameSize } from './frame';
 import { Scanner, STEP_MS, type ScannerEnv, type ScannerState } from './scanner';
 import { deferred } from '../testing/deferred';
 
@@ -75,6 +75,46 @@ function harness({ width = 1920, height = 1080 } = {}) {
   };
   return { env: flags, scanner, requests, decodes, timers, fire, log, states, last: () => states[states.length - 1] };
 }
+
+test('a frame is greyed with the decoder’s own rounded weights', () => {
+  const pixels = [
+    [0, 0, 0, 0],
+    [255, 255, 255, 255],
+    [255, 0, 0, 255],
+    [0, 255, 0, 0],
+    [0, 0, 255, 7],
+    [1, 1, 1, 255], // (1024 + 512) >> 10 = 1: rounds like the decoder
+    [200, 100, 50, 255],
+  ];
+  const data = new Uint8ClampedArray(pixels.flat());
+  const luma = frameLuma({ width: pixels.length, height: 1, data });
+  // The same pixels with red and blue swapped, as a BGRA video frame holds them.
+  const bgra = new Uint8Array(pixels.flatMap(([r, g, b, a]) => [b!, g!, r!, a!]));
+  assert.deepEqual([...frameLuma({ width: pixels.length, height: 1, data: bgra }, 'BGRA')], [...luma]);
+  const expected = pixels.map(([r, g, b]) => (306 * r! + 601 * g! + 117 * b! + 0x200) >> 10);
+  assert.deepEqual([...luma], expected);
+  assert.deepEqual([...luma.slice(0, 5)], [0, 255, 76, 150, 29]);
+
+  // The same from pixels that do not start on a word, and into a buffer of the frame's size.
+  const shifted = new Uint8ClampedArray(data.length + 1);
+  shifted.set(data, 1);
+  const into = new Uint8Array(pixels.length);
+  const again = frameLuma({ width: pixels.length, height: 1, data: shifted.subarray(1) }, 'RGBA', into);
+  assert.equal(again, into);
+  assert.deepEqual([...again], expected);
+  assert.notEqual(frameLuma({ width: 1, height: 1, data }, 'RGBA', into), into, 'a buffer of another size is not used');
+  const odd = new Uint8Array(bgra.length + 1);
+  odd.set(bgra, 1);
+  assert.deepEqual([...frameLuma({ width: pixels.length, height: 1, data: odd.subarray(1) }, 'BGRA')], expected);
+});
+
+test('only four-byte RGB video frames are copied as they are; YUV ones go through the canvas', () => {
+  const rows: [string | null, string | null][] = [
+    ['RGBA', 'RGBA'], ['RGBX', 'RGBA'], ['BGRA', 'BGRA'], ['BGRX', 'BGRA'],
+    ['I420', null], ['NV12', null], ['I420A', null], [null, null],
+  ];
+  for (const [format, order] of rows) assert.equal(channelOrder(format), order, String(format));
+});
 
 test('frames are decoded at most 1280 wide, the height rounded half up', () => {
   // [video width, height, decoded width, height]

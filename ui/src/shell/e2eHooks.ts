@@ -1,11 +1,13 @@
 // End-to-end test builds only (the bundle is made with --e2e): a stub draft the tests can
 // put in the editor's place so that draft-guard paths run in the real window, a way to
-// raise a notice, and the palette's matching and the page's bridge calls for the
-// benchmarks. The shipped bundle defines the flag false and this code is dropped.
+// raise a notice, and the palette's matching, the scanner's frame reader and the page's
+// bridge calls for the benchmarks. The shipped bundle defines the flag false and this code
+// is dropped.
 import { effect } from '@preact/signals';
 import { UserError, decodeFrame, invoke } from '../bridge';
 import { paletteEntries } from '../palette/entries';
 import { fold, foldedTexts, paletteResults } from '../palette/search';
+import { FrameReader } from '../scanner/capture';
 import type { DraftGuard } from '../session/session';
 import type { Navigation } from './navigation';
 
@@ -44,6 +46,7 @@ export function exposeForTests(nav: Navigation, notice: { value: string }): () =
     },
     palette: { paletteEntries, paletteResults, foldedTexts, fold },
     bridge: { invoke, decodeFrame },
+    scanner: { FrameReader },
   };
   const w = window as unknown as { __qiroE2E?: typeof hooks };
   w.__qiroE2E = hooks;

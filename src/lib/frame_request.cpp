@@ -1,0 +1,100 @@
+#include "lib/frame_request.h"
+
+#include <glib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/secure.h"
+#include "lib/commands/core_time.h"
+#include "lib/identity.h"
+#include "lib/origin.h"
+#include "qr/decode.h"
+
+namespace qiro::host {
+
+namespace {
+
+// 1 to `most`, written as plain digits (no sign, no space, no leading zero).
+std::optional<int> dimension(std::string_view text, int most) {
+  if (text.empty() || text.size() > 5 || text.front() == '0') return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > most) return std::nullopt;
+  return value;
+}
+
+// The size in `norvo://localhost/qr-frame?width=W&height=H`: exactly these two, once each.
+std::optional<FrameAsk> frameSize(std::string_view uri) {
+  const std::string text(uri);
+  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED_QUERY, nullptr);
+  if (parsed == nullptr) return std::nullopt;
+  const char* path = g_uri_get_path(parsed);
+  const char* query = g_uri_get_query(parsed);
+  std::optional<FrameAsk> ask;
+  if (isServedPage(text) && path != nullptr && path == kFramePath && query != nullptr &&
+      g_uri_get_fragment(parsed) == nullptr) {
+    std::optional<int> width;
+    std::optional<int> height;
+    bool strange = false;
+    std::string_view rest(query);
+    while (!strange) {
+      const std::size_t amp = rest.find('&');
+      const std::string_view pair = rest.substr(0, amp);
+      if (pair.starts_with("width=") && !width) {
+        width = dimension(pair.substr(6), kMaxFrameWidth);
+        strange = !width;
+      } else if (pair.starts_with("height=") && !height) {
+        height = dimension(pair.substr(7), kMaxFrameHeight);
+        strange = !height;
+      } else {
+        strange = true;
+      }
+      if (amp == std::string_view::npos) break;
+      rest.remove_prefix(amp + 1);
+    }
+    if (!strange && width && height) ask = FrameAsk{*width, *height};
+  }
+  g_uri_unref(parsed);
+  return ask;
+}
+
+}  // namespace
+
+std::variant<FrameAsk, FrameRefusal> checkFrameRequest(const FrameRequestFacts& facts) {
+  using namespace frame_refusals;
+  if (!facts.from_main_view || facts.window_label != kMainWindowLabel ||
+      !isAssetOrigin(facts.page_uri)) {
+    return kForbidden;
+  }
+  if (facts.method != "POST") return kNotPost;
+  const auto ask = frameSize(facts.uri);
+  if (!ask) return kBadSize;
+  if (facts.content_length && *facts.content_length != ask->bytes()) {
+    return *facts.content_length > ask->bytes() ? kTooLarge : kTooSmall;
+  }
+  return *ask;
+}
+
+std::optional<FrameRefusal> checkFrameBody(const FrameAsk& ask, std::size_t read) {
+  if (read > ask.bytes()) return frame_refusals::kTooLarge;
+  if (read < ask.bytes()) return frame_refusals::kTooSmall;
+  return std::nullopt;
+}
+
+std::string decodeFrame(std::span<std::uint8_t> grey, const FrameAsk& ask) {
+  std::optional<std::string> text;
+  {
+    const CoreTimer timer("qr_frame");
+    text = decodeQrGrey(grey, ask.width, ask.height);
+  }
+  if (!text) return "null";
+  nlohmann::json reply(std::move(*text));
+  std::string out = reply.dump();
+  wipeString(reply.get_ref<std::string&>());
+  return out;
+}
+
+}  // namespace qiro::host
