@@ -132,7 +132,7 @@ void codesGoal() {
   const qiro::CommittedPtr vault = qiro::commit(std::move(doc));
   const double now = qiro::unixNow();
   // The first refresh after a commit decodes the keys; the goal is the steady refresh.
-  if (vault->codes(ids, now, false).size() != kEntries) throw std::runtime_error("codes");
+  if (vault->codes(ids, now, false).current.size() != kEntries) throw std::runtime_error("codes");
 
   ReusedMac mac;
   const auto step = static_cast<std::uint64_t>(now / 30);

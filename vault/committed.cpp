@@ -41,10 +41,12 @@ const Entry* CommittedVault::find(std::string_view id) const {
   return it == ix.byId.end() ? nullptr : &document_.entries[it->second];
 }
 
-std::vector<std::optional<std::string>> CommittedVault::codes(std::span<const std::string> ids,
-                                                              double seconds, bool next) const {
+CommittedVault::Codes CommittedVault::codes(std::span<const std::string> ids, double seconds,
+                                            bool withNext) const {
   const Index& ix = index();
-  std::vector<std::optional<std::string>> out(ids.size());
+  Codes out;
+  out.current.resize(ids.size());
+  if (withNext) out.next.resize(ids.size());
   CodeBatch batch;
   const auto& entries = document_.entries;
   std::size_t at = entries.size();  // where the last id was found
@@ -60,9 +62,11 @@ std::vector<std::optional<std::string>> CommittedVault::codes(std::span<const st
     }
     const Entry& e = entries[at];
     if (e.deleted) continue;
-    if (next && e.type == EntryType::Hotp) continue;
-    const double when = next ? nextCodeTime(e.period, seconds) : seconds;
-    out[i] = batch.code(codeParams(e), ix.keys[at], when);
+    const CodeParams params = codeParams(e);
+    out.current[i] = batch.code(params, ix.keys[at], seconds);
+    if (withNext && e.type != EntryType::Hotp) {
+      out.next[i] = batch.code(params, ix.keys[at], nextCodeTime(e.period, seconds));
+    }
   }
   return out;
 }

@@ -28,11 +28,15 @@ class CommittedVault {
   // The entry with that id, or nullptr.
   [[nodiscard]] const Entry* find(std::string_view id) const;
 
-  // The code of each id at `seconds` (Unix time): nullopt for an id that is gone or in the
-  // Trash. `next`: the code of the following time step instead, nullopt for hotp entries.
-  // Throws UserError("Invalid device time or counter") when a code cannot be computed.
-  [[nodiscard]] std::vector<std::optional<std::string>> codes(std::span<const std::string> ids,
-                                                              double seconds, bool next) const;
+  // Codes aligned with the ids asked for: nullopt for an id that is gone or in the Trash.
+  struct Codes {
+    std::vector<std::optional<std::string>> current;
+    std::vector<std::optional<std::string>> next;  // empty unless asked for; nullopt for hotp
+  };
+  // The code of each id at `seconds` (Unix time) and, with `withNext`, the code of the
+  // following time step, both in one pass over the ids. Throws UserError("Invalid device time
+  // or counter") when a code cannot be computed.
+  [[nodiscard]] Codes codes(std::span<const std::string> ids, double seconds, bool withNext) const;
 
  private:
   struct Index;

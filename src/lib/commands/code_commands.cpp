@@ -1,4 +1,5 @@
 // Codes, copying a code and one entry's secret: reads of the committed vault.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
@@ -9,12 +10,21 @@ namespace qiro::host::commands {
 
 namespace {
 
-nlohmann::json aligned(const std::vector<std::optional<std::string>>& codes) {
-  nlohmann::json out = nlohmann::json::array();
-  auto& list = out.get_ref<nlohmann::json::array_t&>();
-  list.reserve(codes.size());
-  for (const auto& code : codes) list.emplace_back(code ? nlohmann::json(*code) : nullptr);
-  return out;
+// Codes are digits or Steam's letters, so they are written as JSON strings as they stand:
+// 20000 codes are written in one buffer instead of built as a tree of values and dumped.
+void appendAligned(std::string& out, const std::vector<std::optional<std::string>>& codes) {
+  out += '[';
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i != 0) out += ',';
+    if (codes[i]) {
+      out += '"';
+      out += *codes[i];
+      out += '"';
+    } else {
+      out += "null";
+    }
+  }
+  out += ']';
 }
 
 }  // namespace
@@ -24,15 +34,28 @@ CommandReply codes(CommandContext& c, CommandCall& call) {
   const double at = args::number(call.args, "at") / 1000.0;
   const bool next = args::boolean(call.args, "next");
   const CommittedPtr vault = c.session.unlockedVault();
-  std::vector<std::optional<std::string>> current, following;
+  CommittedVault::Codes codes;
   {
     const CoreTimer timer("auth_codes");
-    current = vault->codes(ids, at, false);
-    if (next) following = vault->codes(ids, at, true);
+    codes = vault->codes(ids, at, next);
   }
-  nlohmann::json reply = nlohmann::json::object();
-  reply["codes"] = aligned(current);
-  reply["next"] = next ? aligned(following) : nlohmann::json(nullptr);
+  CommandReply reply;
+  std::string& out = reply.written;
+  out.reserve(32 + ids.size() * (next ? 26 : 13));
+  out += "{\"codes\":";
+  appendAligned(out, codes.current);
+  out += ",\"next\":";
+  if (next) {
+    appendAligned(out, codes.next);
+  } else {
+    out += "null";
+  }
+  out += '}';
+  for (auto* list : {&codes.current, &codes.next}) {
+    for (auto& code : *list) {
+      if (code) wipeString(*code);
+    }
+  }
   return reply;
 }
 

@@ -44,6 +44,7 @@ constexpr std::array kTable{
 CommandReply::~CommandReply() {
   args::wipe(value);
   wipeString(clipboard);
+  wipeString(written);
 }
 
 CommandOutcome::~CommandOutcome() {
@@ -73,7 +74,11 @@ CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
   try {
     if (row.handler == nullptr) throw std::logic_error("command without a handler");
     CommandReply reply = row.handler(context, call);
-    outcome.text = reply.value.dump();
+    if (reply.written.empty()) {
+      outcome.text = reply.value.dump();
+    } else {
+      outcome.text.swap(reply.written);
+    }
     outcome.clipboard = std::move(reply.clipboard);
     outcome.ok = true;
   } catch (const UserError& e) {

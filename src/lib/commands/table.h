@@ -46,6 +46,7 @@ struct CommandCall {
 struct CommandReply {
   nlohmann::json value;
   std::string clipboard;
+  std::string written;  // the reply already written as JSON text; sent in place of `value`
 
   CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}  // NOLINT: implicit on purpose
   CommandReply(std::nullptr_t) {}  // NOLINT: implicit on purpose
