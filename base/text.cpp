@@ -173,6 +173,7 @@ std::size_t utf16Length(std::string_view utf8) noexcept {
 }
 
 void appendUtf8(std::string& out, char32_t cp) { appendCodePoint(out, cp); }
+void appendUtf8(WipingString& out, char32_t cp) { appendCodePoint(out, cp); }
 
 std::optional<std::string> percentDecode(std::string_view text) {
   std::string out;

@@ -39,6 +39,7 @@ std::size_t utf16Length(std::string_view utf8) noexcept;
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUtf8(std::string& out, char32_t cp);
+void appendUtf8(WipingString& out, char32_t cp);
 
 // RFC 3986 percent-decoding: every "%" must start two hexadecimal digits; "+" stays a plus
 // sign. The result must be strict UTF-8. Nothing on any failure.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/secure.h"
+#include "base/text.h"
 
 namespace qiro {
 namespace {
@@ -32,24 +33,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendUtf8(WipingString& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // A number's value as a script holds it. The few texts out of a double's easy range (below
@@ -287,7 +270,7 @@ class TextReader {
       if (low < 0xDC00 || low > 0xDFFF) fail();
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(scratch_, cp);
+    appendUtf8(scratch_, static_cast<char32_t>(cp));
   }
 
   std::uint32_t hex4() {
@@ -301,30 +284,10 @@ class TextReader {
     return value;
   }
 
-  // Past one well-formed UTF-8 character of two to four bytes (RFC 3629), at its lead byte.
+  // Past one well-formed UTF-8 character (RFC 3629), at its lead byte.
   const char* afterCharacter(const char* at) const {
-    const auto byte = [&](std::ptrdiff_t i) {
-      return at + i < end_ ? static_cast<unsigned char>(at[i]) : 0u;
-    };
-    const auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
-    const unsigned lead = byte(0);
-    int length = 0;
-    bool ok = false;
-    if (in(lead, 0xC2, 0xDF)) {
-      length = 2;
-      ok = in(byte(1), 0x80, 0xBF);
-    } else if (in(lead, 0xE0, 0xEF)) {
-      length = 3;
-      const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-      const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-      ok = in(byte(1), low, high) && in(byte(2), 0x80, 0xBF);
-    } else if (in(lead, 0xF0, 0xF4)) {
-      length = 4;
-      const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-      const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-      ok = in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF);
-    }
-    if (!ok) fail();
+    std::size_t length = 0;
+    if (nextCodePoint(std::string_view(at, static_cast<std::size_t>(end_ - at)), length) < 0) fail();
     return at + length;
   }
 
