@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 
 #include "base/base64.h"
 #include "base/numbers.h"
@@ -16,15 +15,11 @@
 
 namespace qiro {
 
-std::string_view migrationMessage(std::string_view key) {
-  for (const auto& [k, text] : migrationMessages) {
-    if (k == key) return text;
-  }
-  throw std::out_of_range("unknown migration message key");
+std::string migration_messages::incomplete(double parts) {
+  return "Google export is incomplete. Add all " + formatWhole(parts) + " parts.";
 }
 
 namespace {
-
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -145,7 +140,7 @@ std::optional<AccountReading> readAccount(std::string_view message) {
 
 CheckResult<MigrationReading> read(std::string_view raw) {
   using Result = CheckResult<MigrationReading>;
-  const auto cut = [] { return Result::fail(std::string(migrationMessage("cut"))); };
+  const auto cut = [] { return Result::fail(migration_messages::kCut); };
 
   const std::string line = trimUnicodeSpace(raw);
 
@@ -164,7 +159,7 @@ CheckResult<MigrationReading> read(std::string_view raw) {
     return f.number == 1 && f.wireType == 2;
   });
   if (static_cast<std::size_t>(accounts) > kMaxMigrationAccounts) {
-    return Result::fail(std::string(migrationMessage("many")));
+    return Result::fail(migration_messages::kTooMany);
   }
 
   const auto firstVarint = [&](double number) -> double {
@@ -198,7 +193,7 @@ CheckResult<MigrationReading> readMigrationLink(std::string_view line) noexcept 
     return read(line);
   } catch (...) {
     try {
-      return CheckResult<MigrationReading>::fail(std::string(migrationMessage("cut")));
+      return CheckResult<MigrationReading>::fail(migration_messages::kCut);
     } catch (...) {
       return {};
     }
@@ -209,7 +204,7 @@ void MigrationBatches::add(const MigrationBatch& batch) {
   for (Seen& seen : batches_) {
     if (seen.id != batch.id) continue;
     if (seen.size != batch.size || !seen.indexes.insert(batch.index).second) {
-      throw UserError("Inconsistent or duplicate Google export part");
+      throw UserError(migration_messages::kInconsistentPart);
     }
     return;
   }
@@ -219,8 +214,7 @@ void MigrationBatches::add(const MigrationBatch& batch) {
 void MigrationBatches::checkComplete() const {
   for (const Seen& seen : batches_) {
     if (static_cast<double>(seen.indexes.size()) != seen.size) {
-      throw UserError("Google export is incomplete. Add all " + formatWhole(seen.size) +
-                      " parts.");
+      throw UserError(migration_messages::incomplete(seen.size));
     }
   }
 }

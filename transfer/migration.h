@@ -1,11 +1,9 @@
 #pragma once
 // Google Authenticator transfer links (otpauth-migration://offline?data=…): one link of a
 // batch read into partial entries, with a message for each account it cannot carry over.
-#include <array>
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/check_result.h"
@@ -13,13 +11,14 @@
 
 namespace qiro {
 
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> migrationMessages{{
-    {"cut", "Couldn\u2019t read this export: it may be cut off. Copy it again."},
-    {"many", "This export has more than 200 codes."},
-}};
-
-// The text for a key of migrationMessages; an unknown key throws std::out_of_range.
-std::string_view migrationMessage(std::string_view key);
+namespace migration_messages {
+inline constexpr const char* kCut =
+    "Couldn\u2019t read this export: it may be cut off. Copy it again.";
+inline constexpr const char* kTooMany = "This export has more than 200 codes.";
+inline constexpr const char* kInconsistentPart = "Inconsistent or duplicate Google export part";
+// "Google export is incomplete. Add all {parts} parts."
+[[nodiscard]] std::string incomplete(double parts);
+}  // namespace migration_messages
 
 inline constexpr std::size_t kMaxMigrationLinkLength = 131072;  // UTF-16 code units
 inline constexpr std::size_t kMaxMigrationPayloadBytes = 65536;
@@ -40,19 +39,19 @@ struct MigrationReading {
   MigrationBatch batch;
 };
 
-// Reads the line, trimmed. Never throws: every unexpected failure reads as the `cut`
-// message. Failures: `cut`, `many`, and otp_messages' `kNotOtp` for text that is not a
+// Reads the line, trimmed. Never throws: every unexpected failure reads as `kCut`.
+// Failures: `kCut`, `kTooMany`, and otp_messages' `kNotOtp` for text that is not a
 // transfer link with a data value.
 [[nodiscard]] CheckResult<MigrationReading> readMigrationLink(std::string_view line) noexcept;
 
 // Batch checking over the links of one import, in order.
 class MigrationBatches {
  public:
-  // Records the link's part; throws UserError "Inconsistent or duplicate Google export part"
-  // when its size differs from its batch's or its index was seen before.
+  // Records the link's part; throws UserError `kInconsistentPart` when its size differs from
+  // its batch's or its index was seen before.
   void add(const MigrationBatch& batch);
-  // Throws UserError "Google export is incomplete. Add all {size} parts." for the first
-  // batch (in the order first seen) that lacks parts.
+  // Throws UserError `incomplete(size)` for the first batch (in the order first seen) that
+  // lacks parts.
   void checkComplete() const;
 
  private:

@@ -19,8 +19,8 @@ using test::googleLink;
 using test::googlePayload;
 
 const std::string kSecret = "3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S";
-const std::string kCut(migrationMessage("cut"));
-const std::string kMany(migrationMessage("many"));
+const std::string kCut(migration_messages::kCut);
+const std::string kMany(migration_messages::kTooMany);
 const std::string kNotOtp(otp_messages::kNotOtp);
 
 GoogleAccount account(std::string name = "Example:alice") {
@@ -37,7 +37,6 @@ std::string parseError(const std::string& text) {
 TEST(MigrationMessages, HoldTheTwoTexts) {
   EXPECT_EQ(kCut, "Couldn\u2019t read this export: it may be cut off. Copy it again.");
   EXPECT_EQ(kMany, "This export has more than 200 codes.");
-  EXPECT_THROW((void)migrationMessage("other"), std::out_of_range);
 }
 
 TEST(ReadMigrationLink, ReadsEveryCanonicalAccountItCanCarry) {
