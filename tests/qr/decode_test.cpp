@@ -6,9 +6,9 @@
 #include <array>
 #include <random>
 
-#include "base/user_error.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -101,11 +101,7 @@ TEST(DecodeQr, RefusesABufferShorterThanItsSize) {
 // --- image files ---------------------------------------------------------------------
 
 std::string failureOf(std::span<const std::uint8_t> file) {
-  try {
-    return "(read " + readQrImage(file) + ")";
-  } catch (const UserError& e) {
-    return e.what();
-  }
+  return test::messageOf([&] { (void)readQrImage(file); });
 }
 
 void put32be(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <set>
 
-#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr_test_util.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -45,12 +45,10 @@ TEST(QrFixtures, ImagesWithoutCodeReadToNothing) {
   ASSERT_GE(images.size(), 4u);
   for (const auto& image : images) {
     SCOPED_TRACE(image.filename().string());
-    try {
-      const std::string text = readQrImage(readFile(image));
-      ADD_FAILURE() << "read: " << text;
-    } catch (const UserError& e) {
-      EXPECT_STREQ(e.what(), "No readable QR code found");
-    }
+    std::string text;
+    EXPECT_EQ(test::messageOf([&] { text = readQrImage(readFile(image)); }),
+              "No readable QR code found")
+        << "read: " << text;
   }
 }
 

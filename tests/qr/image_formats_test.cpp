@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "image_writers.h"
-#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -18,12 +18,11 @@ using test::Rgba;
 
 const std::string kLink = "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP";
 
+// The text read from the file, or the message it was refused with.
 std::string outcomeOf(std::span<const std::uint8_t> file) {
-  try {
-    return readQrImage(file);
-  } catch (const UserError& e) {
-    return e.what();
-  }
+  std::string text;
+  const std::string message = test::messageOf([&] { text = readQrImage(file); });
+  return message.empty() ? text : message;
 }
 
 Rgba code() { return test::decodePng(transferQrPng(kLink)); }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 #include "transfer/export_flow.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
@@ -90,12 +90,10 @@ TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder)
 
 TEST_F(ExportFlowTest, RefusesALockedVault) {
   session_->lock();
-  try {
-    (void)exportPlaintext(*session_, PlaintextFormat::Json, true, downloads());
-    FAIL() << "exported a locked vault";
-  } catch (const UserError& e) {
-    EXPECT_EQ(std::string(e.what()), session_messages::kLocked);
-  }
+  EXPECT_EQ(test::messageOf([&] {
+              (void)exportPlaintext(*session_, PlaintextFormat::Json, true, downloads());
+            }),
+            session_messages::kLocked);
   EXPECT_FALSE(fs::exists(downloads()));
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "otp/messages.h"
-#include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
 
@@ -15,12 +15,7 @@ const std::string kLinkA = "otpauth://totp/Site:a?secret=JBSWY3DPEHPK3PXP";
 const std::string kLinkB = "otpauth://totp/Other:b?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 
 std::string importError(const std::string& text) {
-  try {
-    (void)parseImport(text);
-  } catch (const UserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::messageOf([&] { (void)parseImport(text); });
 }
 
 TEST(ParseImport, ReadsEnteLinksAndEveryExportFixture) {

@@ -6,6 +6,7 @@
 
 #include "base/json_input.h"
 #include "vault/document.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -40,12 +41,8 @@ std::string throughTree(const std::string& text, VaultDocument& out) {
 }
 
 std::string asText(const std::string& text, VaultDocument& out) {
-  try {
-    out = parseVault(text);
-    return "accepted";
-  } catch (const UserError& e) {
-    return e.what();
-  }
+  const std::string message = test::messageOf([&] { out = parseVault(text); });
+  return message.empty() ? "accepted" : message;
 }
 
 std::string ones(int count) {

@@ -12,7 +12,6 @@
 #include <random>
 #include <thread>
 
-#include "base/user_error.h"
 #include "vault/envelope.h"
 #include "vault_test_support.h"
 
@@ -75,12 +74,9 @@ enum WriteOutcome { kWritten = 0, kConflicted = 2, kOtherFailure = 3 };
 int tryWrite(const std::filesystem::path& dataDir, const std::optional<std::string>& expected,
              const std::string& text) {
   auto store = openStore(dataDir);
-  try {
-    store->writeCurrent(expected, text);
-    return kWritten;
-  } catch (const UserError& e) {
-    return std::string(e.what()) == msg::kConflict ? kConflicted : kOtherFailure;
-  }
+  const std::string message = messageOf([&] { store->writeCurrent(expected, text); });
+  if (message.empty()) return kWritten;
+  return message == msg::kConflict ? kConflicted : kOtherFailure;
 }
 
 TEST(StoreTest, CreatesAPrivateStoreAndWritesOnlyOverTheExpectedText) {
