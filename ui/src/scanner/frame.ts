@@ -51,7 +51,10 @@ export function frameLuma(
   const n = image.width * image.height;
   const luma = into?.length === n ? into : new Uint8Array(n);
   const { data } = image;
-  const [first, third] = order === 'RGBA' ? [306, 117] : [117, 306];
+  // Plain conditionals: with the weights destructured from an array literal, JavaScriptCore
+  // ran the loop below at half the speed.
+  const first = order === 'RGBA' ? 306 : 117;
+  const third = order === 'RGBA' ? 117 : 306;
   if (LITTLE_ENDIAN && data.byteOffset % 4 === 0) {
     const words = new Uint32Array(data.buffer, data.byteOffset, n);
     for (let i = 0; i < n; i++) {
