@@ -6,13 +6,15 @@
 //                    of a playing video, taken by the scanner's own reader (the video frame
 //                    copied, or drawn into its canvas and read back), greyed, sent to the
 //                    host's frame address and decoded on the QR lane; against the core's
-//                    decode of that frame.
+//                    decode of that frame. The same picture as an I420 frame (what webcams
+//                    give; the mock camera and a canvas's stream give BGRA) is printed beside.
 //
 //   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/bridge.mjs   (a test build)
 import { randomBytes } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { createVault, launch, makeProfile, removeProfile } from "../tests/e2e/harness.mjs";
+import { WEBCAM_FRAME } from "../tests/e2e/webcam_frame.mjs";
 
 const ACCOUNTS = 10000;
 const TURNS = Number(process.env.QIRO_BENCH_TURNS ?? 21);
@@ -84,7 +86,7 @@ try {
   if (!transfer.ok) throw new Error(transfer.error);
   // Each frame plays in a video, as the camera's would: a canvas's stream, shown by a video
   // element the page never attaches.
-  const ready = await app.executeAsync(`
+  const ready = await app.executeAsync(`${WEBCAM_FRAME}
     const [png, done] = [arguments[0], arguments[arguments.length - 1]];
     const image = new Image();
     image.onerror = () => done("the code's image did not load");
@@ -115,6 +117,13 @@ try {
       const reader = new window.__qiroE2E.scanner.FrameReader();
       const shot = reader.capture(frames.empty, 1280, 720);
       await reader.grey(shot);
+      const picture = document.createElement("canvas");
+      picture.width = 1280; picture.height = 720;
+      picture.getContext("2d").drawImage(frames.empty, 0, 0);
+      frames.yuv = webcamFrame(picture.getContext("2d").getImageData(0, 0, 1280, 720).data, 1280, 720, "I420").frame;
+      const yuvShot = reader.capture(frames.yuv, 1280, 720);
+      await reader.grey(yuvShot);
+      if (yuvShot.kind !== "yuv") return done("the I420 frame was not read by its Y plane");
       window.__benchFrames = { ...frames, reader };
       done(shot.kind);
     };
@@ -129,6 +138,9 @@ try {
       .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
   const empty = await decode("empty", false);
   const code = await decode("code", true);
+  // The same picture as a webcam gives it (I420), whose Y plane the reader takes as it is.
+  const yuv = await decode("yuv", false);
+  console.log(`camera_frame: the same frame in I420 ${yuv.page.toFixed(2)} ms captured and through the bridge, core decode ${yuv.core.toFixed(2)} ms (${(yuv.page / yuv.core).toFixed(2)})`);
   console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
   console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
   console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);

@@ -11,6 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { waitFor, waitForState } from "./harness.mjs";
 import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
+import { WEBCAM_FRAME } from "./webcam_frame.mjs";
 
 const QR = path.resolve(import.meta.dirname, "../fixtures/qr");
 const NO_CAMERA = "No camera was found. Connect a camera or enter the setup key manually.";
@@ -132,6 +133,56 @@ describe("camera scanner", { concurrency: false }, () => {
     assert.equal(await app.execute(`return document.querySelector(".qiro-scanned")?.textContent.trim()`), "QR scanned. Review the details and save your entry.");
     await app.screenshot("scanner-editor-filled");
     await press(app, "button[aria-label='Close account editor']");
+  }));
+
+  // Real webcams hand out YUV frames; the mock camera and a canvas's stream give BGRA. So the
+  // frames here are made from the fixture's picture as a webcam would and taken by the
+  // scanner's own reader.
+  test("a webcam's YUV frame is read through its Y plane, and decodes as its RGB picture does", () => step(app, "scanner-yuv", async () => {
+    const png = `data:image/png;base64,${(await readFile(path.join(QR, "totp_transfer.png"))).toString("base64")}`;
+    const expected = (await readFile(path.join(QR, "totp_transfer.txt"), "utf8")).trim();
+    const results = await app.executeAsync(`${WEBCAM_FRAME}
+      const [png, done] = [arguments[0], arguments[arguments.length - 1]];
+      const picture = new Image();
+      picture.src = png;
+      function make(format, width, height) {
+        const canvas = document.createElement("canvas");
+        canvas.width = width;
+        canvas.height = height;
+        const g = canvas.getContext("2d");
+        const fill = g.createLinearGradient(0, 0, width, height);
+        fill.addColorStop(0, "#6a6a6a"); fill.addColorStop(1, "#d8d8d8");
+        g.fillStyle = fill;
+        g.fillRect(0, 0, width, height);
+        g.drawImage(picture, width / 3, height / 4, picture.width * 1.2, picture.height * 1.2);
+        if (format === "RGB") return { frame: new VideoFrame(canvas, { timestamp: 0 }), y: null };
+        return webcamFrame(g.getImageData(0, 0, width, height).data, width, height, format);
+      }
+      (async () => {
+        await picture.decode();
+        const reader = new window.__qiroE2E.scanner.FrameReader();
+        const results = [];
+        // [format, frame width, height, decoded width, height]
+        for (const [format, width, height, dw, dh] of [["I420", 960, 720, 960, 720], ["NV12", 960, 720, 960, 720], ["I420", 961, 721, 961, 721], ["RGB", 960, 720, 960, 720], ["I420", 1920, 1080, 1280, 720]]) {
+          const { frame, y } = make(format, width, height);
+          const shot = reader.capture(frame, dw, dh);
+          frame.close();
+          const grey = await reader.grey(shot);
+          const yPlane = y !== null && grey.luma.length === y.length && grey.luma.every((v, i) => v === y[i]);
+          const text = await window.__qiroE2E.bridge.decodeFrame(grey);
+          results.push([format + " " + width + " × " + height, shot.kind, yPlane, text]);
+        }
+        reader.release();
+        return results;
+      })().then(done, (e) => done(String(e)));`, [png]);
+    assert.deepEqual(results, [
+      ["I420 960 × 720", "yuv", true, expected],
+      ["NV12 960 × 720", "yuv", true, expected],
+      ["I420 961 × 721", "yuv", true, expected],
+      ["RGB 960 × 720", "video", false, expected],
+      // Too wide to decode as it is: drawn scaled into the canvas.
+      ["I420 1920 × 1080", "pixels", false, expected],
+    ]);
   }));
 
   test("the frame address answers only a frame of the size it names", () => step(app, "scanner-frame-address", async () => {

@@ -75,3 +75,17 @@ export function channelOrder(format: string | null): ChannelOrder | null {
   if (format === 'BGRA' || format === 'BGRX') return 'BGRA';
   return null;
 }
+
+// Eight-bit YUV layouts; each starts with a full-size Y plane. The 10- and 12-bit ones (two
+// bytes a sample) are not among them.
+const LUMA_FIRST = new Set(['I420', 'I420A', 'I422', 'I422A', 'I444', 'I444A', 'NV12']);
+
+/**
+ * Whether a video frame's first plane is one luminance byte a pixel: then that plane is the
+ * grey frame as it is. A camera's Y is its own luminance (often limited to 16–235) rather than
+ * the decoder's weighted sum of RGB; the decoder thresholds against the picture's own light
+ * and dark, so a code reads the same from either.
+ */
+export function hasLumaPlane(format: string | null): boolean {
+  return format !== null && LUMA_FIRST.has(format);
+}
