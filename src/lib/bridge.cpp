@@ -1,12 +1,17 @@
 #include "lib/bridge.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lib/command_runner.h"
 #include "lib/frame_endpoint.h"
+#include "lib/invoke_request.h"
+#include "lib/scheme_response.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
 #include "base/secure.h"
@@ -36,6 +41,34 @@ void freeWiped(gchar* text, std::size_t size) {
   g_free(text);
 }
 
+// At most `limit` bytes of the request's body; none when it is longer.
+std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_t limit,
+                                     std::optional<std::uint64_t> stated) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  WipingString text;
+  if (body == nullptr) return text;
+  if (stated && *stated <= limit) text.reserve(*stated + 1);
+  constexpr std::size_t kChunk = 64 * 1024;
+  bool fits = true;
+  for (;;) {
+    const std::size_t had = text.size();
+    const std::size_t want = std::min(kChunk, limit + 1 - had);
+    text.resize(had + want);
+    gsize got = 0;
+    const gboolean read = g_input_stream_read_all(body, text.data() + had, want, &got, nullptr, nullptr);
+    text.resize(had + got);
+    if (!read) {
+      g_object_unref(body);
+      throw std::runtime_error("request body unreadable");
+    }
+    if (text.size() > limit) fits = false;
+    if (got < want || !fits) break;
+  }
+  g_object_unref(body);
+  if (!fits) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {
@@ -44,17 +77,46 @@ Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<Comma
 
 Bridge::~Bridge() { std::erase(liveBridges(), this); }
 
-void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
+Bridge* Bridge::ofRequest(WebKitURISchemeRequest* request) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const auto& bridges = liveBridges();
   const auto found = std::find_if(bridges.begin(), bridges.end(), [view](const Bridge* b) {
     return view != nullptr && b->main_.view == view;
   });
-  if (found == bridges.end()) {
+  return found != bridges.end() ? *found : nullptr;
+}
+
+void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
+  Bridge* bridge = ofRequest(request);
+  if (bridge == nullptr) {
     serveFrame(request, nullptr, nullptr);
     return;
   }
-  serveFrame(request, &(*found)->main_, (*found)->commands_.get());
+  serveFrame(request, &bridge->main_, bridge->commands_.get());
+}
+
+void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
+  Bridge* bridge = ofRequest(request);
+  const PageRequestFacts facts = pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
+  if (const auto refusal = checkInvokeRequest(facts)) {
+    refuse(request, *refusal);
+    return;
+  }
+  auto pending = std::make_shared<PendingReply>(request);
+  // The body is the page's own text, held in memory: reading it does not wait on anything.
+  std::optional<WipingString> text;
+  try {
+    const bool over = facts.content_length && *facts.content_length > kMaxMessageBytes;
+    if (!over) text = readBody(request, kMaxMessageBytes, facts.content_length);
+  } catch (...) {
+    pending->settle(BridgeOutcome::error(""));
+    return;
+  }
+  if (!text) {
+    pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
+    return;
+  }
+  bridge->dispatch(parseBridgeMessage(*text), std::move(pending));
 }
 
 void Bridge::attach(WebKitUserContentManager* manager) {
@@ -95,6 +157,10 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   }
   auto call = json != nullptr ? parseBridgeMessage(text) : std::nullopt;
   freeWiped(json, text.size());
+  dispatch(std::move(call), std::move(pending));
+}
+
+void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingReply> pending) {
   if (!call) {
     pending->settle(BridgeOutcome::error(""));
     return;

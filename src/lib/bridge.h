@@ -4,12 +4,15 @@
 // thread. Slow commands reply later, when their worker finishes.
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "lib/bridge_message.h"
 #include "lib/host.h"
 
 namespace qiro::host {
 
 class CommandRunner;
+class PendingReply;
 
 class Bridge {
  public:
@@ -31,10 +34,17 @@ class Bridge {
   // view that made it, under the same access rule as its messages.
   static void serveFrameRequest(WebKitURISchemeRequest* request);
 
+  // A request to the invoke address (lib/invoke_request.h): a command from the page.
+  static void serveInvokeRequest(WebKitURISchemeRequest* request);
+
  private:
+  // The bridge of the web view that made `request`, if any.
+  static Bridge* ofRequest(WebKitURISchemeRequest* request);
   static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
                             WebKitScriptMessageReply* reply, Bridge* self);
   void handle(JSCValue* value, WebKitScriptMessageReply* reply);
+  // Checks a read message against the access rule and runs it; `call` is none when unreadable.
+  void dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingReply> pending);
 
   MainWindow& main_;
   std::unique_ptr<CommandRunner> commands_;

@@ -65,11 +65,7 @@ std::optional<FrameAsk> frameSize(std::string_view uri) {
 
 std::variant<FrameAsk, FrameRefusal> checkFrameRequest(const FrameRequestFacts& facts) {
   using namespace frame_refusals;
-  if (!facts.from_main_view || facts.window_label != kMainWindowLabel ||
-      !isAssetOrigin(facts.page_uri)) {
-    return kForbidden;
-  }
-  if (facts.method != "POST") return kNotPost;
+  if (const auto refusal = checkPageCaller(facts)) return *refusal;
   const auto ask = frameSize(facts.uri);
   if (!ask) return kBadSize;
   if (facts.content_length && *facts.content_length != ask->bytes()) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include "lib/page_request.h"
+
 namespace qiro::host {
 
 inline constexpr std::string_view kFramePath = "/qr-frame";
@@ -19,14 +21,7 @@ inline constexpr std::string_view kFrameUri = "norvo://localhost/qr-frame";
 inline constexpr int kMaxFrameHeight = 8192;
 
 // What the host knows of a request to the frame address.
-struct FrameRequestFacts {
-  std::string_view method;
-  std::string_view uri;           // the request's own address
-  bool from_main_view = false;    // made by the web view of the window below
-  std::string_view window_label;  // that window's label
-  std::string_view page_uri;      // the page that web view shows now
-  std::optional<std::uint64_t> content_length;  // when the request states one
-};
+using FrameRequestFacts = PageRequestFacts;
 
 // A frame the host will read: one grey byte a pixel, rows top to bottom.
 struct FrameAsk {
@@ -38,16 +33,11 @@ struct FrameAsk {
   friend bool operator==(const FrameAsk&, const FrameAsk&) = default;
 };
 
-// An HTTP status and its reason, which is also the body the page reads.
-struct FrameRefusal {
-  int status = 0;
-  std::string_view reason;
-  friend bool operator==(const FrameRefusal&, const FrameRefusal&) = default;
-};
+using FrameRefusal = PageRefusal;
 
 namespace frame_refusals {
-inline constexpr FrameRefusal kForbidden{403, "Forbidden"};
-inline constexpr FrameRefusal kNotPost{405, "Method Not Allowed"};
+using page_refusals::kForbidden;
+using page_refusals::kNotPost;
 inline constexpr FrameRefusal kBadSize{400, "Frame size missing or out of range"};
 inline constexpr FrameRefusal kTooLarge{413, "Frame larger than its size"};
 inline constexpr FrameRefusal kTooSmall{400, "Frame smaller than its size"};

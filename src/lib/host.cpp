@@ -10,6 +10,7 @@
 #include "lib/compositing.h"
 #include "lib/csp.h"
 #include "lib/frame_request.h"
+#include "lib/invoke_request.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
 #include "lib/page_guard.h"
@@ -277,6 +278,10 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer /*data*/) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (path != nullptr && path == kFramePath) {
     Bridge::serveFrameRequest(request);
+    return;
+  }
+  if (path != nullptr && path == kInvokePath) {
+    Bridge::serveInvokeRequest(request);
     return;
   }
   const Asset* asset = nullptr;

@@ -7,20 +7,26 @@
 #include <utility>
 
 #include "lib/bridge_message.h"
+#include "lib/invoke_request.h"
+#include "lib/scheme_response.h"
 
 namespace qiro::host {
 
-// A message posted as JSON text is answered with the reply's JSON text (the page parses it);
-// one posted as a value, with a value.
+// A request to the invoke address is answered with the reply's JSON text as the response
+// body. A script message posted as JSON text is answered with that text; one posted as a
+// value (the title bar's), with a value.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool asText)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
         asText_(asText) {}
+  explicit PendingReply(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+    if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
+    if (context_ != nullptr) g_object_unref(context_);
+    if (request_ != nullptr) g_object_unref(request_);
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -35,6 +41,15 @@ class PendingReply {
 
  private:
   void answer(const BridgeOutcome& outcome) {
+    if (request_ != nullptr) {
+      if (outcome.ok) {
+        respond(request_, 200, "OK", outcome.text, "application/json");
+      } else {
+        respond(request_, kCommandRefused.status, kCommandRefused.reason, outcome.text,
+                "text/plain; charset=utf-8");
+      }
+      return;
+    }
     if (!outcome.ok) {
       webkit_script_message_reply_return_error_message(reply_, outcome.text.c_str());
       return;
@@ -50,9 +65,10 @@ class PendingReply {
     g_object_unref(value);
   }
 
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  bool asText_;
+  WebKitScriptMessageReply* reply_ = nullptr;
+  JSCContext* context_ = nullptr;
+  bool asText_ = false;
+  WebKitURISchemeRequest* request_ = nullptr;
   std::function<void()> then_;
 };
 

@@ -126,15 +126,15 @@ describe("code list", { concurrency: false }, () => {
       await importLinks(app, ACCOUNTS.slice(0, 2).map(link));
       // Every id the page asks codes for, from here on (Reveal below shows that it sees them).
       await app.execute(`
-        // Held, so that the page keeps meeting this very wrapper (an unreferenced one may be
-        // collected and made anew without the patch).
-        const norvo = window.__norvo = window.webkit.messageHandlers.norvo;
-        const post = norvo.postMessage.bind(norvo);
+        // The page's commands are requests to the host's command address.
+        const send = window.fetch.bind(window);
         window.__asked = [];
-        norvo.postMessage = (m) => {
-          const { cmd, args } = typeof m === "string" ? JSON.parse(m) : m;  // the page posts JSON text
-          if (cmd === "auth_codes") window.__asked.push(...args.ids);
-          return post(m);
+        window.fetch = (url, init) => {
+          if (String(url) === "norvo://localhost/invoke") {
+            const { cmd, args } = JSON.parse(init.body);
+            if (cmd === "auth_codes") window.__asked.push(...args.ids);
+          }
+          return send(url, init);
         };`);
       const alpha = await card(app, "Alpha");
       assert.equal(alpha.code, "••• •••");

@@ -192,15 +192,15 @@ async function germanLocale() {
 
 // Records the page's bridge messages of one kind from now on.
 const recordDispatches = (app) => app.execute(`
-  // Held, so the page keeps meeting this patched wrapper (an unreferenced one may be
-  // collected and made anew without the patch).
-  const handler = window.__norvo = window.webkit.messageHandlers.norvo;
-  const send = handler.postMessage.bind(handler);
+  // The page's commands are requests to the host's command address.
+  const send = window.fetch.bind(window);
   window.__sent = [];
-  handler.postMessage = (message) => {
-    const { cmd, args } = typeof message === "string" ? JSON.parse(message) : message;  // the page posts JSON text
-    if (cmd === "auth_dispatch") window.__sent.push(args.action);
-    return send(message);
+  window.fetch = (url, init) => {
+    if (String(url) === "norvo://localhost/invoke") {
+      const { cmd, args } = JSON.parse(init.body);
+      if (cmd === "auth_dispatch") window.__sent.push(args.action);
+    }
+    return send(url, init);
   };`);
 const dispatched = (app) => app.execute("return window.__sent.splice(0)");
 

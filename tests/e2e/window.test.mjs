@@ -302,7 +302,7 @@ describe("content-security policy", () => {
       img.src = "/brand/icon-32.png";`);
     assert.equal(facts.width, 32);
     assert.equal(facts.meta, "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-      "font-src 'self'; connect-src norvo://localhost/qr-frame; media-src blob:; object-src 'none'; base-uri 'none'; " +
+      "font-src 'self'; connect-src norvo://localhost/invoke norvo://localhost/qr-frame; media-src blob:; object-src 'none'; base-uri 'none'; " +
       "form-action 'none'; frame-src 'none'; child-src 'none'");
   }));
 });
@@ -338,6 +338,36 @@ describe("bridge limits", () => {
     assert.deepEqual(replies, ["Request too large (limit 24 MiB)", "",
       "invalid args `action` for command `norvo_window`: command norvo_window missing required key action"]);
     assert.deepEqual((await app.invoke("norvo_window", { action: "state" })).value, { maximized: false });
+  }));
+});
+
+describe("command address", () => {
+  test("only the page's own POSTs to the one address are read; an oversize body is refused with its message", LIMIT, () => withApp(async (app) => {
+    const replies = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const ask = (init, url = "norvo://localhost/invoke") =>
+        fetch(url, init).then(async (r) => r.status + " " + await r.text(), (error) => "failed: " + error.name);
+      const command = (cmd, args = {}) => ({ method: "POST", body: JSON.stringify({ cmd, args }) });
+      (async () => done([
+        await ask(command("auth_start")),
+        await ask({ method: "GET" }),
+        await ask(command("auth_start"), "norvo://localhost/invoke?cmd=auth_start"),
+        await ask(command("auth_start"), "norvo://localhost/invoke/"),
+        await ask(command("auth_start", { data: "A".repeat(24 * 1024 * 1024) })),
+        await ask(command("auth_unknown")),
+        await ask({ method: "POST", body: "not json" }),
+        await ask(command("auth_dispatch", { action: { type: "prefs", prefs: { theme: "dark" } } })),
+      ]))();`);
+    assert.deepEqual(replies, [
+      '200 {"hasVault":false}',
+      "405 Method Not Allowed",
+      "404 Not Found",
+      "failed: TypeError",  // another path: the page's policy stops it before it leaves
+      "422 Request too large (limit 24 MiB)",
+      "422 ",
+      "422 ",
+      "422 Vault is locked",
+    ]);
   }));
 });
 

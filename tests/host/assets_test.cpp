@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ContentSecurityPolicy, DirectivesInOrder) {
   EXPECT_EQ(kContentSecurityPolicy,
             "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: blob:; font-src 'self'; connect-src norvo://localhost/qr-frame; "
+            "img-src 'self' data: blob:; font-src 'self'; "
+            "connect-src norvo://localhost/invoke norvo://localhost/qr-frame; "
             "media-src blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
             "frame-src 'none'; child-src 'none'");
 }

@@ -11,3 +11,40 @@ test('bytes become base64 without losing any, padded at every length', () => {
     assert.equal(base64Bytes(part), Buffer.from(part).toString('base64'), `${n} bytes`);
   }
 });
+
+test('a command’s reply, its refusal and a refused request reach the caller apart', async () => {
+  const { invoke, BridgeError, INVOKE_URI } = await import('./bridge');
+  const sent: { url: string; init: RequestInit | undefined }[] = [];
+  const answer = (status: number, body: string) => async (url: string | URL | Request, init?: RequestInit) => {
+    sent.push({ url: String(url), init });
+    return new Response(body, { status });
+  };
+  const original = globalThis.fetch;
+  try {
+    globalThis.fetch = answer(200, '{"hasVault":true}') as typeof fetch;
+    assert.deepEqual(await invoke('auth_start', {}), { hasVault: true });
+    assert.equal(sent[0]?.url, INVOKE_URI);
+    assert.equal(sent[0]?.init?.method, 'POST');
+    assert.deepEqual(JSON.parse(String(sent[0]?.init?.body)), { cmd: 'auth_start', args: {} });
+
+    const cases: [number, string, string, boolean][] = [
+      [422, 'Vault is locked', 'Vault is locked', true],
+      [422, '', '', false],
+      [403, 'Forbidden', '', false],
+      [413, 'Payload Too Large', '', false],
+    ];
+    for (const [status, body, message, userFacing] of cases) {
+      globalThis.fetch = answer(status, body) as typeof fetch;
+      await assert.rejects(invoke('auth_lock', {}), (error: unknown) => {
+        assert.ok(error instanceof BridgeError, `${status}`);
+        assert.equal(error.message, message, `${status} ${body}`);
+        assert.equal(error.userFacing, userFacing, `${status} ${body}`);
+        return true;
+      });
+    }
+    globalThis.fetch = (async () => { throw new TypeError('Load failed'); }) as typeof fetch;
+    await assert.rejects(invoke('auth_lock', {}), (error: unknown) => error instanceof BridgeError && !error.userFacing);
+  } finally {
+    globalThis.fetch = original;
+  }
+});

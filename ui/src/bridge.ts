@@ -181,21 +181,14 @@ export function messageOr(error: unknown, fallback: string): string {
   return fallback;
 }
 
-interface MessageHandler {
-  /** The message as JSON text; the reply comes back as JSON text. */
-  postMessage(message: string): Promise<unknown>;
-}
-
-function handler(): MessageHandler | undefined {
-  const w = globalThis as { webkit?: { messageHandlers?: { norvo?: MessageHandler } } };
-  return w.webkit?.messageHandlers?.norvo;
-}
-
-function rejectionText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  return '';
-}
+/**
+ * The host's command address. A command goes there as the JSON text of `{cmd, args}` in a
+ * request body, and the reply's JSON text comes back as the response body; a refusal comes
+ * with status 422 and its message (or nothing) as the body. A body crosses to the host as one
+ * copy of bytes that the host overwrites once read, and faster than a script message.
+ */
+export const INVOKE_URI = 'norvo://localhost/invoke';
+const REFUSED = 422;
 
 const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
 const PAD = 61; // "="
@@ -251,15 +244,14 @@ export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
 }
 
 export const invoke: Invoke = async (cmd, args) => {
-  const h = handler();
-  if (!h) throw new BridgeError('no host bridge', false);
-  let reply: unknown;
+  let response: Response;
   try {
-    // One string crosses to the host far faster than a tree of values (10000 ids, 10000 codes).
-    reply = await h.postMessage(JSON.stringify({ cmd, args }));
-  } catch (reason) {
-    const text = rejectionText(reason);
-    throw new BridgeError(text, text !== '');
+    response = await fetch(INVOKE_URI, { method: 'POST', body: JSON.stringify({ cmd, args }) });
+  } catch {
+    throw new BridgeError('no host bridge', false);
   }
-  return JSON.parse(reply as string) as never;
+  const text = await response.text().catch(() => '');
+  if (response.status === REFUSED) throw new BridgeError(text, text !== '');
+  if (!response.ok) throw new BridgeError('', false);
+  return JSON.parse(text) as never;
 };

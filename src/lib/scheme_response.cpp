@@ -1,0 +1,78 @@
+#include "lib/scheme_response.h"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+
+#include "base/secure.h"
+
+namespace qiro::host {
+
+namespace {
+
+std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* text = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Length")
+                                        : nullptr;
+  if (text == nullptr) return std::nullopt;
+  guint64 value = 0;
+  if (!g_ascii_string_to_unsigned(text, 10, 0, G_MAXUINT64, &value, nullptr)) {
+    return G_MAXUINT64;  // unreadable: larger than anything served
+  }
+  return value;
+}
+
+struct WipedCopy {
+  std::size_t size;
+  char bytes[1];
+};
+
+void wipeCopy(gpointer data) {
+  auto* copy = static_cast<WipedCopy*>(data);
+  qiro::secureWipe(copy->bytes, copy->size);
+  g_free(copy);
+}
+
+}  // namespace
+
+PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWindow* main) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* page = main != nullptr && main->view != nullptr ? webkit_web_view_get_uri(main->view)
+                                                              : nullptr;
+  return {
+      .method = method != nullptr ? method : "",
+      .uri = uri != nullptr ? uri : "",
+      .from_main_view = main != nullptr && main->window != nullptr &&
+                        main->view == webkit_uri_scheme_request_get_web_view(request),
+      .window_label = main != nullptr ? std::string_view(main->label) : std::string_view(),
+      .page_uri = page != nullptr ? page : "",
+      .content_length = statedLength(request),
+  };
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
+             std::string_view body, const char* type) {
+  // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
+  // which is overwritten when WebKit lets go of it.
+  auto* copy = static_cast<WipedCopy*>(g_malloc(sizeof(WipedCopy) + body.size()));
+  copy->size = body.size();
+  if (!body.empty()) std::memcpy(copy->bytes, body.data(), body.size());
+  GBytes* bytes = g_bytes_new_with_free_func(copy->bytes, body.size(), wipeCopy, copy);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  g_object_unref(stream);
+  const std::string phrase(reason);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), phrase.c_str());
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+}  // namespace qiro::host
