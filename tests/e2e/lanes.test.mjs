@@ -1,5 +1,6 @@
 // The point of the host's lanes, in the real window: reads of the vault answer while a slow
-// change runs, and a copied code reaches the X clipboard marked as a secret.
+// change runs, changes are applied in the order they were sent, and a copied code reaches the
+// X clipboard marked as a secret.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
@@ -59,6 +60,30 @@ describe("lanes", () => {
         }
         Promise.all([backup, ...codes]).then(() => done(order));`, [id]);
       assert.deepEqual(order, ["codes", "codes", "codes", "backup"]);
+    } finally {
+      await app.close();
+    }
+  });
+
+  test("the page's changes, sent as requests all at once, are applied in the order it sent them", async () => {
+    const { app } = await unlockedApp();
+    try {
+      const orders = await app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        // As the page sends its commands: requests to the host's command address.
+        const invoke = (cmd, args) => fetch("norvo://localhost/invoke", { method: "POST", body: JSON.stringify({ cmd, args }) })
+          .then((r) => r.json());
+        (async () => {
+          const orders = [];
+          for (let round = 0; round < 5; round++) {
+            const views = await Promise.all(Array.from({ length: 40 }, (_, i) =>
+              invoke("auth_dispatch", { action: { type: "prefs", prefs: { autoLock: 100 + i } } })));
+            orders.push(views.map((v) => v.prefs.autoLock - 100));
+          }
+          done(orders);
+        })();`);
+      const sent = Array.from({ length: 40 }, (_, i) => i);
+      for (const order of orders) assert.deepEqual(order, sent);
     } finally {
       await app.close();
     }
