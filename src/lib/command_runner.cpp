@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/secure.h"
 #include "lib/identity.h"
 
 namespace qiro::host {
@@ -62,8 +63,10 @@ gboolean finish(gpointer data) {
       return G_SOURCE_REMOVE;
     }
   }
-  job->reply->settle(outcome.ok ? BridgeOutcome{true, outcome.text}
-                                : BridgeOutcome::error(outcome.text));
+  // Moved, not copied: the outcome's text is overwritten when it goes, and so is this one.
+  BridgeOutcome answer{outcome.ok, std::move(outcome.text)};
+  job->reply->settle(answer);
+  wipeString(answer.text);
   return G_SOURCE_REMOVE;
 }
 
