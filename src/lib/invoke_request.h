@@ -4,7 +4,7 @@
 // (a refusal with a message: status 422, the message as the body). A body crosses from the
 // web process as one copy of bytes that the host reads into memory it overwrites; a script
 // message becomes strings in this process's script heap, beyond the host's reach until they
-// are collected, and a 400 KB one took three times as long to arrive.
+// are collected.
 #include <optional>
 #include <string_view>
 

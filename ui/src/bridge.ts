@@ -185,7 +185,8 @@ export function messageOr(error: unknown, fallback: string): string {
  * The host's command address. A command goes there as the JSON text of `{cmd, args}` in a
  * request body, and the reply's JSON text comes back as the response body; a refusal comes
  * with status 422 and its message (or nothing) as the body. A body crosses to the host as one
- * copy of bytes that the host overwrites once read, and faster than a script message.
+ * copy of bytes that the host overwrites once read; a script message leaves strings behind in
+ * the host's process that nothing can overwrite.
  */
 export const INVOKE_URI = 'norvo://localhost/invoke';
 const REFUSED = 422;
