@@ -140,15 +140,10 @@ gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* valu
 }
 
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
-  // The page posts its message as JSON text: one string crosses from the web process many
-  // times faster than a tree of values (10000 ids took 8 times as long). An object is read
-  // too (the title bar's script).
-  const bool asText = jsc_value_is_string(value);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), asText);
-
-  gchar* json = asText                      ? jsc_value_to_string(value)
-                : jsc_value_is_object(value) ? jsc_value_to_json(value, 0)
-                                             : nullptr;
+  // Script messages come from the title bar's script (and the end-to-end tests), as objects;
+  // the page's own commands are requests to the command address.
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  gchar* json = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
   const std::string_view text = json != nullptr ? std::string_view(json) : std::string_view();
   if (text.size() > kMaxMessageBytes) {
     freeWiped(json, text.size());

@@ -13,14 +13,12 @@
 namespace qiro::host {
 
 // A request to the invoke address is answered with the reply's JSON text as the response
-// body. A script message posted as JSON text is answered with that text; one posted as a
-// value (the title bar's), with a value.
+// body; a script message (the title bar's), with the reply as a value.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool asText)
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        asText_(asText) {}
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
   explicit PendingReply(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingReply() {
@@ -55,8 +53,7 @@ class PendingReply {
       return;
     }
     // Replies are data: parsed as JSON, never evaluated as script.
-    JSCValue* value = asText_ ? jsc_value_new_string(context_, outcome.text.c_str())
-                              : jsc_value_new_from_json(context_, outcome.text.c_str());
+    JSCValue* value = jsc_value_new_from_json(context_, outcome.text.c_str());
     if (value == nullptr) {
       webkit_script_message_reply_return_error_message(reply_, "");
       return;
@@ -67,7 +64,6 @@ class PendingReply {
 
   WebKitScriptMessageReply* reply_ = nullptr;
   JSCContext* context_ = nullptr;
-  bool asText_ = false;
   WebKitURISchemeRequest* request_ = nullptr;
   std::function<void()> then_;
 };
