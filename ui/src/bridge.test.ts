@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { base64Bytes } from './bridge';
+import { base64Bytes, commandBody, SECRET_BODY_LENGTH } from './bridge';
 
 test('bytes become base64 without losing any, padded at every length', () => {
   const bytes = new Uint8Array(100_000).map((_, i) => (i * 7) & 0xff);
@@ -47,4 +47,15 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
   } finally {
     globalThis.fetch = original;
   }
+});
+
+test('a command that may carry a secret is padded with white space to its body length; others are not', () => {
+  const submit = commandBody('auth_submit', { passphrase: 'correct horse battery staple', confirmation: 'x' });
+  assert.equal(submit.length, SECRET_BODY_LENGTH);
+  assert.deepEqual(JSON.parse(submit), { cmd: 'auth_submit', args: { passphrase: 'correct horse battery staple', confirmation: 'x' } });
+  assert.match(submit.slice(-10), /^ {10}$/);
+  const restore = { text: 'x'.repeat(SECRET_BODY_LENGTH), passphrase: 'p' };
+  assert.equal(JSON.parse(commandBody('auth_restore', restore)).args.text.length, SECRET_BODY_LENGTH, 'a longer body is left as it is');
+  assert.ok(commandBody('auth_restore', restore).length > SECRET_BODY_LENGTH);
+  assert.equal(commandBody('auth_codes', { ids: ['a'], at: 1, next: false }), '{"cmd":"auth_codes","args":{"ids":["a"],"at":1,"next":false}}');
 });

@@ -191,6 +191,29 @@ export function messageOr(error: unknown, fallback: string): string {
 export const INVOKE_URI = 'norvo://localhost/invoke';
 const REFUSED = 422;
 
+/**
+ * Commands whose arguments may hold a passphrase or a setup secret. Their bodies are padded
+ * with JSON white space to 1 MiB: WebKit frees its own copies of a request body without
+ * overwriting them, and a body this large gets memory of its own, handed back to the system
+ * when freed, instead of small blocks that linger until reused (docs/memory-after-lock.md).
+ */
+const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
+  'auth_submit',
+  'auth_save_entry',
+  'auth_link_entry',
+  'auth_import_preview',
+  'auth_backup',
+  'auth_restore',
+  'auth_change_passphrase',
+]);
+export const SECRET_BODY_LENGTH = 1 << 20;
+
+/** The request body of a command: its JSON text, padded when it may carry a secret. */
+export function commandBody(cmd: Command, args: unknown): string {
+  const text = JSON.stringify({ cmd, args });
+  return SECRET_ARGS.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
+}
+
 const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
 const PAD = 61; // "="
 
@@ -247,7 +270,7 @@ export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
 export const invoke: Invoke = async (cmd, args) => {
   let response: Response;
   try {
-    response = await fetch(INVOKE_URI, { method: 'POST', body: JSON.stringify({ cmd, args }) });
+    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) });
   } catch {
     throw new BridgeError('no host bridge', false);
   }
