@@ -188,6 +188,7 @@ void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingRep
     return;
   }
 
+  if (row->secret_reply) pending->padSecret();
   if (call->cmd == kStartCommand && after_start_) pending->then(std::exchange(after_start_, nullptr));
   commands_->run(*row, std::move(*call), std::move(pending));
 }

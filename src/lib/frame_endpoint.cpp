@@ -52,7 +52,8 @@ struct FrameWork {
     if (refusal) {
       refuse(request, *refusal);
     } else {
-      respond(request, 200, "OK", reply, "application/json");
+      // A code's text may be a setup link with its key.
+      respond(request, 200, "OK", reply, "application/json", reply == "null" ? 0 : kSecretBodyBytes);
     }
   }
 };

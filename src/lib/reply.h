@@ -34,6 +34,9 @@ class PendingReply {
     if (then_) std::exchange(then_, nullptr)();
   }
 
+  // The reply holds a setup key: a response body is padded (lib/scheme_response.h).
+  void padSecret() { pad_ = true; }
+
   // Runs once the answer has gone to the page.
   void then(std::function<void()> next) { then_ = std::move(next); }
 
@@ -41,7 +44,7 @@ class PendingReply {
   void answer(const BridgeOutcome& outcome) {
     if (request_ != nullptr) {
       if (outcome.ok) {
-        respond(request_, 200, "OK", outcome.text, "application/json");
+        respond(request_, 200, "OK", outcome.text, "application/json", pad_ ? kSecretBodyBytes : 0);
       } else {
         respond(request_, kCommandRefused.status, kCommandRefused.reason, outcome.text,
                 "text/plain; charset=utf-8");
@@ -65,6 +68,7 @@ class PendingReply {
   WebKitScriptMessageReply* reply_ = nullptr;
   JSCContext* context_ = nullptr;
   WebKitURISchemeRequest* request_ = nullptr;
+  bool pad_ = false;
   std::function<void()> then_;
 };
 

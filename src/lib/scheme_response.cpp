@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/secure.h"
@@ -52,17 +53,19 @@ PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWin
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type) {
+             std::string_view body, const char* type, std::size_t padded_to) {
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
-  auto* copy = static_cast<WipedCopy*>(g_malloc(sizeof(WipedCopy) + body.size()));
-  copy->size = body.size();
+  const std::size_t size = std::max(body.size(), padded_to);
+  auto* copy = static_cast<WipedCopy*>(g_malloc(sizeof(WipedCopy) + size));
+  copy->size = size;
   if (!body.empty()) std::memcpy(copy->bytes, body.data(), body.size());
-  GBytes* bytes = g_bytes_new_with_free_func(copy->bytes, body.size(), wipeCopy, copy);
+  std::memset(copy->bytes + body.size(), ' ', size - body.size());
+  GBytes* bytes = g_bytes_new_with_free_func(copy->bytes, size, wipeCopy, copy);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   g_object_unref(stream);
   const std::string phrase(reason);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), phrase.c_str());

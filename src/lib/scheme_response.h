@@ -3,6 +3,7 @@
 // request tells about its caller, and the answer.
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,16 @@ namespace qiro::host {
 [[nodiscard]] PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request,
                                                 const MainWindow* main);
 
-// Answers with `body`. Our copy of the body is overwritten once WebKit has read it.
+// A body that holds a secret is padded with JSON white space to this length. WebKit frees its
+// own copies of a body without overwriting them; a block this large is memory of its own,
+// handed back to the system when freed, not a small block left among others until reused.
+// The page pads its requests that may carry one the same way (ui/src/bridge.ts).
+inline constexpr std::size_t kSecretBodyBytes = std::size_t{1} << 20;
+
+// Answers with `body`, padded with spaces to `padded_to` bytes when shorter. Our copy of the
+// body is overwritten once WebKit has read it.
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type);
+             std::string_view body, const char* type, std::size_t padded_to = 0);
 
 inline void refuse(WebKitURISchemeRequest* request, const PageRefusal& refusal) {
   respond(request, refusal.status, refusal.reason, refusal.reason, "text/plain");

@@ -6,15 +6,20 @@
 // The texts reach the program only as X key presses: sent through WebDriver they would sit in
 // the automation protocol's messages as well. The page's fields are checked by SHA-256.
 //
-//   QIRO_AUTH_BINARY=build/test/qiro-auth node tests/e2e/memory_after_lock.mjs [--runs N] [--verbose]
+// With --edit the account is then opened in the editor, whose masked field the core fills with
+// its setup key (`auth_entry_secret`), and the editor is closed before the lock.
+//
+//   QIRO_AUTH_BINARY=build/test/qiro-auth node tests/e2e/memory_after_lock.mjs [--runs N] [--verbose] [--edit]
 import { createHash, randomInt } from "node:crypto";
 import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as sleep } from "node:timers/promises";
 import { endDisplay, launch, removeProfile, waitFor } from "./harness.mjs";
+import { menuItem } from "./codes_support.mjs";
 import { countHits, scanProcess } from "./memory_scan.mjs";
 
 const runs = Number(process.argv[process.argv.indexOf("--runs") + 1] || 1) || 1;
 const verbose = process.argv.includes("--verbose");
+const edit = process.argv.includes("--edit");
 // Keeps the locked program running this many seconds after the scan, for a debugger.
 const hold = Number(process.argv[process.argv.indexOf("--hold") + 1] || 0) || 0;
 
@@ -33,18 +38,21 @@ async function typeInto(app, selector, text) {
     await app.xdotool("type", "--delay", "8", "--", text);
     try {
       // A busy web process may still be receiving keys after xdotool has returned.
-      return await waitFor(() => app.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        const value = document.querySelector(arguments[0])?.value ?? "";
-        crypto.subtle.digest("SHA-256", new TextEncoder().encode(value))
-          .then((d) => done([...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, "0")).join("") === arguments[1]));`,
-      [selector, sha256(text)]), { timeout: 10000, message: `${selector} to hold the typed text` });
+      return await waitFor(() => holds(app, selector, text), { timeout: 10000, message: `${selector} to hold the typed text` });
     } catch (error) {
       if (attempt === 3) throw error;
       console.log(`  ${selector}: typed again`);
     }
   }
 }
+
+/** Whether the field holds `text`, compared by SHA-256 so the text never crosses WebDriver. */
+const holds = (app, selector, text) => app.executeAsync(`
+  const done = arguments[arguments.length - 1];
+  const value = document.querySelector(arguments[0])?.value ?? "";
+  crypto.subtle.digest("SHA-256", new TextEncoder().encode(value))
+    .then((d) => done([...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, "0")).join("") === arguments[1]));`,
+[selector, sha256(text)]);
 
 /** The program's helper processes (web, network) by name. */
 async function children(pid) {
@@ -89,6 +97,14 @@ async function measure() {
     await typeInto(app, ".qiro-editor input[type=password]", texts.secret);
     await app.click(await app.find(".qiro-editor button[type=submit]"));
     await waitFor(() => app.execute(`return !document.querySelector(".qiro-editor");`), { timeout: 20000, message: "the editor to close" });
+
+    if (edit) {
+      await app.waitFind(`[aria-label="Actions for Memory"]`, 20000);
+      await menuItem(app, "Memory", "Edit");
+      await waitFor(() => holds(app, ".qiro-editor input[type=password]", texts.secret), { timeout: 20000, message: "the stored key in the editor" });
+      await app.key("Escape");
+      await waitFor(() => app.execute(`return !document.querySelector(".qiro-editor");`), { timeout: 20000, message: "the editor to close" });
+    }
 
     const pid = await app.pid();
     await report("program, unlocked", pid, texts);

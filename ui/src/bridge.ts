@@ -196,6 +196,7 @@ const REFUSED = 422;
  * with JSON white space to 1 MiB: WebKit frees its own copies of a request body without
  * overwriting them, and a body this large gets memory of its own, handed back to the system
  * when freed, instead of small blocks that linger until reused (docs/memory-after-lock.md).
+ * The host pads its replies that hold a setup key the same way.
  */
 const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
   'auth_submit',

@@ -63,6 +63,7 @@ struct CommandSpec {
   Lane lane;
   Arrival arrival;
   Handler handler;  // none for norvo_window, which the bridge runs with the window
+  bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
 };
 
 // An entry the page may act on: a gone id fails with "Account no longer exists", an entry in
