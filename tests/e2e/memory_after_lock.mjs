@@ -13,15 +13,19 @@
 import { createHash, randomInt } from "node:crypto";
 import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as sleep } from "node:timers/promises";
+import { pathToFileURL } from "node:url";
 import { endDisplay, launch, removeProfile, waitFor } from "./harness.mjs";
 import { menuItem } from "./codes_support.mjs";
 import { countHits, scanProcess } from "./memory_scan.mjs";
 
-const runs = Number(process.argv[process.argv.indexOf("--runs") + 1] || 1) || 1;
-const verbose = process.argv.includes("--verbose");
-const edit = process.argv.includes("--edit");
+// Run as a script (not imported by a test): its options.
+const script = process.argv[1] !== undefined && import.meta.url === pathToFileURL(process.argv[1]).href;
+const option = (name) => script && process.argv.includes(name);
+const number = (name, fallback) => (script ? Number(process.argv[process.argv.indexOf(name) + 1] || fallback) || fallback : fallback);
+const runs = number("--runs", 1);
+const verbose = option("--verbose");
 // Keeps the locked program running this many seconds after the scan, for a debugger.
-const hold = Number(process.argv[process.argv.indexOf("--hold") + 1] || 0) || 0;
+const hold = number("--hold", 0);
 
 const randomText = (alphabet, length) => Array.from({ length }, () => alphabet[randomInt(alphabet.length)]).join("");
 const sha256 = (text) => createHash("sha256").update(text, "utf8").digest("hex");
@@ -69,17 +73,21 @@ async function children(pid) {
   return found;
 }
 
-async function report(label, pid, texts) {
+async function report(label, pid, texts, quiet = false) {
   const hits = await scanProcess(pid, texts);
   const c = countHits(texts, hits);
-  console.log(`${label.padEnd(26)} passphrase ${c["passphrase utf8"]} / ${c["passphrase utf16"]}   secret ${c["secret utf8"]} / ${c["secret utf16"]}`);
+  if (!quiet) console.log(`${label.padEnd(26)} passphrase ${c["passphrase utf8"]} / ${c["passphrase utf16"]}   secret ${c["secret utf8"]} / ${c["secret utf16"]}`);
   if (verbose) {
     for (const hit of hits) console.log(`  ${hit.name} ${hit.encoding} 0x${hit.address.toString(16)} ${hit.mapping}  ${hit.context}`);
   }
   return c;
 }
 
-async function measure() {
+/**
+ * One whole run; the counts of the program process after the lock. `edit`: the account is
+ * opened in the editor before the lock.
+ */
+export async function measure({ edit = option("--edit"), quiet = false } = {}) {
   const texts = {
     passphrase: randomText("abcdefghijklmnopqrstuvwxyz", 28),
     secret: randomText("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 32),
@@ -107,12 +115,14 @@ async function measure() {
     }
 
     const pid = await app.pid();
-    await report("program, unlocked", pid, texts);
+    if (!quiet) await report("program, unlocked", pid, texts);
     await app.click(await app.find("[aria-label='Lock vault']"));
     await app.waitFind("input[name=passphrase]", 30000);
     await sleep(2000);
-    const result = await report("program, after lock", pid, texts);
-    for (const [name, helper] of Object.entries(await children(pid))) await report(`${name}, after lock`, helper, texts);
+    const result = await report("program, after lock", pid, texts, quiet);
+    if (!quiet) {
+      for (const [name, helper] of Object.entries(await children(pid))) await report(`${name}, after lock`, helper, texts);
+    }
     if (hold) {
       console.log(`holding program ${pid} for ${hold} s`);
       await sleep(hold * 1000);
@@ -124,11 +134,13 @@ async function measure() {
   }
 }
 
-try {
-  for (let i = 1; i <= runs; i++) {
-    console.log(`run ${i}`);
-    await measure();
+if (script) {
+  try {
+    for (let i = 1; i <= runs; i++) {
+      console.log(`run ${i}`);
+      await measure();
+    }
+  } finally {
+    await endDisplay();
   }
-} finally {
-  await endDisplay();
 }
