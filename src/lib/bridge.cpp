@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,31 +42,28 @@ void freeWiped(gchar* text, std::size_t size) {
   g_free(text);
 }
 
-// At most `limit` bytes of the request's body; none when it is longer.
+// The request's body; none when it states or runs to more than `limit` bytes, which are then
+// never read.
 std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_t limit,
                                      std::optional<std::uint64_t> stated) {
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (stated && *stated > limit) return std::nullopt;
   WipingString text;
-  if (body == nullptr) return text;
-  if (stated && *stated <= limit) text.reserve(*stated + 1);
+  std::unique_ptr<GInputStream, decltype(&g_object_unref)> body(
+      webkit_uri_scheme_request_get_http_body(request), g_object_unref);
+  if (!body) return text;
+  if (stated) text.reserve(*stated + 1);
   constexpr std::size_t kChunk = 64 * 1024;
-  bool fits = true;
-  for (;;) {
+  while (text.size() <= limit) {
     const std::size_t had = text.size();
     const std::size_t want = std::min(kChunk, limit + 1 - had);
     text.resize(had + want);
     gsize got = 0;
-    const gboolean read = g_input_stream_read_all(body, text.data() + had, want, &got, nullptr, nullptr);
+    const bool read = g_input_stream_read_all(body.get(), text.data() + had, want, &got, nullptr, nullptr);
     text.resize(had + got);
-    if (!read) {
-      g_object_unref(body);
-      throw std::runtime_error("request body unreadable");
-    }
-    if (text.size() > limit) fits = false;
-    if (got < want || !fits) break;
+    if (!read) throw std::runtime_error("request body unreadable");
+    if (got < want) break;
   }
-  g_object_unref(body);
-  if (!fits) return std::nullopt;
+  if (text.size() > limit) return std::nullopt;
   return text;
 }
 
@@ -106,8 +104,7 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   // The body is the page's own text, held in memory: reading it does not wait on anything.
   std::optional<WipingString> text;
   try {
-    const bool over = facts.content_length && *facts.content_length > kMaxMessageBytes;
-    if (!over) text = readBody(request, kMaxMessageBytes, facts.content_length);
+    text = readBody(request, kMaxMessageBytes, facts.content_length);
   } catch (...) {
     pending->settle(BridgeOutcome::error(""));
     return;

@@ -3,7 +3,6 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/secure.h"
 
@@ -23,16 +22,8 @@ std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
   return value;
 }
 
-struct WipedCopy {
-  std::size_t size;
-  char bytes[1];
-};
-
-void wipeCopy(gpointer data) {
-  auto* copy = static_cast<WipedCopy*>(data);
-  qiro::secureWipe(copy->bytes, copy->size);
-  g_free(copy);
-}
+// A response body's bytes, overwritten when WebKit lets go of them (the wiping allocator).
+void freeBody(gpointer data) { delete static_cast<SecureBytes*>(data); }
 
 }  // namespace
 
@@ -57,11 +48,9 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view reaso
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
   const std::size_t size = std::max(body.size(), padded_to);
-  auto* copy = static_cast<WipedCopy*>(g_malloc(sizeof(WipedCopy) + size));
-  copy->size = size;
-  if (!body.empty()) std::memcpy(copy->bytes, body.data(), body.size());
-  std::memset(copy->bytes + body.size(), ' ', size - body.size());
-  GBytes* bytes = g_bytes_new_with_free_func(copy->bytes, size, wipeCopy, copy);
+  auto* copy = new SecureBytes(size, ' ');
+  std::copy(body.begin(), body.end(), copy->begin());
+  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), size, freeBody, copy);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response =
