@@ -14,7 +14,7 @@ cmake --build build/fuzz -j "$(nproc)"
 declare -A max_len=(
   [csv]=5242880 [import]=5242880 [json_export]=5242880 [otpauth_link]=5242880
   [vault_document]=5242880 [sealed_vault]=5242880 [envelope]=8388608
-  [migration_link]=131072 [qr_image]=15728640
+  [migration_link]=131072 [qr_image]=15728640 [json_tree]=1048576
 )
 
 # Large and deeply nested seeds are made here rather than kept in the repository.
@@ -30,7 +30,7 @@ seed() {  # seed TARGET NAME: standard input becomes that target's seed
 }
 make_seeds() {
   local json
-  for json in envelope import json_export vault_document sealed_vault; do
+  for json in envelope import json_export vault_document sealed_vault json_tree; do
     repeat '[' 100000 | seed $json open_lists
     { repeat '[' 70000; repeat ']' 70000; } | seed $json nested_lists
     { repeat '{"a":' 50000; printf 1; repeat '}' 10000; } | seed $json nested_objects

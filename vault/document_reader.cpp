@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "base/json_input.h"
+#include "base/json_text.h"
 #include "vault/checker.h"
 #include "vault/document.h"
 #include "vault/document_builder.h"
 #include "vault/field_rules.h"
-#include "vault/json_text.h"
 
 namespace qiro {
 namespace {
@@ -16,6 +16,20 @@ namespace {
 namespace msg = rule_messages;
 
 constexpr const char* kVaultTooDeep = "The vault is nested too deeply (more than 64 levels)";
+
+// The text's events as the builder takes them: numbers as the values a script holds.
+struct BuilderEvents {
+  DocumentBuilder& builder;
+  void beginObject() { builder.beginObject(); }
+  void endObject() { builder.endObject(); }
+  void beginArray() { builder.beginArray(); }
+  void endArray() { builder.endArray(); }
+  void key(std::string_view name) { builder.key(name); }
+  void text(std::string_view value) { builder.text(value); }
+  void number(std::string_view text, bool integer) { builder.number(jsonNumberValue(text, integer)); }
+  void boolean(bool value) { builder.boolean(value); }
+  void null() { builder.null(); }
+};
 
 template <class J>
 VaultDocument readDocumentTree(const J& value) {
@@ -43,7 +57,8 @@ VaultDocument parseVault(std::string_view jsonText) {
   static constexpr JsonListBound kEntries{"entries", kMaxEntries};
   DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/true);
   try {
-    readJsonText(jsonText, builder, kEntries);
+    BuilderEvents events{builder};
+    readJsonText(jsonText, events, &kEntries);
   } catch (const JsonTextError& e) {
     switch (e.fault) {
       case JsonTextError::Fault::TooDeep: raiseOne("", kVaultTooDeep);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/json_tree.h"
 #include "base/user_error.h"
 #include "base/secure.h"
 
@@ -22,13 +23,15 @@ void wipeTexts(nlohmann::json& value) {
 
 std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
   if (json_text.size() > kMaxMessageBytes) return std::nullopt;
-  nlohmann::json message = nlohmann::json::parse(json_text, nullptr, false);
+  std::optional<nlohmann::json> parsed = readJsonTree(json_text);
+  if (!parsed) return std::nullopt;
+  nlohmann::json message = std::move(*parsed);
   // Whatever is not handed on is wiped here: members besides cmd and args are the page's own.
   struct Wipe {
     nlohmann::json& value;
     ~Wipe() { wipeTexts(value); }
   } wipe{message};
-  if (message.is_discarded() || !message.is_object()) return std::nullopt;
+  if (!message.is_object()) return std::nullopt;
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::nullopt;
   BridgeCall call{cmd->get<std::string>(), nlohmann::json::object()};

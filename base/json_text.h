@@ -1,62 +1,57 @@
-#include "vault/json_text.h"
-
+#pragma once
+// JSON text read as it goes and handed to an event sink, so that no tree has to be built
+// (the vault document) or so that one is built far faster than nlohmann's parser builds it
+// (the page's messages). It accepts exactly the texts nlohmann's strict parser accepts
+// (UTF-8 checked inside strings, one leading byte-order mark skipped, a NUL byte after the
+// value taken for the end of the text) and checks the bounds of parseBoundedJson at the
+// same points: the 65th open bracket, and the item past the bound of a top-level list.
+//
+// The sink has beginObject(), endObject(), beginArray(), endArray(), key(text), text(text),
+// number(text, integer), boolean(value) and null(); each text is valid only during its call.
 #include <array>
-#include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
+#include "base/json_input.h"
 #include "base/secure.h"
-#include "base/text.h"
 
 namespace qiro {
-namespace {
 
-using Fault = JsonTextError::Fault;
+struct JsonTextError {
+  enum class Fault { Syntax, TooDeep, TooLong } fault;
+};
 
-[[noreturn]] void fail(Fault fault = Fault::Syntax) { throw JsonTextError{fault}; }
+// A number's value as a script holds it: the text as the reader passed it to a sink, with
+// whether it was written as an integer ("-0" is then 0). Throws JsonTextError when the text
+// is out of a double's range.
+double jsonNumberValue(std::string_view text, bool integer);
+
+namespace json_text_detail {
+
+[[noreturn]] void fail(JsonTextError::Fault fault = JsonTextError::Fault::Syntax);
 
 // Bytes that stand for themselves inside a string: no quote, backslash, control character
 // or start of a multi-byte character.
-constexpr auto kPlain = [] {
+inline constexpr auto kPlain = [] {
   std::array<bool, 256> table{};
   for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
   return table;
 }();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Past one well-formed UTF-8 character (RFC 3629) at `at`; fails on anything else.
+const char* afterCharacter(const char* at, const char* end);
 
-// A number's value as a script holds it. The few texts out of a double's easy range (below
-// its smallest or above its largest) take the C library's reading in the "C" locale.
-double numberValue(const char* start, const char* end, bool integer) {
-  double value = 0;
-  const auto [at, error] = std::from_chars(start, end, value);
-  if (error == std::errc::result_out_of_range) {
-    static const locale_t cLocale = ::newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    const std::string copy(start, end);
-    value = ::strtod_l(copy.c_str(), nullptr, cLocale);
-  } else if (error != std::errc() || at != end) {
-    fail();
-  }
-  if (!std::isfinite(value)) fail();
-  // An integer is read as an integer first: "-0" is 0.
-  if (integer && value == 0) value = 0;
-  return value;
-}
+// Decodes the escape after a backslash at `p` into `out`; returns the position past it.
+const char* readEscape(const char* p, const char* end, WipingString& out);
 
-class TextReader {
+template <class Events>
+class Reader {
  public:
-  TextReader(std::string_view text, DocumentBuilder& builder, const JsonListBound& list)
-      : p_(text.data()), end_(text.data() + text.size()), builder_(builder), list_(list) {}
+  Reader(std::string_view text, Events& events, const JsonListBound* list)
+      : p_(text.data()), end_(text.data() + text.size()), events_(events), list_(list) {}
 
   void read() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
@@ -84,14 +79,14 @@ class TextReader {
     const char c = *p_;
     if (c == '{' || c == '[') {
       item();
-      if (++depth_ > kMaxJsonDepth) fail(Fault::TooDeep);
+      if (++depth_ > kMaxJsonDepth) fail(JsonTextError::Fault::TooDeep);
       ++p_;
       object_[depth_] = c == '{';
       if (c == '{') {
-        builder_.beginObject();
+        events_.beginObject();
       } else {
         if (depth_ == 2) inList_ = boundedKey_;
-        builder_.beginArray();
+        events_.beginArray();
       }
       skipSpace();
       if (p_ != end_ && *p_ == (c == '{' ? '}' : ']')) {
@@ -105,20 +100,21 @@ class TextReader {
     if (c == '"') {
       const std::string_view text = readString();
       item();
-      builder_.text(text);
+      events_.text(text);
     } else if (c == 't') {
       literal("true");
-      builder_.boolean(true);
+      events_.boolean(true);
     } else if (c == 'f') {
       literal("false");
-      builder_.boolean(false);
+      events_.boolean(false);
     } else if (c == 'n') {
       literal("null");
-      builder_.null();
+      events_.null();
     } else if (c == '-' || isDigit(c)) {
-      const double value = readNumber();
+      const char* start = p_;
+      const bool integer = readNumber();
       item();
-      builder_.number(value);
+      events_.number(std::string_view(start, static_cast<std::size_t>(p_ - start)), integer);
     } else {
       fail();
     }
@@ -147,10 +143,10 @@ class TextReader {
 
   void close() {
     if (object_[depth_]) {
-      builder_.endObject();
+      events_.endObject();
     } else {
       if (depth_ == 2) inList_ = false;
-      builder_.endArray();
+      events_.endArray();
     }
     --depth_;
   }
@@ -159,8 +155,8 @@ class TextReader {
     skipSpace();
     if (p_ == end_ || *p_ != '"') fail();
     const std::string_view name = readString();
-    if (depth_ == 1) boundedKey_ = name == list_.member;
-    builder_.key(name);
+    if (depth_ == 1 && list_ != nullptr) boundedKey_ = name == list_->member;
+    events_.key(name);
     skipSpace();
     if (p_ == end_ || *p_ != ':') fail();
     ++p_;
@@ -168,7 +164,7 @@ class TextReader {
 
   // Counts a value that starts directly inside the bounded list.
   void item() {
-    if (inList_ && depth_ == 2 && ++items_ > list_.maxItems) fail(Fault::TooLong);
+    if (inList_ && depth_ == 2 && ++items_ > list_->maxItems) fail(JsonTextError::Fault::TooLong);
   }
 
   void literal(std::string_view word) {
@@ -180,8 +176,8 @@ class TextReader {
     item();
   }
 
-  double readNumber() {
-    const char* start = p_;
+  // Past a number's text; true when it has no fraction and no exponent.
+  bool readNumber() {
     bool integer = true;
     if (*p_ == '-') ++p_;
     if (p_ == end_) fail();
@@ -205,7 +201,7 @@ class TextReader {
       if (p_ == end_ || !isDigit(*p_)) fail();
       while (p_ != end_ && isDigit(*p_)) ++p_;
     }
-    return numberValue(start, p_, integer);
+    return integer;
   }
 
   // The text of a string, at its opening quote: a view of the input when it has no escape,
@@ -220,7 +216,7 @@ class TextReader {
       if (c == '"') return {start, static_cast<std::size_t>(p_++ - start)};
       if (c == '\\') break;
       if (c < 0x20) fail();
-      p_ = afterCharacter(p_);
+      p_ = afterCharacter(p_, end_);
     }
     scratch_.assign(start, p_);
     for (;;) {
@@ -234,67 +230,21 @@ class TextReader {
         return {scratch_.data(), scratch_.size()};
       }
       if (c == '\\') {
-        ++p_;
-        escape();
+        p_ = readEscape(p_ + 1, end_, scratch_);
       } else if (c < 0x20) {
         fail();
       } else {
-        const char* next = afterCharacter(p_);
+        const char* next = afterCharacter(p_, end_);
         scratch_.append(p_, next);
         p_ = next;
       }
     }
   }
 
-  void escape() {
-    if (p_ == end_) fail();
-    const char c = *p_++;
-    switch (c) {
-      case '"': scratch_ += '"'; return;
-      case '\\': scratch_ += '\\'; return;
-      case '/': scratch_ += '/'; return;
-      case 'b': scratch_ += '\b'; return;
-      case 'f': scratch_ += '\f'; return;
-      case 'n': scratch_ += '\n'; return;
-      case 'r': scratch_ += '\r'; return;
-      case 't': scratch_ += '\t'; return;
-      case 'u': break;
-      default: fail();
-    }
-    std::uint32_t cp = hex4();
-    if (cp >= 0xDC00 && cp <= 0xDFFF) fail();
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') fail();
-      p_ += 2;
-      const std::uint32_t low = hex4();
-      if (low < 0xDC00 || low > 0xDFFF) fail();
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    appendUtf8(scratch_, static_cast<char32_t>(cp));
-  }
-
-  std::uint32_t hex4() {
-    if (end_ - p_ < 4) fail();
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hexValue(*p_++);
-      if (digit < 0) fail();
-      value = value << 4 | static_cast<std::uint32_t>(digit);
-    }
-    return value;
-  }
-
-  // Past one well-formed UTF-8 character (RFC 3629), at its lead byte.
-  const char* afterCharacter(const char* at) const {
-    std::size_t length = 0;
-    if (nextCodePoint(std::string_view(at, static_cast<std::size_t>(end_ - at)), length) < 0) fail();
-    return at + length;
-  }
-
   const char* p_;
   const char* end_;
-  DocumentBuilder& builder_;
-  const JsonListBound& list_;
+  Events& events_;
+  const JsonListBound* list_;
   std::array<bool, kMaxJsonDepth + 1> object_{};
   std::size_t depth_ = 0;
   bool boundedKey_ = false;
@@ -303,10 +253,12 @@ class TextReader {
   WipingString scratch_;
 };
 
-}  // namespace
+}  // namespace json_text_detail
 
-void readJsonText(std::string_view text, DocumentBuilder& builder, const JsonListBound& list) {
-  TextReader(text, builder, list).read();
+// Throws JsonTextError at the first fault; whatever the sink was given is then void.
+template <class Events>
+void readJsonText(std::string_view text, Events& events, const JsonListBound* list = nullptr) {
+  json_text_detail::Reader<Events>(text, events, list).read();
 }
 
 }  // namespace qiro
