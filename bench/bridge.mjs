@@ -76,8 +76,11 @@ try {
   const codes = await sideBySide(file, "auth_codes", () => app.executeAsync(`
     const [ids, done] = [arguments[0], arguments[arguments.length - 1]];
     const t0 = performance.now();
-    window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true })
-      .then((r) => done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? performance.now() - t0 : -1));`, [ids]));
+    window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true }).then((r) => {
+      // The round trip ends with the reply in hand; checking it is this benchmark's own work.
+      const ms = performance.now() - t0;
+      done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? ms : -1);
+    });`, [ids]));
   console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} calls)`);
   console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
 

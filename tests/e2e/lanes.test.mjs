@@ -56,7 +56,7 @@ describe("lanes", () => {
         const codes = [];
         for (let i = 0; i < 3; i++) {
           codes.push(call("auth_codes", { ids: [id], at: Date.now(), next: true })
-            .then((r) => order.push(r.codes[0] && /^[0-9]{6}$/.test(r.codes[0]) ? "codes" : "bad codes")));
+            .then((r) => order.push(/^[0-9]{6},$/.test(r.codes) ? "codes" : "bad codes")));
         }
         Promise.all([backup, ...codes]).then(() => done(order));`, [id]);
       assert.deepEqual(order, ["codes", "codes", "codes", "backup"]);
@@ -100,7 +100,8 @@ describe("lanes", () => {
       // The step may have turned between the copy and the check.
       const earlier = await app.invoke("auth_codes", { ids: [id], at: Date.now() - 30000, next: false });
       assert.match(text, /^[0-9]{6}$/);
-      assert.ok([codes.value.codes[0], earlier.value.codes[0]].includes(text), `${text} is not the code`);
+      // A script message gets the reply as it crosses: each list packed in one text.
+      assert.ok([codes.value.codes, earlier.value.codes].includes(`${text},`), `${text} is not the code`);
       const targets = (await clipboard(app, "TARGETS")).split("\n");
       assert.ok(targets.includes("x-kde-passwordManagerHint"), targets.join(","));
 

@@ -214,6 +214,22 @@ TEST(Commands, TrashAndGoneIdsAreRefused) {
   }
 }
 
+// A packed list of codes as the page reads it: each code ends with a comma, none is empty.
+json unpacked(const json& packed) {
+  json list = json::array();
+  std::string code;
+  for (const char c : packed.get<std::string>()) {
+    if (c != ',') {
+      code += c;
+      continue;
+    }
+    list.push_back(code.empty() ? json(nullptr) : json(code));
+    code.clear();
+  }
+  EXPECT_EQ(code, "") << "a packed list ends with a comma";
+  return list;
+}
+
 TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
   Page page;
   const auto ids = page.fill();
@@ -226,11 +242,14 @@ TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
   hotp.secret = kHotpSecret;
   hotp.type = EntryType::Hotp;
   hotp.counter = 7;
-  EXPECT_EQ(reply["codes"], json({entryCode(hotp, at), nullptr, entryCode(totp, at), nullptr,
-                                  entryCode(totp, at)}));
-  EXPECT_EQ(reply["next"], json({nullptr, nullptr, nextEntryCode(totp, at), nullptr,
-                                 nextEntryCode(totp, at)}));
-  EXPECT_TRUE(page.ok("auth_codes", {{"ids", json::array()}, {"at", 0}, {"next", false}})["next"].is_null());
+  EXPECT_EQ(unpacked(reply["codes"]), json({entryCode(hotp, at), nullptr, entryCode(totp, at),
+                                            nullptr, entryCode(totp, at)}));
+  EXPECT_EQ(unpacked(reply["next"]), json({nullptr, nullptr, nextEntryCode(totp, at), nullptr,
+                                           nextEntryCode(totp, at)}));
+  const json none = page.ok("auth_codes", {{"ids", json::array()}, {"at", 0}, {"next", false}});
+  EXPECT_EQ(none, json({{"codes", ""}, {"next", nullptr}}));
+  const json gone = page.ok("auth_codes", {{"ids", {ids.trash}}, {"at", 0}, {"next", true}});
+  EXPECT_EQ(gone, json({{"codes", ","}, {"next", ","}}));
   EXPECT_EQ(page.refused("auth_codes", {{"ids", {ids.totp}}, {"at", -60000}, {"next", false}}),
             "Invalid device time or counter");
 }

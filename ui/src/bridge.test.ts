@@ -27,6 +27,15 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
     assert.equal(sent[0]?.init?.method, 'POST');
     assert.deepEqual(JSON.parse(String(sent[0]?.init?.body)), { cmd: 'auth_start', args: {} });
 
+    // Codes cross packed and reach the caller as lists aligned with the ids.
+    globalThis.fetch = answer(200, '{"codes":"123456,,KB2PR,","next":",,,"}') as typeof fetch;
+    assert.deepEqual(await invoke('auth_codes', { ids: ['a', 'b', 'c'], at: 0, next: true }), {
+      codes: ['123456', null, 'KB2PR'],
+      next: [null, null, null],
+    });
+    globalThis.fetch = answer(200, '{"codes":"","next":null}') as typeof fetch;
+    assert.deepEqual(await invoke('auth_codes', { ids: [], at: 0, next: false }), { codes: [], next: null });
+
     const cases: [number, string, string, boolean][] = [
       [422, 'Vault is locked', 'Vault is locked', true],
       [422, '', '', false],

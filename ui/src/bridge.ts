@@ -124,7 +124,10 @@ export interface Commands {
   auth_dispatch: { args: { action: VaultAction }; reply: VaultView };
   auth_idle: { args: NoArgs; reply: null };
   auth_lock: { args: NoArgs; reply: null };
-  /** Aligned with `ids`: `null` for an id that is gone or in Trash; `next` only when asked, `null` for hotp. */
+  /**
+   * Aligned with `ids`: `null` for an id that is gone or in Trash; `next` only when asked, `null`
+   * for hotp. Each list crosses packed in one text (`unpackCodes`).
+   */
   auth_codes: {
     args: { ids: string[]; at: number; next: boolean };
     reply: { codes: (string | null)[]; next: (string | null)[] | null };
@@ -268,6 +271,25 @@ export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
   return (await response.json()) as string | null;
 }
 
+/**
+ * A list of codes as the host packs it: each code followed by a comma, nothing before the
+ * comma for none. Codes are digits or Steam's letters, never a comma.
+ */
+export function unpackCodes(packed: string): (string | null)[] {
+  const codes: (string | null)[] = packed.split(',');
+  codes.pop();
+  for (let i = 0; i < codes.length; i++) if (codes[i] === '') codes[i] = null;
+  return codes;
+}
+
+/** Replies that cross in a compact form of their own, restored to their typed form. */
+const UNPACK: { [K in Command]?: (wire: never) => Commands[K]['reply'] } = {
+  auth_codes: (wire: { codes: string; next: string | null }) => ({
+    codes: unpackCodes(wire.codes),
+    next: wire.next === null ? null : unpackCodes(wire.next),
+  }),
+};
+
 export const invoke: Invoke = async (cmd, args) => {
   let response: Response;
   try {
@@ -278,5 +300,7 @@ export const invoke: Invoke = async (cmd, args) => {
   const text = await response.text().catch(() => '');
   if (response.status === REFUSED) throw new BridgeError(text, text !== '');
   if (!response.ok) throw new BridgeError('', false);
-  return JSON.parse(text) as never;
+  const reply = JSON.parse(text) as never;
+  const unpack = UNPACK[cmd] as ((wire: never) => never) | undefined;
+  return unpack ? unpack(reply) : reply;
 };

@@ -10,21 +10,17 @@ namespace qiro::host::commands {
 
 namespace {
 
-// Codes are digits or Steam's letters, so they are written as JSON strings as they stand:
-// 20000 codes are written in one buffer instead of built as a tree of values and dumped.
-void appendAligned(std::string& out, const std::vector<std::optional<std::string>>& codes) {
-  out += '[';
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i != 0) out += ',';
-    if (codes[i]) {
-      out += '"';
-      out += *codes[i];
-      out += '"';
-    } else {
-      out += "null";
-    }
+// Codes are digits or Steam's letters, never a comma: each list goes as one text of the codes,
+// each followed by a comma, with nothing before the comma for none. 20000 codes are written
+// in one buffer, and a reply a fifth smaller crosses to the page in fewer of WebKit's 8 KB
+// pieces, each of which costs it a round of its own.
+void appendPacked(std::string& out, const std::vector<std::optional<std::string>>& codes) {
+  out += '"';
+  for (const auto& code : codes) {
+    if (code) out += *code;
+    out += ',';
   }
-  out += ']';
+  out += '"';
 }
 
 }  // namespace
@@ -43,10 +39,10 @@ CommandReply codes(CommandContext& c, CommandCall& call) {
   std::string& out = reply.written;
   out.reserve(32 + ids.size() * (next ? 26 : 13));
   out += "{\"codes\":";
-  appendAligned(out, codes.current);
+  appendPacked(out, codes.current);
   out += ",\"next\":";
   if (next) {
-    appendAligned(out, codes.next);
+    appendPacked(out, codes.next);
   } else {
     out += "null";
   }
