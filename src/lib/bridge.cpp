@@ -103,8 +103,10 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   auto pending = std::make_shared<PendingReply>(request);
   // The body is the page's own text, held in memory: reading it does not wait on anything.
   std::optional<WipingString> text;
+  std::optional<BridgeCall> call;
   try {
     text = readBody(request, kMaxMessageBytes, facts.content_length);
+    if (text) call = parseBridgeMessage(*text);
   } catch (...) {
     pending->settle(BridgeOutcome::error(""));
     return;
@@ -113,7 +115,7 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
     pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
     return;
   }
-  bridge->dispatch(parseBridgeMessage(*text), std::move(pending));
+  bridge->dispatch(std::move(call), std::move(pending));
 }
 
 void Bridge::attach(WebKitUserContentManager* manager) {
