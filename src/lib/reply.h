@@ -3,11 +3,13 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "lib/bridge_message.h"
 #include "lib/invoke_request.h"
+#include "lib/reply_call.h"
 #include "lib/scheme_response.h"
 
 namespace qiro::host {
@@ -20,7 +22,7 @@ class PendingReply {
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   explicit PendingReply(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), replyId_(replyIdOf(request)) {}
   ~PendingReply() {
     if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
     if (context_ != nullptr) g_object_unref(context_);
@@ -43,7 +45,9 @@ class PendingReply {
  private:
   void answer(const BridgeOutcome& outcome) {
     if (request_ != nullptr) {
-      if (outcome.ok) {
+      if (outcome.ok && !pad_ && replyId_ && outcome.text.size() >= kCallReplyBytes) {
+        replyByCall(request_, *replyId_, outcome.text);
+      } else if (outcome.ok) {
         respond(request_, 200, "OK", outcome.text, "application/json", pad_ ? kSecretBodyBytes : 0);
       } else {
         respond(request_, kCommandRefused.status, kCommandRefused.reason, outcome.text,
@@ -68,6 +72,7 @@ class PendingReply {
   WebKitScriptMessageReply* reply_ = nullptr;
   JSCContext* context_ = nullptr;
   WebKitURISchemeRequest* request_ = nullptr;
+  std::optional<std::string> replyId_;  // the page's name for its request, if it gave one
   bool pad_ = false;
   std::function<void()> then_;
 };

@@ -44,7 +44,8 @@ PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWin
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type, std::size_t padded_to) {
+             std::string_view body, const char* type, std::size_t padded_to,
+             ExtraHeader extra) {
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
   const std::size_t size = std::max(body.size(), padded_to);
@@ -62,6 +63,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view reaso
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (extra.name != nullptr) soup_message_headers_append(headers, extra.name, extra.value);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

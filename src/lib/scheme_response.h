@@ -23,10 +23,17 @@ namespace qiro::host {
 // The page pads its requests that may carry one the same way (ui/src/bridge.ts).
 inline constexpr std::size_t kSecretBodyBytes = std::size_t{1} << 20;
 
+// A header of the answer besides its type and caching: a name and a value.
+struct ExtraHeader {
+  const char* name = nullptr;
+  const char* value = nullptr;
+};
+
 // Answers with `body`, padded with spaces to `padded_to` bytes when shorter. Our copy of the
 // body is overwritten once WebKit has read it.
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type, std::size_t padded_to = 0);
+             std::string_view body, const char* type, std::size_t padded_to = 0,
+             ExtraHeader extra = {});
 
 inline void refuse(WebKitURISchemeRequest* request, const PageRefusal& refusal) {
   respond(request, refusal.status, refusal.reason, refusal.reason, "text/plain");

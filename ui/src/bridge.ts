@@ -290,16 +290,53 @@ const UNPACK: { [K in Command]?: (wire: never) => Commands[K]['reply'] } = {
   }),
 };
 
+/**
+ * Large replies (a view of many accounts, their codes) come back as a call of
+ * `window.__qiroReply(id, text)` made by the host before it answers the request, one message
+ * where a response body crosses in WebKit's 8 KB pieces; the response then says
+ * `Qiro-Reply: call` and has no body. The page names each request (`Qiro-Reply-Id`) so that
+ * the text finds its caller. Replies that hold a setup key always come as bodies.
+ */
+const REPLY_ID = 'Qiro-Reply-Id';
+const REPLY = 'Qiro-Reply';
+const delivered = new Map<string, string>();
+let lastReplyId = 0;
+
+declare global {
+  interface Window {
+    __qiroReply?: (id: string, text: string) => void;
+  }
+}
+/** Where the host's call hands over a reply. */
+export function receiveReply(id: string, text: string): void {
+  delivered.set(id, text);
+}
+if (typeof window !== 'undefined') window.__qiroReply = receiveReply;
+
+async function replyText(response: Response, id: string): Promise<string> {
+  const text = await response.text().catch(() => '');
+  if (response.headers.get(REPLY) !== 'call') return text;
+  const called = delivered.get(id);
+  delivered.delete(id);
+  if (called === undefined) throw new BridgeError('', false);
+  return called;
+}
+
 export const invoke: Invoke = async (cmd, args) => {
+  const id = String(++lastReplyId);
   let response: Response;
   try {
-    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) });
+    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args), headers: { [REPLY_ID]: id } });
   } catch {
+    delivered.delete(id);
     throw new BridgeError('no host bridge', false);
   }
-  const text = await response.text().catch(() => '');
-  if (response.status === REFUSED) throw new BridgeError(text, text !== '');
+  if (response.status === REFUSED) {
+    const text = await response.text().catch(() => '');
+    throw new BridgeError(text, text !== '');
+  }
   if (!response.ok) throw new BridgeError('', false);
+  const text = await replyText(response, id);
   const reply = JSON.parse(text) as never;
   const unpack = UNPACK[cmd] as ((wire: never) => never) | undefined;
   return unpack ? unpack(reply) : reply;
