@@ -15,13 +15,6 @@ namespace json_text_detail {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::uint32_t hex4(const char*& p, const char* end) {
   if (end - p < 4) fail();
   std::uint32_t value = 0;

@@ -6,14 +6,15 @@
 #include <stdexcept>
 
 namespace qiro {
-namespace {
 
-int hexValue(char c) {
+int hexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 // Decodes one UTF-8 sequence at text[pos]. Returns its length, or 0 with `bad` set to the
 // length of the maximal invalid subpart (at least 1).

@@ -37,6 +37,9 @@ void appendValidUtf8(WipingString& out, std::string_view bytes);
 // subpart counts as one U+FFFD.
 std::size_t utf16Length(std::string_view utf8) noexcept;
 
+// The value of one hexadecimal digit (either case), or -1.
+int hexValue(char c) noexcept;
+
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUtf8(std::string& out, char32_t cp);
 void appendUtf8(WipingString& out, char32_t cp);
