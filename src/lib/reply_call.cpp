@@ -27,11 +27,12 @@ struct Call {
 
 void freeText(gpointer data) { delete static_cast<SecureBytes*>(data); }
 
-// The text as a string value read from a wiping copy of its own, ended by a NUL.
+// The text as a string value read from a wiping copy of its own, ended by a NUL. Not marked
+// trusted: GLib checks it is UTF-8 before WebKit reads it.
 GVariant* textValue(std::string_view text) {
   auto* copy = new SecureBytes(text.size() + 1, '\0');
   std::copy(text.begin(), text.end(), copy->begin());
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy->data(), copy->size(), TRUE,
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy->data(), copy->size(), FALSE,
                                  freeText, copy);
 }
 
