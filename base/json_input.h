@@ -238,21 +238,6 @@ template <class J = nlohmann::json>
   return result;
 }
 
-// Reads the items of the `ordinal`-th list to open in `text` (0 is the first) one at a time:
-// each is built as a tree of its own, given to `read`, and freed before the next one, so a
-// long list never stands whole in memory. `text` must already be known to be JSON within
-// kMaxJsonDepth; whatever `read` throws stops the reading and is thrown on. A `Builder` of
-// its own (constructed as nlohmann's tree builder is) may leave out of the tree what the
-// reader never looks at; `read` may then take it as a second argument.
-template <class J, class Builder = nlohmann::detail::json_sax_dom_parser<J>, class Read>
-void readListItems(std::string_view text, std::size_t ordinal, Read&& read) {
-  json_input_detail::ListItemSax<J, std::remove_reference_t<Read>, Builder> sax(ordinal, read);
-  (void)J::sax_parse(text, &sax, nlohmann::json::input_format_t::json, /*strict=*/false,
-                     /*ignore_comments=*/false);
-  if (sax.error()) std::rethrow_exception(sax.error());
-  if (!sax.finished()) throw std::logic_error("the list to read is not in the text");
-}
-
 // The text of a JSON string, whatever string type the tree keeps.
 template <class J>
 [[nodiscard]] std::string_view jsonText(const J& value) {

@@ -50,8 +50,10 @@ const char* readEscape(const char* p, const char* end, WipingString& out);
 template <class Events>
 class Reader {
  public:
-  Reader(std::string_view text, Events& events, const JsonListBound* list)
-      : p_(text.data()), end_(text.data() + text.size()), events_(events), list_(list) {}
+  Reader(std::string_view text, Events& events, const JsonListBound* list,
+         std::size_t maxDepth = kMaxJsonDepth)
+      : p_(text.data()), end_(text.data() + text.size()), events_(events), list_(list),
+        maxDepth_(maxDepth) {}
 
   void read() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
@@ -79,7 +81,7 @@ class Reader {
     const char c = *p_;
     if (c == '{' || c == '[') {
       item();
-      if (++depth_ > kMaxJsonDepth) fail(JsonTextError::Fault::TooDeep);
+      if (++depth_ > maxDepth_) fail(JsonTextError::Fault::TooDeep);
       ++p_;
       object_[depth_] = c == '{';
       if (c == '{') {
@@ -245,7 +247,8 @@ class Reader {
   const char* end_;
   Events& events_;
   const JsonListBound* list_;
-  std::array<bool, kMaxJsonDepth + 1> object_{};
+  std::size_t maxDepth_;  // at most kMaxJsonDepth + 1
+  std::array<bool, kMaxJsonDepth + 2> object_{};
   std::size_t depth_ = 0;
   bool boundedKey_ = false;
   bool inList_ = false;

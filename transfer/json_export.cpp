@@ -14,6 +14,7 @@
 #include "transfer/import.h"
 #include "transfer/import_entry.h"
 #include "base/json_input.h"
+#include "base/json_sax.h"
 #include "base/secure_json.h"
 
 namespace qiro {
@@ -379,8 +380,7 @@ std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const Wiping
 
 std::optional<std::vector<Entry>> readJsonExport(std::string_view text) {
   ExportSurvey survey;
-  const bool json = WipingJson::sax_parse(text, &survey, nlohmann::json::input_format_t::json,
-                                          /*strict=*/true, /*ignore_comments=*/false);
+  const bool json = saxParseText<WipingJson>(text, survey);
   if (survey.tooDeep()) throw UserError(import_messages::kTooDeep);
   if (!json) return std::nullopt;
   const ExportSurvey::Records records = survey.records();

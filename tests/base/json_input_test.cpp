@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_input.h"
+#include "base/json_sax.h"
 #include "base/secure_json.h"
 #include "tests/support/user_error_message.h"
 
