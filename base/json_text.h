@@ -1,7 +1,7 @@
 #pragma once
 // JSON text read as it goes and handed to an event sink, so that no tree has to be built
 // (the vault document) or so that one is built far faster than nlohmann's parser builds it
-// (the page's messages). It accepts exactly the texts nlohmann's strict parser accepts
+// (the page's messages, base/json_tree.h; imported exports, base/json_sax.h). It accepts exactly the texts nlohmann's strict parser accepts
 // (UTF-8 checked inside strings, one leading byte-order mark skipped, a NUL byte after the
 // value taken for the end of the text) and checks the bounds of parseBoundedJson at the
 // same points: the 65th open bracket, and the item past the bound of a top-level list.
