@@ -1,9 +1,8 @@
 #pragma once
-// A JSON text as nlohmann's tree, built from the text reader's events: the tree that
-// nlohmann::json::parse builds for the same text (numbers as unsigned, signed or floating
-// values alike, the last of repeated keys kept), several times faster, for texts nested at
-// most 64 levels. A command of the page with 10000 account ids is read in a fraction of the
-// time nlohmann's own parser takes.
+// A JSON text as nlohmann's tree, built by nlohmann's own tree builder from the text
+// reader's handler calls (base/json_sax.h): the tree that nlohmann::json::parse builds for the
+// same text, several times faster, for texts nested at most 64 levels (a command of the
+// page with 10000 account ids in a third of the time nlohmann's own parser takes).
 #include <optional>
 #include <string_view>
 
