@@ -2,10 +2,8 @@
 
 #include <libsoup/soup.h>
 
-#include <algorithm>
 #include <memory>
 
-#include "base/secure.h"
 #include "lib/scheme_response.h"
 
 namespace qiro::host {
@@ -14,27 +12,26 @@ namespace {
 
 constexpr const char* kCall = "window.__qiroReply(id, text)";
 
-// What the answer needs once the page's function has run.
+// What the answer needs once the page's function has run: the text, NUL-ended as a string
+// value needs it, in the one wiping copy that the call's argument reads too.
 struct Call {
   WebKitURISchemeRequest* request;
-  SecureBytes text;
+  GBytes* text;
   Call(WebKitURISchemeRequest* r, std::string_view t)
-      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), text(t.begin(), t.end()) {}
-  ~Call() { g_object_unref(request); }
+      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), text(wipingBytes(t, t.size() + 1, '\0')) {}
+  ~Call() {
+    g_bytes_unref(text);
+    g_object_unref(request);
+  }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
+
+  std::string_view body() const {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(text, &size));
+    return {data, size - 1};
+  }
 };
-
-void freeText(gpointer data) { delete static_cast<SecureBytes*>(data); }
-
-// The text as a string value read from a wiping copy of its own, ended by a NUL. Not marked
-// trusted: GLib checks it is UTF-8 before WebKit reads it.
-GVariant* textValue(std::string_view text) {
-  auto* copy = new SecureBytes(text.size() + 1, '\0');
-  std::copy(text.begin(), text.end(), copy->begin());
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy->data(), copy->size(), FALSE,
-                                 freeText, copy);
-}
 
 void called(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
@@ -47,8 +44,7 @@ void called(GObject* view, GAsyncResult* result, gpointer data) {
     return;
   }
   g_clear_error(&error);
-  const std::string_view text(reinterpret_cast<const char*>(call->text.data()), call->text.size());
-  respond(call->request, 200, "OK", text, "application/json");
+  respond(call->request, 200, "OK", call->body(), "application/json");
 }
 
 }  // namespace
@@ -67,13 +63,15 @@ void replyByCall(WebKitURISchemeRequest* request, const std::string& id, std::st
     respond(request, 200, "OK", text, "application/json");
     return;
   }
+  auto* call = new Call(request, text);
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert_value(&args, "id", g_variant_new_string(id.c_str()));
-  g_variant_dict_insert_value(&args, "text", textValue(text));
+  // Not marked trusted: GLib checks the text is UTF-8 before WebKit reads it.
+  g_variant_dict_insert_value(&args, "text",
+                              g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, call->text, FALSE));
   webkit_web_view_call_async_javascript_function(view, kCall, -1, g_variant_dict_end(&args),
-                                                 nullptr, nullptr, nullptr, called,
-                                                 new Call(request, text));
+                                                 nullptr, nullptr, nullptr, called, call);
 }
 
 }  // namespace qiro::host

@@ -22,10 +22,15 @@ std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
   return value;
 }
 
-// A response body's bytes, overwritten when WebKit lets go of them (the wiping allocator).
-void freeBody(gpointer data) { delete static_cast<SecureBytes*>(data); }
+void freeCopy(gpointer data) { delete static_cast<SecureBytes*>(data); }
 
 }  // namespace
+
+GBytes* wipingBytes(std::string_view text, std::size_t size, char fill) {
+  auto* copy = new SecureBytes(std::max(size, text.size()), static_cast<std::uint8_t>(fill));
+  std::copy(text.begin(), text.end(), copy->begin());
+  return g_bytes_new_with_free_func(copy->data(), copy->size(), freeCopy, copy);
+}
 
 PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWindow* main) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -49,9 +54,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view reaso
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
   const std::size_t size = std::max(body.size(), padded_to);
-  auto* copy = new SecureBytes(size, ' ');
-  std::copy(body.begin(), body.end(), copy->begin());
-  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), size, freeBody, copy);
+  GBytes* bytes = wipingBytes(body, size, ' ');
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response =

@@ -23,6 +23,10 @@ namespace qiro::host {
 // The page pads its requests that may carry one the same way (ui/src/bridge.ts).
 inline constexpr std::size_t kSecretBodyBytes = std::size_t{1} << 20;
 
+// A copy of `text` filled up to `size` bytes with `fill`, as bytes that WebKit or GLib may hold
+// as long as they need: the copy is overwritten when the last reference goes.
+[[nodiscard]] GBytes* wipingBytes(std::string_view text, std::size_t size, char fill);
+
 // A header of the answer besides its type and caching: a name and a value.
 struct ExtraHeader {
   const char* name = nullptr;
