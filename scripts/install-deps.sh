@@ -15,9 +15,10 @@ packages=(
 )
 # Node 20 with npm may come from elsewhere than Debian; only ask Debian when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+# With --test also what the tests and the package checks run (hardening-check is in devscripts).
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
-    lintian desktop-file-utils appstream locales)
+    lintian desktop-file-utils appstream appstream-util devscripts locales)
 fi
 
 missing=()

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/former_folder.h"
 #include "lib/assets.h"
 #include "lib/host.h"
 #include "lib/identity.h"
@@ -147,8 +148,12 @@ int main(int argc, char** argv) {
     return fail(std::string(kCouldNotStart) + e.what());
   }
 
-  // 3. The application: one process per window, no single-instance guard.
+  // 3. The application: one process per window, no single-instance guard. The folders of
+  // the former id become this id's before anything opens them.
   const std::string app_id(kApplicationId);
+  for (const char* parent : {g_get_user_data_dir(), g_get_user_cache_dir()}) {
+    (void)qiro::moveFormerFolder(parent, qiro::kFormerApplicationId, kApplicationId);
+  }
   // The window's class on X11 is the program name: named after the application id, the
   // window groups under the launcher entry of the same name.
   g_set_prgname(app_id.c_str());

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/identity.h"
+
 namespace qiro {
 namespace {
 
@@ -33,7 +35,7 @@ class PrivateFolder : public ::testing::Test {
 };
 
 TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
-  const fs::path dir = root_ / "share" / "app.qiroauth.desktop";
+  const fs::path dir = root_ / "share" / std::string(kApplicationId);
   ASSERT_TRUE(makePrivateFolder(dir, ExistingFolder::tighten));
   EXPECT_EQ(mode(dir), 0700u);
   EXPECT_EQ(mode(dir.parent_path()), 0700u);
@@ -42,7 +44,7 @@ TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
 }
 
 TEST_F(PrivateFolder, TightensAnExistingWiderFolderAndKeepsItsContent) {
-  const fs::path dir = root_ / "app.qiroauth.desktop";
+  const fs::path dir = root_ / std::string(kApplicationId);
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0775), 0);
   std::ofstream(dir / "norvo-auth-v1.sqlite3") << "kept";

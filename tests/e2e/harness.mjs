@@ -7,7 +7,8 @@
 //   await app.type(await app.find("input"), "a passphrase");
 //   await app.close();
 //
-// The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS.
+// The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS; the
+// application ids (base/identity.h) come from QIRO_APP_ID and QIRO_FORMER_APP_ID.
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -21,6 +22,9 @@ const run = promisify(execFile);
 
 export const BINARY = process.env.QIRO_AUTH_BINARY ?? "";
 export const ARTIFACTS = process.env.QIRO_E2E_ARTIFACTS ?? path.join(tmpdir(), "qiro-e2e-artifacts");
+// The folder under XDG_DATA_HOME that holds the vault is named after it.
+export const APP_ID = process.env.QIRO_APP_ID ?? "";
+export const FORMER_APP_ID = process.env.QIRO_FORMER_APP_ID ?? "";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 // ---------------------------------------------------------------------------------------

@@ -10,10 +10,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, test } from "node:test";
 import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile, x11 } from "./harness.mjs";
+import { APP_ID, launch, makeProfile, removeProfile, x11 } from "./harness.mjs";
 
 const run = promisify(execFile);
-const APP_ID = "app.qiroauth.desktop";
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const BUILD = process.env.QIRO_BUILD_DIR ?? "";
 
@@ -54,6 +53,7 @@ async function filesOf(pid) {
 
 test("the installed program starts from an empty folder and shows the lock screen", async () => {
   assert.ok(BUILD, "QIRO_BUILD_DIR names the build to install");
+  assert.ok(APP_ID, "QIRO_APP_ID names the application id");
   const prefix = await temporary("qiro-install-");
   await run("cmake", ["--install", BUILD, "--prefix", prefix]);
   const empty = await temporary("qiro-empty-");
@@ -81,14 +81,17 @@ test("the installed program starts from an empty folder and shows the lock scree
     await app.close();
   }
 
+  const ID = APP_ID.replaceAll(".", "\\.");
   const entry = await readFile(path.join(prefix, "share", "applications", `${APP_ID}.desktop`), "utf8");
-  assert.match(entry, new RegExp(`^StartupWMClass=${APP_ID.replaceAll(".", "\\.")}$`, "m"));
+  assert.match(entry, new RegExp(`^StartupWMClass=${ID}$`, "m"));
   assert.match(entry, /^Name=Qiro Auth$/m);
-  assert.match(entry, new RegExp(`^Icon=${APP_ID.replaceAll(".", "\\.")}$`, "m"));
+  assert.match(entry, new RegExp(`^Icon=${ID}$`, "m"));
   for (const size of ["16x16", "32x32", "192x192", "256x256", "512x512"]) {
     await readFile(path.join(prefix, "share", "icons", "hicolor", size, "apps", `${APP_ID}.png`));
   }
   await readFile(path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", `${APP_ID}.svg`));
+  await readFile(path.join(prefix, "share", "icons", "hicolor", "symbolic", "apps", `${APP_ID}-symbolic.svg`));
   const metainfo = await readFile(path.join(prefix, "share", "metainfo", `${APP_ID}.metainfo.xml`), "utf8");
-  assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${APP_ID}\\.desktop</launchable>`));
+  assert.match(metainfo, new RegExp(`<id>${ID}</id>`));
+  assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${ID}\\.desktop</launchable>`));
 });

@@ -5,7 +5,7 @@ import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
-import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { APP_ID, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 
 const PASS = "correct horse battery staple";
 const STORE_FILE = "norvo-auth-v1.sqlite3";
@@ -108,7 +108,7 @@ async function focusRings(app) {
 describe("lock screens", { concurrency: false }, () => {
   test("a damaged store: the message, where the file is, and the file left alone", { timeout: 300000 }, async () => {
     const profile = await freshProfile();
-    const folder = path.join(profile.XDG_DATA_HOME, "app.qiroauth.desktop");
+    const folder = path.join(profile.XDG_DATA_HOME, APP_ID);
     const file = path.join(folder, STORE_FILE);
     await mkdir(folder, { recursive: true, mode: 0o700 });
     const damaged = Buffer.from("SQLite format 3\0 but then nothing a database would hold ".repeat(40));
