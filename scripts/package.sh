@@ -39,8 +39,9 @@ fi
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 dpkg-deb --extract "$deb" "$tree"
-# Exits non-zero when any protection is missing.
-hardening-check "$tree/usr/bin/qiro-auth"
+# Exits non-zero when any protection is missing. Debian 12's build flags (dpkg-buildflags)
+# have no control-flow protection, which this newer check would also ask for.
+hardening-check --nocfprotection "$tree/usr/bin/qiro-auth"
 
 # The file list above has checked their names (the application id).
 out=$(desktop-file-validate "$tree"/usr/share/applications/*.desktop)
@@ -54,6 +55,7 @@ appstream-util validate --nonet "$metainfo"
 if ! out=$(appstreamcli validate --no-net --strict "$metainfo"); then
   echo "$out"
   if grep -E '^[EWI]:' <<<"$out" | grep -vq ' unknown-tag developer$'; then exit 1; fi
+  echo "(only <developer> unknown to this appstreamcli: passed)"
 fi
 
 fail() { echo "$metainfo: $*" >&2; exit 1; }

@@ -86,7 +86,9 @@ TEST_F(FormerFolder, LeavesEverythingAloneWhenThereIsNothingToTakeOver) {
     const bool formerBefore = fs::exists(fs::symlink_status(root_ / kFormer));
     EXPECT_FALSE(moveFormerFolder(root_, kFormer, kCurrent));
     EXPECT_EQ(fs::exists(fs::symlink_status(root_ / kFormer)), formerBefore);
-    if (fs::exists(root_ / kCurrent / "store")) EXPECT_EQ(contentOf(root_ / kCurrent / "store"), "new");
+    if (fs::exists(root_ / kCurrent / "store")) {
+      EXPECT_EQ(contentOf(root_ / kCurrent / "store"), "new");
+    }
   }
 }
 
