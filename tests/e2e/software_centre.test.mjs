@@ -15,6 +15,7 @@ const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..
 const SCREENSHOTS = path.join(SOURCE, "data", "screenshots");
 const LIMIT = { timeout: 300000 };
 const DEMO = (await readFile(path.join(SOURCE, "tests", "fixtures", "demo_vault.txt"), "utf8")).trim().split("\n");
+const metainfo = await readFile(path.join(SOURCE, "data", "metainfo.xml.in"), "utf8");
 const TITLES = DEMO.map((link) => new URL(link).searchParams.get("issuer"));
 
 let app;
@@ -64,6 +65,9 @@ describe("software centre", { concurrency: false }, () => {
       const kept = path.join(SCREENSHOTS, `${name}.png`);
       if (process.env.QIRO_REFRESH_SCREENSHOTS === "1") await copyFile(file, kept);
       assert.deepEqual(await size(kept), await size(file), `data/screenshots/${name}.png has the size of a fresh one`);
+      const listed = metainfo.match(new RegExp(`width="(\\d+)" height="(\\d+)">[^<]*/${name}\\.png<`));
+      assert.ok(listed, `the metadata lists ${name}.png`);
+      assert.deepEqual(listed.slice(1).map(Number), await size(file), `the metadata's size of ${name}.png`);
     };
     await setTheme(app, "light");
     await picture("list-light");
