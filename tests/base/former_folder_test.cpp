@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace qiro {
 namespace {
@@ -23,25 +24,11 @@ std::string contentOf(const fs::path& file) {
   return text.str();
 }
 
-class FormerFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qiro-former-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void folderWith(const char* name, const char* content) {
-    fs::create_directory(root_ / name);
-    std::ofstream(root_ / name / "store") << content;
-  }
-
-  fs::path root_;
-};
+class FormerFolder : public test::TempFolderTest {};
 
 TEST_F(FormerFolder, MovesTheFormerFolderWithEverythingInIt) {
-  folderWith(kFormer, "vault");
+  fs::create_directory(root_ / kFormer);
+  std::ofstream(root_ / kFormer / "store") << "vault";
   fs::create_directory(root_ / kFormer / "webview");
   ASSERT_TRUE(moveFormerFolder(root_, kFormer, kCurrent));
   EXPECT_FALSE(fs::exists(root_ / kFormer));

@@ -10,28 +10,20 @@
 #include <string>
 
 #include "base/identity.h"
+#include "tests/support/temp_folder.h"
 
 namespace qiro {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PrivateFolder : public ::testing::Test {
+class PrivateFolder : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qiro-private-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   static unsigned mode(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
   }
-
-  fs::path root_;
 };
 
 TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
