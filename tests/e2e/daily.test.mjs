@@ -215,6 +215,12 @@ describe("daily use", { concurrency: false }, () => {
         const f = field.getBoundingClientRect(), m = message.getBoundingClientRect();
         return { text: message.textContent, gap: m.top - f.bottom };`), { message: "the setup key marked invalid with its message" });
       assert.ok(tied.gap >= 0 && tied.gap < 24, `the message ${JSON.stringify(tied.text)} stands ${tied.gap} px below the field`);
+      await waitForState(() => app.execute(`
+        const m = document.querySelector(".qiro-editor [aria-invalid=true]");
+        const message = document.getElementById(m.getAttribute("aria-describedby")).getBoundingClientRect();
+        const actions = document.querySelector(".qiro-editor-actions").getBoundingClientRect();
+        return { covered: message.bottom - actions.top, focused: document.activeElement === m };`),
+      (s) => s.covered <= 0 && s.focused, { message: "the message clear of the actions, its field focused" });
       await app.screenshot("daily-key-error");
       // Corrected, saved: focus goes to the new account's code.
       await fill(app, ".qiro-editor input[type=password]", SECRETS[0]);

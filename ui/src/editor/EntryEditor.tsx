@@ -170,7 +170,10 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
 
   // The field the message is about takes the keyboard, and with it the user's eyes.
   useEffect(() => {
-    if (keyError !== '') secretField.current?.focus();
+    if (keyError === '') return;
+    secretField.current?.focus();
+    const message = document.getElementById(keyErrorId);
+    if (message) keepInBand(message, CLEAR_OF_ACTIONS);
   }, [keyError]);
 
   // The browser scrolls a focused control into sight, but not out from under the sticky row.
