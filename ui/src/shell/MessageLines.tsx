@@ -28,14 +28,14 @@ export function MessageLines({ errorText, notice, dismiss, reserve }: MessageLin
       )}
       {reserve ? (
         <div class="qiro-line-slot">
-          {/* As tall as the copy notice at this width, drawn but never seen. */}
+          {line}
+          {/* As tall as the copy notice at this width, laid out but never seen. */}
           <div class="qiro-line qiro-line-ghost" aria-hidden="true">
             <span>{COPIED}</span>
             <button type="button" class="quiet qiro-line-dismiss" tabIndex={-1} disabled>
               ✕
             </button>
           </div>
-          {line}
         </div>
       ) : (
         line
