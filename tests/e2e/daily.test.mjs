@@ -65,14 +65,17 @@ describe("daily use", { concurrency: false }, () => {
       await assertNoChromeSelection(app, "the list");
 
       // A copy by pointer: the code button stays under the pointer while the notice comes and goes.
-      for (const width of [480, 1100]) {
+      for (const width of [480, 1000, 1440]) {
         await resize(app, width);
         const code = "[data-card] .qiro-code";
         const before = await top(app, code);
         await app.click(await app.find(code));
         await waitFor(async () => (await notice(app)) === COPIED, { message: "the copied notice" });
         assert.equal(await top(app, code), before, `at ${width} px, the code button moved when the notice appeared`);
-        await app.screenshot(`daily-copied-${width}`);
+        for (const theme of ["dark", "light"]) {
+          await setTheme(app, theme);
+          await app.screenshot(`daily-copied-${width}-${theme}`);
+        }
         await app.click(await app.find("[aria-label='Dismiss message']"));
         await waitFor(async () => (await notice(app)) === "", { message: "the notice gone" });
         assert.equal(await top(app, code), before, `at ${width} px, the code button moved when the notice went`);
