@@ -136,6 +136,10 @@ describe("daily use", { concurrency: false }, () => {
         b.setAttribute("data-e2e", "import");`);
       await app.click(await app.find("[data-e2e=import]"));
       await waitFocus(app, "Bring your codes");
+      for (const theme of ["dark", "light"]) {
+        await setTheme(app, theme);
+        await app.screenshot(`daily-import-480-${theme}`);
+      }
       assert.equal(await app.execute(`return document.querySelector(".qiro-canvas").scrollTop;`), 0, "the import view opened scrolled");
       // Scrolled down in the import view, back to the list: the list opens at its top.
       await app.execute(`const c = document.querySelector(".qiro-canvas"); c.scrollTop = c.scrollHeight;`);
