@@ -1,6 +1,7 @@
 import type { JSX } from 'preact';
 import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from './Icon';
+import { listPlacement } from './pickerPlacement';
 import { visibleBand } from './scrollArea';
 import { shownIndex } from './pickerValue';
 import { NO_TYPE_AHEAD, isTypeAheadKey, pickerMove, typeAhead, type TypeAhead } from './typeahead';
@@ -21,10 +22,6 @@ export interface OptionPickerProps<T extends string = string> {
   /** Show no choice, rather than the first, for a value none of the options has. */
   blankWhenUnlisted?: boolean;
 }
-
-const LIST_GAP = 5;
-// Shorter than this the list would show barely one option: it then overlaps what it must.
-const MIN_LIST = 80;
 
 /** A single-choice drop-down list with descriptions, reachable with the keyboard alone. */
 export function OptionPicker<T extends string>({ label, value, options, onchange, disabled = false, blankWhenUnlisted = false }: OptionPickerProps<T>) {
@@ -51,22 +48,14 @@ export function OptionPicker<T extends string>({ label, value, options, onchange
     pendingFocus.current = i;
   };
 
-  // Placed before its option takes focus (which would scroll it into sight): under the
-  // trigger where it fits in the visible area, else above it, else on the roomier side, shortened.
+  // Placed before its option takes focus, which would scroll it into sight.
   useLayoutEffect(() => {
     const box = list.current;
     const button = trigger.current;
     if (!open || !box || !button) return;
-    const band = visibleBand(button);
-    const t = button.getBoundingClientRect();
-    const below = band.bottom - t.bottom - LIST_GAP;
-    const above = t.top - band.top - LIST_GAP;
-    const height = box.offsetHeight;
-    const up = height > below && above > below;
-    const room = Math.max(up ? above : below, MIN_LIST);
-    if (height > room) box.style.maxHeight = `${room}px`;
-    const shown = Math.min(height, room);
-    box.style.top = `${up ? button.offsetTop - LIST_GAP - shown : button.offsetTop + button.offsetHeight + LIST_GAP}px`;
+    const place = listPlacement(button.getBoundingClientRect(), visibleBand(button), box.offsetHeight);
+    if (place.maxHeight !== null) box.style.maxHeight = `${place.maxHeight}px`;
+    box.style.top = `${button.offsetTop + place.offset}px`;
   }, [open]);
 
   useLayoutEffect(() => {
