@@ -34,7 +34,8 @@ export function focusLater(target: FocusTarget): void {
 
 /**
  * Called by the list after it has drawn: a pending account's code takes focus once its card is
- * drawn, or the search field does when the account is not among those shown.
+ * drawn, or the search field does when the account is not among those shown or its card lies
+ * beyond the drawn part of a long list (rather than taking focus later, on a scroll).
  */
 export function claimPendingCode(shown: readonly { id: string }[], drawn: readonly { id: string }[]): void {
   const id = pendingCode;
@@ -45,5 +46,8 @@ export function claimPendingCode(shown: readonly { id: string }[], drawn: readon
   } else if (drawn.some((e) => e.id === id)) {
     pendingCode = null;
     document.querySelector<HTMLElement>(`[data-card="${CSS.escape(id)}"] .qiro-code`)?.focus();
+  } else if (drawn.length > 0) {
+    pendingCode = null;
+    focusTarget('search');
   }
 }
