@@ -1,11 +1,13 @@
 import type { JSX } from 'preact';
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, UserError, type EntryView, type SaveEntryArgs } from '../bridge';
 import { Icon } from '../controls/Icon';
 import { OptionPicker, type PickerOption } from '../controls/OptionPicker';
+import { keepInBand, STICKY_END } from '../controls/scrollArea';
 import type { DraftGuard } from '../session/session';
 import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { isSetupKeyError } from './keyErrors';
 import './EntryEditor.css';
 
 export interface EntryEditorProps {
@@ -35,6 +37,9 @@ const ALGORITHMS: PickerOption<Draft['algorithm']>[] = [
   { value: 'SHA512', label: 'SHA512' },
 ];
 
+// Space kept between a focused control and the sticky action row.
+const CLEAR_OF_ACTIONS = 12;
+
 const CAMERA = 'M5 6h3l2-3h4l2 3h3a2 2 0 0 1 2 2v11H3V8a2 2 0 0 1 2-2Z';
 
 function CameraGlyph() {
@@ -60,6 +65,9 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
   const [secretText, setSecretText] = useState('');
   const [tagsText, setTagsText] = useState(() => tagsTextOf(value));
   const [editorError, setEditorError] = useState('');
+  const [keyError, setKeyError] = useState('');
+  const keyErrorId = useId();
+  const secretField = useRef<HTMLInputElement>(null);
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
   const [scanned, setScanned] = useState(false);
@@ -79,6 +87,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
     savingNow.current = true;
     setSaving(true);
     setEditorError('');
+    setKeyError('');
     try {
       const { draft: d, secretText: secret, tagsText: tags } = form.current;
       const common = { secretText: secret, tagsText: tags, touched: { ...touched.current } };
@@ -87,7 +96,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
       );
     } catch (error) {
       const text = messageOr(error, SAVE_FAILED);
-      if (alive.current) setEditorError(text);
+      if (alive.current) (isSetupKeyError(text) ? setKeyError : setEditorError)(text);
       throw new UserError(text);
     } finally {
       savingNow.current = false;
@@ -159,6 +168,23 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
     if (editorError !== '') errorLine.current?.scrollIntoView({ block: 'nearest' });
   }, [editorError]);
 
+  // The field the message is about takes the keyboard, and with it the user's eyes.
+  useEffect(() => {
+    if (keyError === '') return;
+    secretField.current?.focus();
+    const message = document.getElementById(keyErrorId);
+    if (message) keepInBand(message, CLEAR_OF_ACTIONS);
+  }, [keyError]);
+
+  // The browser scrolls a focused control into sight, but not out from under the sticky row.
+  const onFocusIn = (e: JSX.TargetedFocusEvent<HTMLElement>) => {
+    const el = e.target as Element;
+    keepInBand(el, CLEAR_OF_ACTIONS);
+    requestAnimationFrame(() => {
+      if (document.activeElement === el) keepInBand(el, CLEAR_OF_ACTIONS);
+    });
+  };
+
   const set = (changes: Partial<Draft>) => setDraft((d) => ({ ...d, ...changes }));
 
   const onSubmit = (e: JSX.TargetedEvent<HTMLFormElement>) => {
@@ -175,6 +201,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
       if (!alive.current) return;
       setDraft((d) => withLink(d, link));
       setSecretText(link.secret);
+      setKeyError('');
       touched.current.counter = true;
       setScanned(true);
     } catch {
@@ -185,7 +212,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
   const steam = draft.type === 'steam';
 
   return (
-    <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'}>
+    <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'} onFocusIn={onFocusIn}>
       <header class="qiro-editor-head">
         <h2>{adding ? 'New entry' : 'Entry details'}</h2>
         <button type="button" class="quiet qiro-editor-close" aria-label="Close account editor" disabled={saving} onClick={() => cancel()}>
@@ -244,14 +271,25 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
         <label>
           <span class="qiro-caption-text">Setup key</span>
           <input
+            ref={secretField}
             type="password"
             required
             autocomplete="off"
             spellcheck={false}
+            aria-invalid={keyError !== '' ? 'true' : undefined}
+            aria-describedby={keyError !== '' ? keyErrorId : undefined}
             value={secretText}
-            onInput={(e) => setSecretText(e.currentTarget.value)}
+            onInput={(e) => {
+              setSecretText(e.currentTarget.value);
+              setKeyError('');
+            }}
           />
         </label>
+        {keyError !== '' && (
+          <p id={keyErrorId} class="qiro-editor-error qiro-key-error danger" role="alert">
+            {keyError}
+          </p>
+        )}
         <OptionPicker label="Code type" value={draft.type} options={TYPES} onchange={(type) => setDraft((d) => withType(d, type))} />
         <details class="qiro-disclosure">
           <summary>Advanced settings</summary>
@@ -315,7 +353,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
             {editorError}
           </p>
         )}
-        <div class="qiro-editor-actions">
+        <div class="qiro-editor-actions" {...{ [STICKY_END]: '' }}>
           <button type="button" disabled={saving} onClick={() => cancel()}>
             Cancel
           </button>
