@@ -17,7 +17,7 @@ packages=(
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
-    lintian desktop-file-utils appstream locales)
+    lintian desktop-file-utils appstream locales at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0)
 fi
 
 missing=()
