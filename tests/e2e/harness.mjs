@@ -381,7 +381,7 @@ export class App {
 // `binary` and `cwd` start another copy of the program (an installed one) from a folder of
 // choice; by default the build's program from the test's folder. `args` are test-build flags
 // after `--automation` (e.g. "--no-mock-camera").
-export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [] } = {}) {
+export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [], env: extra = {} } = {}) {
   if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
   profile ??= await makeProfile();
@@ -394,8 +394,10 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
     WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1",
     NO_AT_BRIDGE: "1",
     GDK_BACKEND: "x11",
+    ...extra,
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [name, value] of Object.entries(extra)) if (value === undefined) delete env[name];
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });

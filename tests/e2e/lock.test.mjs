@@ -34,10 +34,6 @@ async function withApp(profile, name, body) {
   }
 }
 
-// The title bar's name is drawn in the theme's muted colour on the canvas (#6f6f69 on
-// #eeefed, 4.38:1), as the window's look prescribes; docs/accessibility.md notes it.
-const KNOWN = (violation, node) => violation.id === "color-contrast" && node.target.join(" ") === ".norvo-titlebar-drag";
-
 async function audit(app, name) {
   const source = await readFile(AXE, "utf8");
   await app.execute(`${source}\nwindow.__axe = axe;`);
@@ -46,10 +42,7 @@ async function audit(app, name) {
     window.__axe.run(document, { resultTypes: ["violations"] })
       .then((r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => ({ target: n.target, summary: n.failureSummary })) }))),
             (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
-  const left = violations
-    .map((v) => ({ ...v, nodes: v.nodes.filter((n) => !KNOWN(v, n)) }))
-    .filter((v) => v.nodes.length > 0 || v.id === "axe-error");
-  assert.deepEqual(left, [], `${name}: ${JSON.stringify(left, null, 1)}`);
+  assert.deepEqual(violations, [], `${name}: ${JSON.stringify(violations, null, 1)}`);
 }
 
 const lockScreen = (app) => app.execute(`

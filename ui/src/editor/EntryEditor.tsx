@@ -1,4 +1,4 @@
-import type { JSX } from 'preact';
+import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, UserError, type EntryView, type SaveEntryArgs } from '../bridge';
 import { Icon } from '../controls/Icon';
@@ -19,6 +19,8 @@ export interface EntryEditorProps {
   save: (args: SaveEntryArgs) => Promise<void>;
   cancel: () => void;
   register: (guard: DraftGuard | null) => void;
+  /** The editor is the page's main content (the list is hidden): its title is the page's heading. */
+  primary?: boolean;
 }
 
 export const SAVE_BUSY = 'Wait for the account to finish saving';
@@ -59,7 +61,7 @@ function shownNumber(n: number): string | number {
   return Number.isFinite(n) ? n : '';
 }
 
-export function EntryEditor({ value, cameraAllowed, save, cancel, register }: EntryEditorProps) {
+export function EntryEditor({ value, cameraAllowed, save, cancel, register, primary = false }: EntryEditorProps) {
   const adding = value === null;
   const [draft, setDraft] = useState<Draft>(() => draftOf(value));
   const [secretText, setSecretText] = useState('');
@@ -214,7 +216,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
   return (
     <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'} onFocusIn={onFocusIn}>
       <header class="qiro-editor-head">
-        <h2>{adding ? 'New entry' : 'Entry details'}</h2>
+        <Heading level={primary ? 1 : 2}>{adding ? 'New entry' : 'Entry details'}</Heading>
         <button type="button" class="quiet qiro-editor-close" aria-label="Close account editor" disabled={saving} onClick={() => cancel()}>
           <Icon name="x" />
         </button>
@@ -246,13 +248,15 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           Service and account names are editable local labels. Use a recognisable nickname if helpful; changing a label does not change the setup
           key or the account at its service. The label is included if you later transfer this account.
         </p>
+        {/* WebKit would read a wrapping label's field value and placeholder into the field's name. */}
         <label>
           <span class="qiro-caption-text">Service</span>
-          <input ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
+          <input aria-label="Service" ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
         </label>
         <label>
           <span class="qiro-caption-text">Local nickname</span>
           <input
+            aria-label="Local nickname"
             type="text"
             maxLength={100}
             placeholder="Optional nickname"
@@ -266,12 +270,13 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
         </p>
         <label>
           <span class="qiro-caption-text">Account</span>
-          <input type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
+          <input aria-label="Account" type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
         </label>
         <label>
           <span class="qiro-caption-text">Setup key</span>
           <input
             ref={secretField}
+            aria-label="Setup key"
             type="password"
             required
             autocomplete="off"
@@ -297,15 +302,16 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
             <OptionPicker label="Algorithm" value={draft.algorithm} options={ALGORITHMS} disabled={steam} onchange={(algorithm) => set({ algorithm })} />
             <label>
               <span class="qiro-caption-text">Digits</span>
-              <input type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
+              <input aria-label="Digits" type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">Period (seconds)</span>
-              <input type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
+              <input aria-label="Period (seconds)" type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">HOTP counter</span>
               <input
+                aria-label="HOTP counter"
                 type="number"
                 min={0}
                 step={1}
@@ -328,11 +334,11 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           <div class="qiro-more">
             <label>
               <span class="qiro-caption-text">Tags</span>
-              <input type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
+              <input aria-label="Tags" type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
             </label>
             <label>
               <span class="qiro-caption-text">Notes / recovery codes</span>
-              <textarea rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
+              <textarea aria-label="Notes / recovery codes" rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
             </label>
             <label class="check">
               <input
@@ -364,4 +370,8 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
       </form>
     </section>
   );
+}
+
+function Heading({ level, children }: { level: 1 | 2; children: ComponentChildren }) {
+  return level === 1 ? <h1>{children}</h1> : <h2>{children}</h2>;
 }

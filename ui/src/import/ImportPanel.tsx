@@ -149,11 +149,11 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </button>
         <label class="file-button">
           QR image
-          <input type="file" accept="image/*" onChange={onImage} />
+          <input type="file" aria-label="QR image" accept="image/*" onChange={onImage} />
         </label>
         <label class="file-button">
           Import file
-          <input type="file" accept=".json,.txt,.2fas,.csv" onChange={onFile} />
+          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv" onChange={onFile} />
         </label>
       </div>
       {scannerOpen && cameraAllowed && (
@@ -165,9 +165,10 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           onclose={() => setScannerOpen(false)}
         />
       )}
+      {/* Named by itself: WebKit would read the pasted text (secrets) into a wrapping label's name. */}
       <label class="qiro-import-text">
         <span class="qiro-caption-text">Setup links or export</span>
-        <textarea
+        <textarea aria-label="Setup links or export"
           rows={7}
           spellcheck={false}
           autocomplete="off"

@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import { invoke, type EntryView } from '../bridge';
 import { createListActions } from '../list/actions';
@@ -136,8 +137,9 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
             )}
           </main>
           {editorOpen && (
-            <aside class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
+            <Sidebar main={canvasHidden} class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
               <EntryEditor
+                primary={canvasHidden}
                 key={mode === 'edit' ? (editing?.id ?? 'new') : 'new'}
                 cameraAllowed={cameraAllowed}
                 value={mode === 'edit' ? editing : null}
@@ -145,7 +147,7 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
                 cancel={nav.editorClose}
                 register={nav.register}
               />
-            </aside>
+            </Sidebar>
           )}
         </div>
       </div>
@@ -159,4 +161,9 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
       )}
     </div>
   );
+}
+
+// With the canvas hidden the editor is all the page shows, so it is the page's main landmark.
+function Sidebar({ main, children, ...rest }: { main: boolean; children: ComponentChildren; class: string; 'aria-label': string }) {
+  return main ? <main {...rest}>{children}</main> : <aside {...rest}>{children}</aside>;
 }
