@@ -1,0 +1,69 @@
+// qiro-auth-cli: the terminal companion of Qiro Auth, on the same vault, store and rules.
+// Exit status: 0 done, 1 refused (a wrong passphrase included), 2 wrong usage.
+#include <iostream>
+
+#include "base/user_error.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/passphrase.h"
+#include "vault/session.h"
+
+namespace {
+
+using qiro::cli::Command;
+
+// Messages of a failure without one of its own, by command.
+const char* fallback(Command command) {
+  switch (command) {
+    case Command::Create:
+      return qiro::session_messages::kCouldNotCreate;
+    case Command::Import:
+      return "Could not import";
+    case Command::Backup:
+    case Command::Export:
+      return qiro::session_messages::kCouldNotExport;
+    default:
+      return "Could not read the vault";
+  }
+}
+
+int run(int argc, char** argv) {
+  using namespace qiro::cli;
+  Arguments args;
+  try {
+    args = parseArguments(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "qiro-auth-cli: " << e.what() << "\nTry 'qiro-auth-cli --help'.\n";
+    return 2;
+  }
+  if (args.help || !args.command) {
+    std::cout << helpText(args.command);
+    return 0;
+  }
+  Passphrases passphrases(args.passphraseFd);
+  try {
+    switch (*args.command) {
+      case Command::Create: runCreate(args, passphrases); break;
+      case Command::List: runList(args, passphrases); break;
+      case Command::Code: runCode(args, passphrases); break;
+      case Command::Import: runImport(args, passphrases); break;
+      case Command::Backup: runBackup(args, passphrases); break;
+      case Command::BackupVerify: runBackupVerify(args, passphrases); break;
+      case Command::Export: runExport(args, passphrases); break;
+    }
+    return 0;
+  } catch (const UsageError& e) {
+    std::cerr << "qiro-auth-cli: " << e.what() << "\nTry '" << commandName(*args.command)
+              << " --help'.\n";
+    return 2;
+  } catch (const qiro::UserError& e) {
+    std::cerr << e.what() << "\n";
+  } catch (const std::exception&) {
+    std::cerr << fallback(*args.command) << "\n";
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
