@@ -9,6 +9,7 @@
 #include "base/regular_file.h"
 #include "base/user_error.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/vault_access.h"
 #include "transfer/import_file.h"
 #include "transfer/import_text.h"
@@ -78,7 +79,7 @@ void runImport(const Arguments& args, Passphrases& passphrases) {
               << "\n";
   } else {
     std::cout << previewSummary(preview) << "\n";
-    for (const auto& line : preview.accounts) std::cout << previewLine(line) << "\n";
+    for (const auto& line : preview.accounts) std::cout << shown(previewLine(line)) << "\n";
   }
   std::cout.flush();
   if (args.has("--dry-run") || preview.accounts.empty()) return;

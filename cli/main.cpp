@@ -6,6 +6,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/passphrase.h"
+#include "cli/terminal_text.h"
 #include "vault/session.h"
 
 namespace {
@@ -33,7 +34,7 @@ int run(int argc, char** argv) {
   try {
     args = parseArguments(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "qiro-auth-cli: " << e.what() << "\nTry 'qiro-auth-cli --help'.\n";
+    std::cerr << "qiro-auth-cli: " << shown(e.what()) << "\nTry 'qiro-auth-cli --help'.\n";
     return 2;
   }
   if (args.help || !args.command) {
@@ -57,7 +58,7 @@ int run(int argc, char** argv) {
               << " --help'.\n";
     return 2;
   } catch (const qiro::UserError& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << shown(e.what(), true) << "\n";
   } catch (const std::exception&) {
     std::cerr << fallback(*args.command) << "\n";
   }

@@ -81,7 +81,6 @@ WipingString Passphrases::ask(std::string_view prompt) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{tty};
-  writeAll(tty, prompt);
   termios quiet{};
   if (::tcgetattr(tty, &savedTermios) == 0) {
     quiet = savedTermios;
@@ -91,7 +90,9 @@ WipingString Passphrases::ask(std::string_view prompt) {
     auto oldInt = std::signal(SIGINT, onSignal);
     auto oldTerm = std::signal(SIGTERM, onSignal);
     auto oldHup = std::signal(SIGHUP, onSignal);
+    // Echo goes off before the prompt shows: what is typed after it is never flushed.
     echoOff = ::tcsetattr(tty, TCSAFLUSH, &quiet) == 0 ? 1 : 0;
+    writeAll(tty, prompt);
     const bool got = readLine(tty, line);
     restoreEcho();
     std::signal(SIGINT, oldInt);
@@ -101,6 +102,7 @@ WipingString Passphrases::ask(std::string_view prompt) {
     if (!got) throw UserError("No passphrase entered");
     return line;
   }
+  writeAll(tty, prompt);
   if (!readLine(tty, line)) throw UserError("No passphrase entered");
   return line;
 }

@@ -3,6 +3,7 @@
 
 #include "base/user_error.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/vault_access.h"
 #include "otp/codes.h"
 #include "transfer/import_text.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The list's line of an account: the same words as an import preview's line.
 std::string accountLine(const Entry& e) {
-  std::string line = previewLine({e.issuer, e.account, e.type});
+  std::string line = shown(previewLine({e.issuer, e.account, e.type}));
   if (e.deleted) line += " · Trash";
   return line;
 }
