@@ -28,10 +28,14 @@ std::string haystack(const Entry& e) {
 
 using Compare = std::function<int(const std::string&, const std::string&)>;
 
-// The user's locale (from the environment, as ICU reads it); byte order if ICU has none.
+// The user's locale (from the environment, as ICU reads it); byte order if ICU has none. ICU
+// reads the C and POSIX locales as en_US_POSIX, whose collation is code point order: a
+// platform collation (a web view's included) takes the root collation there.
 Compare localeCompare() {
   UErrorCode status = U_ZERO_ERROR;
-  std::shared_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(), status));
+  icu::Locale locale = icu::Locale::getDefault();
+  if (std::string_view(locale.getVariant()) == "POSIX") locale = icu::Locale::getRoot();
+  std::shared_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
   if (U_FAILURE(status) || !collator) {
     return [](const std::string& a, const std::string& b) { return a.compare(b); };
   }
