@@ -148,24 +148,29 @@ Arguments parseArguments(int argc, char** argv) {
 }
 
 std::string helpText(std::optional<Command> command) {
+  std::string text;
+  // Appends only: GCC 12 warns (wrongly) about chains of operator+ on strings.
+  const auto add = [&text](std::initializer_list<std::string_view> parts) {
+    for (const auto part : parts) text.append(part);
+  };
   if (command) {
     const CommandSpec& s = spec(*command);
-    std::string text = "Usage: qiro-auth-cli " + std::string(s.name);
-    if (s.takesFormat) text += " --format links|json|csv";
-    for (const auto flag : s.flags) text += " [" + std::string(flag) + "]";
-    if (!s.operands.empty()) text += " " + std::string(s.operands);
-    text += "\n" + std::string(s.summary) + ".\n\n" + std::string(s.details) + "\n";
-    return text + std::string(kPassphraseHelp);
+    add({"Usage: qiro-auth-cli ", s.name});
+    if (s.takesFormat) add({" --format links|json|csv"});
+    for (const auto flag : s.flags) add({" [", flag, "]"});
+    if (!s.operands.empty()) add({" ", s.operands});
+    add({"\n", s.summary, ".\n\n", s.details, "\n", kPassphraseHelp});
+    return text;
   }
-  std::string text =
-      "Usage: qiro-auth-cli COMMAND [OPTIONS]\n"
-      "The terminal companion of Qiro Auth, on the same encrypted vault as the window.\n\n"
-      "Commands:\n";
+  add({"Usage: qiro-auth-cli COMMAND [OPTIONS]\n"
+       "The terminal companion of Qiro Auth, on the same encrypted vault as the window.\n\n"
+       "Commands:\n"});
   for (const auto& s : commands()) {
-    std::string usage = std::string(s.name);
-    if (!s.operands.empty()) usage += " " + std::string(s.operands);
-    usage.resize(std::max<std::size_t>(usage.size() + 2, 22), ' ');
-    text += "  " + usage + std::string(s.summary) + "\n";
+    const std::size_t start = text.size();
+    add({"  ", s.name});
+    if (!s.operands.empty()) add({" ", s.operands});
+    text.resize(std::max<std::size_t>(text.size() + 2, start + 24), ' ');
+    add({s.summary, "\n"});
   }
   text +=
       "\nEvery command takes --help and --passphrase-fd N. Passphrases are read from the\n"

@@ -1,6 +1,10 @@
 // qiro-auth-cli: the terminal companion of Qiro Auth, on the same vault, store and rules.
 // Exit status: 0 done, 1 refused (a wrong passphrase included), 2 wrong usage.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <iostream>
+#include <thread>
 
 #include "base/user_error.h"
 #include "cli/arguments.h"
@@ -28,6 +32,15 @@ const char* fallback(Command command) {
   }
 }
 
+// OpenSSL reads its configuration and finds its algorithms on first use, after the key
+// derivation (which does not use it): done on a second core meanwhile, a command that unlocks
+// does not wait for it. Harmless when nothing uses OpenSSL.
+void prepareCrypto() {
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+  EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
+  EVP_MAC_free(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+}
+
 int run(int argc, char** argv) {
   using namespace qiro::cli;
   Arguments args;
@@ -41,6 +54,7 @@ int run(int argc, char** argv) {
     std::cout << helpText(args.command);
     return 0;
   }
+  std::jthread crypto(prepareCrypto);
   Passphrases passphrases(args.passphraseFd);
   try {
     switch (*args.command) {

@@ -60,13 +60,16 @@ void runCode(const Arguments& args, Passphrases& passphrases) {
   const std::string& query = args.operands.front();
   CommittedPtr vault = session->unlockedVault();
   std::vector<const Entry*> matches;
-  for (const Entry* e : sortedEntries(vault->document().entries, vault->document().prefs.sort)) {
-    if (!e->deleted && matchesQuery(*e, query)) matches.push_back(e);
+  for (const Entry& e : vault->document().entries) {
+    if (!e.deleted && matchesQuery(e, query)) matches.push_back(&e);
   }
   if (matches.empty()) throw UserError("No matching accounts.");
   if (matches.size() > 1) {
+    // Only a list is sorted: the one match needs no collation.
     std::string text = std::to_string(matches.size()) + " accounts match. Narrow the search:";
-    for (const Entry* e : matches) text += "\n  " + accountLine(*e);
+    for (const Entry* e : sortedEntries(matches, vault->document().prefs.sort)) {
+      text += "\n  " + accountLine(*e);
+    }
     throw UserError(text);
   }
   const std::string id = matches.front()->id;

@@ -52,9 +52,13 @@ bool matchesQuery(const Entry& entry, std::string_view query) {
 }
 
 std::vector<const Entry*> sortedEntries(const std::vector<Entry>& entries, SortOrder sort) {
-  std::vector<const Entry*> sorted;
-  sorted.reserve(entries.size());
-  for (const Entry& e : entries) sorted.push_back(&e);
+  std::vector<const Entry*> all;
+  all.reserve(entries.size());
+  for (const Entry& e : entries) all.push_back(&e);
+  return sortedEntries(std::move(all), sort);
+}
+
+std::vector<const Entry*> sortedEntries(std::vector<const Entry*> sorted, SortOrder sort) {
   std::function<bool(const Entry*, const Entry*)> before;
   switch (sort) {
     case SortOrder::Issuer: {

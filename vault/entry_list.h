@@ -18,5 +18,8 @@ namespace qiro {
 // order ascending. Pointers into `entries`.
 [[nodiscard]] std::vector<const Entry*> sortedEntries(const std::vector<Entry>& entries,
                                                       SortOrder sort);
+// The same for some of them.
+[[nodiscard]] std::vector<const Entry*> sortedEntries(std::vector<const Entry*> entries,
+                                                      SortOrder sort);
 
 }  // namespace qiro
