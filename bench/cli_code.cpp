@@ -1,8 +1,9 @@
 // `qiro-auth-cli code QUERY` from its start to the printed code, against the core's own
 // unlock (store opened and read, key derived, vault decrypted and validated) of the same
-// vault of 100 entries in this process (the goal: short notes, as in most vaults). Both sides are wall-clock times, in turns: the
-// program's side is a whole process (start-up, the unlock, the search, the code) that the CPU
-// clock of this thread cannot see. Prints `goal cli_code RATIO (bound 1.1)`.
+// vault of 100 entries in this process (the goal: short notes, as in most vaults). Both sides are
+// wall-clock times, in turns: the program's side is a whole process (start-up, the unlock, the
+// search, the code) that the CPU clock of this thread cannot see. Prints `goal cli_code RATIO
+// (bound 1.1)`.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,7 +34,8 @@ constexpr int kTurns = 9;
 // first line of output (the code) has arrived. Waits for it to finish outside the timing.
 double timedCode(const std::filesystem::path& dataDir, std::string& line) {
   int out[2], secret[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(secret, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(secret, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   const std::string passphrase = std::string(kPassphrase) + "\n";
   if (::write(secret[1], passphrase.data(), passphrase.size()) !=
       static_cast<ssize_t>(passphrase.size())) {
@@ -87,19 +89,20 @@ void codeGoal(bool longNotes) {
 
   std::string line;
   bool failed = false;
-  const auto medians = bench_goal::inTurns(
-      kTurns, {[&] { return timedCode(dir.path(), line); },
-               [&] {
-                 return bench_goal::timed([&] {
-                   qiro::VaultSession session(options);
-                   session.start();
-                   failed |= !session.submit(kPassphrase);
-                 });
-               }});
+  const auto medians = bench_goal::inTurns(kTurns, {[&] { return timedCode(dir.path(), line); },
+                                                    [&] {
+                                                      return bench_goal::timed([&] {
+                                                        qiro::VaultSession session(options);
+                                                        session.start();
+                                                        failed |= !session.submit(kPassphrase);
+                                                      });
+                                                    }});
   if (failed) throw std::runtime_error("unlock failed");
-  std::printf("qiro-auth-cli code: %.1f ms to \"%s\"; the core's unlock %.1f ms (%.2f MB stored, %d turns)\n",
-              1000 * medians[0], line.c_str(), 1000 * medians[1],
-              static_cast<double>(text.size()) / 1e6, kTurns);
+  std::printf(
+      "qiro-auth-cli code: %.1f ms to \"%s\"; the core's unlock %.1f ms (%.2f MB stored, %d "
+      "turns)\n",
+      1000 * medians[0], line.c_str(), 1000 * medians[1], static_cast<double>(text.size()) / 1e6,
+      kTurns);
   if (longNotes) {
     std::printf("cli_code with 10000-character notes: %.2f\n", medians[0] / medians[1]);
   } else {

@@ -8,7 +8,7 @@ namespace {
 
 struct CommandSpec {
   Command command;
-  std::string_view name;  // as typed, "backup verify" included
+  std::string_view name;      // as typed, "backup verify" included
   std::string_view operands;  // usage words, e.g. "QUERY"
   std::size_t operandCount;
   std::vector<std::string_view> flags;
@@ -19,15 +19,31 @@ struct CommandSpec {
 
 const std::array<CommandSpec, 7>& commands() {
   static const std::array<CommandSpec, 7> table{{
-      {Command::Create, "create", "", 0, {}, false, "create a new encrypted vault",
+      {Command::Create,
+       "create",
+       "",
+       0,
+       {},
+       false,
+       "create a new encrypted vault",
        "Asks for a new vault passphrase (14 to 1024 characters) twice and stores a new, empty\n"
        "vault. Refuses when a vault is already stored.\n"},
-      {Command::List, "list", "", 0, {"--json", "--all"}, false,
+      {Command::List,
+       "list",
+       "",
+       0,
+       {"--json", "--all"},
+       false,
        "list the accounts in the vault's sort order",
        "Prints one line per account not in the Trash: its issuer, its account and its type.\n"
        "  --all   the accounts in the Trash too\n"
        "  --json  an array of the accounts' fields, without their setup secrets\n"},
-      {Command::Code, "code", "QUERY", 1, {"--next", "--advance", "--json"}, false,
+      {Command::Code,
+       "code",
+       "QUERY",
+       1,
+       {"--next", "--advance", "--json"},
+       false,
        "print the code of the one account that matches QUERY",
        "QUERY is searched in the alias, issuer, account and tags of the accounts not in the\n"
        "Trash, ignoring case, as the window's search does. Prints the code and the seconds it\n"
@@ -36,22 +52,43 @@ const std::array<CommandSpec, 7>& commands() {
        "  --next     the code of the next time step\n"
        "  --advance  HOTP: advance the counter first, then print the new code\n"
        "  --json     {\"issuer\", \"account\", \"code\", \"secondsLeft\"} (null for HOTP)\n"},
-      {Command::Import, "import", "FILE", 1, {"--dry-run", "--json"}, false,
+      {Command::Import,
+       "import",
+       "FILE",
+       1,
+       {"--dry-run", "--json"},
+       false,
        "import the accounts of another authenticator's export",
        "Reads setup links, Google Authenticator transfer links and the JSON and CSV exports\n"
        "the window's import reads, shows how many accounts are new and imports them all or\n"
        "nothing. Accounts already in the vault, Trash included, are skipped.\n"
        "  --dry-run  show what would be imported; change nothing\n"
-       "  --json     {\"ready\", \"duplicates\", \"accounts\": [{\"issuer\", \"account\", \"type\"}]}\n"},
-      {Command::Backup, "backup", "FILE", 1, {}, false,
+       "  --json     {\"ready\", \"duplicates\", \"accounts\": [{\"issuer\", \"account\", "
+       "\"type\"}]}\n"},
+      {Command::Backup,
+       "backup",
+       "FILE",
+       1,
+       {},
+       false,
        "write an encrypted backup to a new FILE",
        "Asks for the vault passphrase, then for a backup passphrase (14 to 1024 characters)\n"
        "twice, and writes the vault encrypted under it to FILE, which must not exist yet.\n"},
-      {Command::BackupVerify, "backup verify", "FILE", 1, {}, false,
+      {Command::BackupVerify,
+       "backup verify",
+       "FILE",
+       1,
+       {},
+       false,
        "check that a backup opens, without restoring it",
        "Asks for the backup's passphrase, opens and validates FILE, and prints its number of\n"
        "accounts and the date the file was written. Writes nothing.\n"},
-      {Command::Export, "export", "FILE", 1, {"--unencrypted"}, true,
+      {Command::Export,
+       "export",
+       "FILE",
+       1,
+       {"--unencrypted"},
+       true,
        "write every account unencrypted, for another authenticator",
        "  --format links|json|csv  setup links, or Bitwarden-compatible JSON or CSV\n"
        "  --unencrypted            required: the file holds every setup secret in the clear\n"
@@ -139,9 +176,9 @@ Arguments parseArguments(int argc, char** argv) {
   }
   if (a.help) return a;
   if (a.operands.size() != s.operandCount) {
-    throw UsageError(s.operandCount == 0 ? std::string(s.name) + " takes no operands"
-                                         : std::string(s.name) + " needs " +
-                                               std::string(s.operands));
+    throw UsageError(s.operandCount == 0
+                         ? std::string(s.name) + " takes no operands"
+                         : std::string(s.name) + " needs " + std::string(s.operands));
   }
   if (s.takesFormat && !a.format) throw UsageError("--format links|json|csv is required");
   return a;
@@ -162,7 +199,8 @@ std::string helpText(std::optional<Command> command) {
     add({"\n", s.summary, ".\n\n", s.details, "\n", kPassphraseHelp});
     return text;
   }
-  add({"Usage: qiro-auth-cli COMMAND [OPTIONS]\n"
+  add(
+      {"Usage: qiro-auth-cli COMMAND [OPTIONS]\n"
        "The terminal companion of Qiro Auth, on the same encrypted vault as the window.\n\n"
        "Commands:\n"});
   for (const auto& s : commands()) {

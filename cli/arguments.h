@@ -23,7 +23,7 @@ struct Arguments {
   std::optional<Command> command;  // none: the program's own --help
   bool help = false;
   std::set<std::string, std::less<>> flags;  // "--json", "--all", …
-  std::optional<std::string> format;          // export --format
+  std::optional<std::string> format;         // export --format
   std::optional<int> passphraseFd;
   std::vector<std::string> operands;
 

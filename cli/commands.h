@@ -18,7 +18,6 @@ void runBackupVerify(const Arguments& args, Passphrases& passphrases);
 void runExport(const Arguments& args, Passphrases& passphrases);
 
 // A file given on the command line could not be written or read: the message names it.
-[[noreturn]] void failOnFile(const std::string& what, const std::filesystem::path& file,
-                             int error);
+[[noreturn]] void failOnFile(const std::string& what, const std::filesystem::path& file, int error);
 
 }  // namespace qiro::cli

@@ -73,8 +73,8 @@ void runImport(const Arguments& args, Passphrases& passphrases) {
                           {"type", std::string(toString(line.type))}});
     }
     std::cout << nlohmann::ordered_json{{"ready", preview.accounts.size()},
-                                {"duplicates", preview.duplicates},
-                                {"accounts", accounts}}
+                                        {"duplicates", preview.duplicates},
+                                        {"accounts", accounts}}
                      .dump(2)
               << "\n";
   } else {
@@ -137,7 +137,8 @@ void runExport(const Arguments& args, Passphrases& passphrases) {
   }
   const std::filesystem::path file = args.operands.front();
   const auto session = unlockVault(passphrases);
-  const PlaintextExport out = plaintextExport(session->unlockedVault()->document().entries, *format);
+  const PlaintextExport out =
+      plaintextExport(session->unlockedVault()->document().entries, *format);
   writeFile(file, out.text);
   std::cerr << "Plaintext export written to " << file.string()
             << ". It contains your setup secrets.\n";

@@ -58,13 +58,27 @@ int run(int argc, char** argv) {
   Passphrases passphrases(args.passphraseFd);
   try {
     switch (*args.command) {
-      case Command::Create: runCreate(args, passphrases); break;
-      case Command::List: runList(args, passphrases); break;
-      case Command::Code: runCode(args, passphrases); break;
-      case Command::Import: runImport(args, passphrases); break;
-      case Command::Backup: runBackup(args, passphrases); break;
-      case Command::BackupVerify: runBackupVerify(args, passphrases); break;
-      case Command::Export: runExport(args, passphrases); break;
+      case Command::Create:
+        runCreate(args, passphrases);
+        break;
+      case Command::List:
+        runList(args, passphrases);
+        break;
+      case Command::Code:
+        runCode(args, passphrases);
+        break;
+      case Command::Import:
+        runImport(args, passphrases);
+        break;
+      case Command::Backup:
+        runBackup(args, passphrases);
+        break;
+      case Command::BackupVerify:
+        runBackupVerify(args, passphrases);
+        break;
+      case Command::Export:
+        runExport(args, passphrases);
+        break;
     }
     return 0;
   } catch (const UsageError& e) {

@@ -88,10 +88,11 @@ void runCode(const Arguments& args, Passphrases& passphrases) {
   }
   const int left = secondsLeft(entry.period, now);
   if (args.has("--json")) {
-    nlohmann::ordered_json out = {{"issuer", entry.issuer},
-                          {"account", entry.account},
-                          {"code", std::string(code)},
-                          {"secondsLeft", hotp ? nlohmann::ordered_json() : nlohmann::ordered_json(left)}};
+    nlohmann::ordered_json out = {
+        {"issuer", entry.issuer},
+        {"account", entry.account},
+        {"code", std::string(code)},
+        {"secondsLeft", hotp ? nlohmann::ordered_json() : nlohmann::ordered_json(left)}};
     std::string text = out.dump(2);
     std::cout << text << "\n";
     wipeString(text);

@@ -10,8 +10,8 @@ std::string previewSummary(const ImportPreview& preview) {
 }
 
 std::string previewLine(const ImportPreviewLine& line) {
-  return (line.issuer.empty() ? std::string("Account") : line.issuer) + " " + line.account +
-         " · " + upperCaseFull(toString(line.type));
+  return (line.issuer.empty() ? std::string("Account") : line.issuer) + " " + line.account + " · " +
+         upperCaseFull(toString(line.type));
 }
 
 }  // namespace qiro

@@ -32,7 +32,11 @@ class ImportFileTest : public ::testing::Test {
 };
 
 TEST_F(ImportFileTest, ReadsARegularFileUpToTheImportLimitAsUtf8) {
-  EXPECT_EQ(readImportFile(write("ok.txt", "a\xff" "b")), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(readImportFile(write("ok.txt",
+                                 "a\xff"
+                                 "b")),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(readImportFile(write("exact.txt", std::string(kMaxImportLength, ' '))).size(),
             kMaxImportLength);
   const auto big = write("big.txt", std::string(kMaxImportLength + 1, ' '));

@@ -20,7 +20,7 @@ TEST(EntryListTest, QueryMatchesTheListsHaystack) {
     bool matches;
   };
   const Case cases[] = {
-      {"", true},          {"github", true},      {"EXAMPLE", true},     {"work code", true},
+      {"", true},          {"github", true},      {"EXAMPLE", true},      {"work code", true},
       {"dev ops", true},   {"code github", true}, {"in the note", false}, {" github", true},
       {"github  ", false}, {"workcode", false},
   };
