@@ -92,3 +92,20 @@ test("the installed program starts from an empty folder and shows the lock scree
   const metainfo = await readFile(path.join(prefix, "share", "metainfo", `${APP_ID}.metainfo.xml`), "utf8");
   assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${APP_ID}\\.desktop</launchable>`));
 });
+
+test("the installed terminal companion runs, with its manual page and bash completion", async () => {
+  assert.ok(BUILD, "QIRO_BUILD_DIR names the build to install");
+  const prefix = await temporary("qiro-install-cli-");
+  await run("cmake", ["--install", BUILD, "--prefix", prefix]);
+  const empty = await temporary("qiro-empty-");
+  const { stdout } = await run(path.join(prefix, "bin", "qiro-auth-cli"), ["--help"], { cwd: empty });
+  assert.match(stdout, /^Usage: qiro-auth-cli COMMAND/);
+  const manual = path.join(prefix, "share", "man", "man1", "qiro-auth-cli.1.gz");
+  const { stdout: page } = await run("sh", ["-c", 'gzip -dc "$1"', "sh", manual]);
+  assert.match(page, /^\.TH QIRO-AUTH-CLI 1 /);
+  assert.match(page, new RegExp(`\\$XDG_DATA_HOME/${APP_ID.replaceAll(".", "\\.")}/`));
+  assert.doesNotMatch(page, /@[A-Z_]+@/);
+  const completion = path.join(prefix, "share", "bash-completion", "completions", "qiro-auth-cli");
+  const { stdout: registered } = await run("bash", ["-c", 'source "$1" && complete -p qiro-auth-cli', "bash", completion]);
+  assert.equal(registered.trim(), "complete -F _qiro_auth_cli qiro-auth-cli");
+});
