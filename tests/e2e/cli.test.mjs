@@ -93,6 +93,14 @@ test("a window that saves after the terminal did is refused and reloads the term
     const after = JSON.parse((await cli(profile, ["list", "--json"])).out);
     assert.equal(after.filter((e) => e.favorite).length, 1);
     assert.equal(after.find((e) => e.issuer === "Example Bank").counter, 1);
+
+    // What the window moves to the Trash leaves the terminal's list, and --all shows it.
+    const github = after.find((e) => e.issuer === "GitHub");
+    assert.ok((await app.invoke("auth_dispatch", { action: { type: "delete", id: github.id } })).ok);
+    assert.equal((await cli(profile, ["list"])).out, "Example Bank carol · HOTP\n");
+    assert.equal((await cli(profile, ["list", "--all"])).out, "Example Bank carol · HOTP\nGitHub alice · TOTP · Trash\n");
+    const trashed = await cli(profile, ["code", "github"]);
+    assert.deepEqual([trashed.status, trashed.err], [1, "No matching accounts.\n"]);
   } finally {
     await app.close();
   }
