@@ -7,6 +7,7 @@ import hmac
 import json
 import os
 import re
+import signal
 import stat
 import struct
 import sys
@@ -178,6 +179,14 @@ class Create(Cli):
         self.create()
         self.refused("create", answers=(),
                      err=f"A vault is already stored in {self.store()}. Move it aside first to start over.\n")
+
+    def test_echo_comes_back_after_every_prompt_and_after_ctrl_c(self):
+        r = self.create()
+        self.assertTrue(r.echo)
+        r = self.cli("list", answers=(b"\x03",))
+        self.assertEqual(r.status, -signal.SIGINT)
+        self.assertTrue(r.echo, "Ctrl+C at a prompt left the terminal without echo")
+        self.assertEqual(r.out, "")
 
     def test_commands_on_no_vault_say_how_to_make_one(self):
         self.refused("list", answers=(), err=f"No vault is stored in {self.store()}. "

@@ -6,6 +6,7 @@ import os
 import pty
 import select
 import signal
+import termios
 import time
 from dataclasses import dataclass, field
 
@@ -17,11 +18,13 @@ class Run:
     err: str
     terminal: str  # everything the program wrote to the terminal (prompts, line breaks)
     prompts: list = field(default_factory=list)
+    echo: bool = True  # whether the terminal echoes input once the program has ended
 
 
 def run(binary, args, env, answers=(), pass_fds=(), timeout=60, terminal=True):
     """Starts `binary args`, answers each prompt that appears on the terminal with the next
-    of `answers` (a prompt is a text ending in ": "), and returns once it exits. With
+    of `answers` (a prompt is a text ending in ": "; a text answer is typed with Enter, bytes
+    are sent as they are), and returns once it exits. With
     terminal=False the program runs without a controlling terminal. Fails when a prompt comes
     that has no answer, or when the program outlives `timeout` (only a hang reaches it)."""
     out_r, out_w = os.pipe()
@@ -83,12 +86,15 @@ def run(binary, args, env, answers=(), pass_fds=(), timeout=60, terminal=True):
                     if not answers:
                         os.kill(pid, signal.SIGKILL)
                         raise AssertionError(f"unexpected prompt {text!r}")
-                    os.write(master, answers.pop(0).encode() + b"\n")
+                    answer = answers.pop(0)
+                    os.write(master, answer if isinstance(answer, bytes) else answer.encode() + b"\n")
     _, status = os.waitpid(pid, 0)
+    echo = True
     if master is not None:
+        echo = bool(termios.tcgetattr(master)[3] & termios.ECHO)
         os.close(master)
     os.close(out_r)
     os.close(err_r)
     code = os.waitstatus_to_exitcode(status)
     return Run(code, streams[out_r].decode(), streams[err_r].decode(),
-               streams.get(master, b"").decode(errors="replace"), prompts)
+               streams.get(master, b"").decode(errors="replace"), prompts, echo)
