@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/regular_file.h"
+#include "base/text.h"
 #include "base/user_error.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
@@ -61,8 +62,9 @@ void runImport(const Arguments& args, Passphrases& passphrases) {
   const WipingString text = readFile(file, [&] { return readImportFile(file); });
   const auto session = unlockVault(passphrases);
   ImportDraft draft;
-  ImportPreview preview = draft.update(text, [&] { return session->unlockedVault(); });
-  if (preview.error.empty() && preview.parsed == 0) preview.error = import_messages::kEmpty;
+  // The window never previews blank text; a file of it is refused as parseImport does.
+  if (trimUnicodeSpace(text).empty()) throw UserError(import_messages::kEmpty);
+  const ImportPreview preview = draft.update(text, [&] { return session->unlockedVault(); });
   if (!preview.error.empty()) throw UserError(preview.error);
 
   if (args.has("--json")) {
@@ -116,7 +118,7 @@ void runBackupVerify(const Arguments& args, Passphrases& passphrases) {
   } catch (const UserError&) {
     throw;
   } catch (...) {
-    throw UserError("Could not open this backup. Check its passphrase.");
+    throw UserError(backup_messages::kCouldNotOpen);
   }
   std::size_t trashed = 0;
   for (const Entry& e : document.entries) trashed += e.deleted ? 1 : 0;

@@ -13,6 +13,8 @@ namespace qiro {
 
 namespace backup_messages {
 inline constexpr const char* kNotRegularFile = "Backup is not a regular file";
+// A check that a backup opens, failed by a wrong passphrase or damaged bytes.
+inline constexpr const char* kCouldNotOpen = "Could not open this backup. Check its passphrase.";
 }  // namespace backup_messages
 
 // Only a regular file of at most 8388608 bytes is read. Throws UserError("Backup is not a
