@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/passphrase.h"
 #include "cli/terminal_text.h"
+#include "transfer/import_text.h"
 #include "vault/session.h"
 
 namespace {
@@ -23,7 +24,7 @@ const char* fallback(Command command) {
     case Command::Create:
       return qiro::session_messages::kCouldNotCreate;
     case Command::Import:
-      return "Could not import";
+      return qiro::import_messages::kCouldNotImport;
     case Command::Backup:
     case Command::Export:
       return qiro::session_messages::kCouldNotExport;
@@ -82,7 +83,7 @@ int run(int argc, char** argv) {
     }
     return 0;
   } catch (const UsageError& e) {
-    std::cerr << "qiro-auth-cli: " << e.what() << "\nTry '" << commandName(*args.command)
+    std::cerr << "qiro-auth-cli: " << shown(e.what()) << "\nTry '" << commandName(*args.command)
               << " --help'.\n";
     return 2;
   } catch (const qiro::UserError& e) {

@@ -49,7 +49,7 @@ void restoreEcho() {
 
 void onSignal(int sig) {
   restoreEcho();
-  ::write(echoFd, "\n", 1);
+  (void)!::write(echoFd, "\n", 1);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
