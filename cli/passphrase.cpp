@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "base/user_error.h"
@@ -18,21 +19,22 @@ namespace {
 constexpr std::size_t kMaxLineBytes = 8192;
 
 // One line, byte by byte so that nothing past it is consumed from a shared descriptor.
-// False at the end of input before any byte.
-bool readLine(int fd, WipingString& line) {
+// False at the end of input before any byte; -1 with errno when the descriptor fails.
+int readLine(int fd, WipingString& line) {
   bool any = false;
   char c = 0;
   while (true) {
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return -1;
+    if (n == 0) break;
     any = true;
     if (c == '\n') break;
     if (line.size() < kMaxLineBytes) line.push_back(c);
   }
   secureWipe(&c, sizeof c);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
+  return any ? 1 : 0;
 }
 
 // The terminal's settings while echo is off, restored on every way out, Ctrl+C included.
@@ -68,7 +70,13 @@ void writeAll(int fd, std::string_view text) {
 WipingString Passphrases::ask(std::string_view prompt) {
   WipingString line;
   if (fd_) {
-    if (!readLine(*fd_, line)) {
+    const int got = readLine(*fd_, line);
+    if (got < 0) {
+      const int error = errno;
+      throw UserError("Cannot read passphrases from descriptor " + std::to_string(*fd_) + ": " +
+                      std::strerror(error));
+    }
+    if (got == 0) {
       throw UserError("No passphrase left to read on descriptor " + std::to_string(*fd_));
     }
     return line;
@@ -93,7 +101,7 @@ WipingString Passphrases::ask(std::string_view prompt) {
     // Echo goes off before the prompt shows: what is typed after it is never flushed.
     echoOff = ::tcsetattr(tty, TCSAFLUSH, &quiet) == 0 ? 1 : 0;
     writeAll(tty, prompt);
-    const bool got = readLine(tty, line);
+    const bool got = readLine(tty, line) > 0;
     restoreEcho();
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
@@ -103,7 +111,7 @@ WipingString Passphrases::ask(std::string_view prompt) {
     return line;
   }
   writeAll(tty, prompt);
-  if (!readLine(tty, line)) throw UserError("No passphrase entered");
+  if (readLine(tty, line) <= 0) throw UserError("No passphrase entered");
   return line;
 }
 

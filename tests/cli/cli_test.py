@@ -425,6 +425,9 @@ class PassphraseFd(Cli):
         os.close(read)
         self.assertEqual((r.status, r.err), (1, f"No passphrase left to read on descriptor {read}\n"))
         self.assertFalse(backup.exists())
+        r = self.cli("list", "--passphrase-fd", "99", terminal=False)
+        self.assertEqual((r.status, r.err),
+                         (1, "Cannot read passphrases from descriptor 99: Bad file descriptor\n"))
         r = self.cli("list", terminal=False)
         self.assertEqual((r.status, r.err),
                          (1, "No terminal to ask for the passphrase. Use --passphrase-fd N.\n"))
