@@ -11,13 +11,13 @@ packages=(
   libzxing-dev libqrencode-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  dpkg-dev file
+  dpkg-dev file python3
 )
 # Node 20 with npm may come from elsewhere than Debian; only ask Debian when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
-    lintian desktop-file-utils appstream locales)
+    lintian desktop-file-utils appstream locales bash-completion)
 fi
 
 missing=()
