@@ -49,6 +49,24 @@ std::string utcDate(std::time_t t) {
   return text;
 }
 
+// An encrypted export (once the core's import can open one: ImportDraft::decrypt) waits for
+// its password, asked for last and the way the import view asks for it. Templates, so that
+// this builds against a core whose draft opens no encrypted export yet.
+template <class Draft, class Preview, class Vault>
+Preview openEncrypted(Draft& draft, Preview preview, Passphrases& passphrases, const Vault& vault) {
+  if constexpr (requires(Draft & d, Preview & p) {
+                  p.encryptedApp;
+                  d.decrypt(p.revision, std::string_view(), vault);
+                }) {
+    if (!preview.encryptedApp.empty()) {
+      const auto asked = toJson(preview)["encrypted"]["prompt"].template get<std::string>();
+      const WipingString password = passphrases.ask(shown(asked) + "\nExport password: ");
+      return draft.decrypt(preview.revision, password, vault);
+    }
+  }
+  return preview;
+}
+
 }  // namespace
 
 void failOnFile(const std::string& what, const std::filesystem::path& file, int error) {
@@ -64,7 +82,8 @@ void runImport(const Arguments& args, Passphrases& passphrases) {
   ImportDraft draft;
   // The window never previews blank text; a file of it is refused as parseImport does.
   if (trimUnicodeSpace(text).empty()) throw UserError(import_messages::kEmpty);
-  const ImportPreview preview = draft.update(text, [&] { return session->unlockedVault(); });
+  const auto vault = [&] { return session->unlockedVault(); };
+  const ImportPreview preview = openEncrypted(draft, draft.update(text, vault), passphrases, vault);
   if (!preview.error.empty()) throw UserError(preview.error);
 
   if (args.has("--json")) {

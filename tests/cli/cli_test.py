@@ -275,6 +275,24 @@ class Import(Cli):
                 self.assertEqual(again["duplicates"], preview["ready"] + preview["duplicates"])
                 self.assertEqual(len(self.entries()), len(after))
 
+    def test_an_encrypted_export_asks_for_its_password_last(self):
+        export = FIXTURES / "aegis_encrypted.json"
+        if not export.exists():
+            self.skipTest("no encrypted export fixture in this tree")
+        self.create()
+        password = "Fixture p\u00e4ssword 1"
+        r = self.ok("import", "--dry-run", str(export), answers=(PASS, password))
+        self.assertEqual(r.prompts[0], "Vault passphrase:")
+        self.assertTrue(r.prompts[1].endswith("\nExport password:"), r.prompts)
+        self.assertNotIn(password, r.terminal)
+        self.golden("import_aegis_plain_json.txt", r.out)
+        r = self.cli("import", str(export), answers=(PASS, "not the password"))
+        self.assertEqual((r.status, r.out), (1, ""))
+        self.assertNotEqual(r.err, "")
+        self.assertEqual(self.entries(), [])
+        self.ok("import", str(export), answers=(PASS, password))
+        self.assertEqual(len(self.entries()), 4)
+
     def test_bad_files_are_refused_and_change_nothing(self):
         self.create()
         big = self.dir / "big.txt"
@@ -290,8 +308,8 @@ class Import(Cli):
             (self.file("empty.txt", " \n\t\n"), "Choose an export or paste an otpauth link\n"),
             (self.file("garbage.txt", "not an export"),
              "Use otpauth links or a supported JSON/CSV export\n"),
-            (self.file("aegis_encrypted.json", json.dumps(
-                {"version": 1, "header": {"slots": [{"type": 1}], "params": {}}, "db": "AAAA"})),
+            (self.file("2fas_encrypted.2fas", json.dumps(
+                {"schemaVersion": 4, "services": [], "servicesEncrypted": "AAAA:BBBB:CCCC"})),
              "Decrypt this provider export in its original app before importing\n"),
             (self.file("half.txt", f"{TOTP_LINK}\notpauth://totp/x?secret=1\n"), None),
         ]
