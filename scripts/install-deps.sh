@@ -11,14 +11,14 @@ packages=(
   libzxing-dev libqrencode-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  dpkg-dev file
+  dpkg-dev file python3
 )
 # Node 20 with npm may come from elsewhere than Debian; only ask Debian when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 # With --test also what the tests and the package checks run (hardening-check is in devscripts).
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
-    lintian desktop-file-utils appstream appstream-util devscripts locales
+    lintian desktop-file-utils appstream appstream-util devscripts locales bash-completion
     at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0)
 fi
 

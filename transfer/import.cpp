@@ -78,12 +78,12 @@ std::string setupKey(const Entry& e) {
 
 std::vector<Entry> parseImport(std::string_view text) {
   if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
-    throw UserError("Import exceeds 5 MB");
+    throw UserError(import_messages::kTooLarge);
   }
   // The text holds setup keys: the copy is wiped (and so are the records read from it).
   std::string trimmed = trimUnicodeSpace(text);
   const ScopedWipe wipe(trimmed);
-  if (trimmed.empty()) throw UserError("Choose an export or paste an otpauth link");
+  if (trimmed.empty()) throw UserError(import_messages::kEmpty);
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }

@@ -23,6 +23,8 @@ namespace qiro {
 inline constexpr std::size_t kMaxImportLength = 5242880;  // UTF-16 code units (and file bytes)
 
 namespace import_messages {
+inline constexpr const char* kTooLarge = "Import exceeds 5 MB";
+inline constexpr const char* kEmpty = "Choose an export or paste an otpauth link";
 // JSON nested deeper than kMaxJsonDepth.
 inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 64 levels)";
 }  // namespace import_messages

@@ -1,11 +1,5 @@
 // The data flows of an unlocked session: encrypted backup, restore and passphrase change.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
+#include "vault/backup_file.h"
 #include "vault/session_state.h"
 
 namespace qiro {
@@ -25,41 +19,6 @@ auto withFallback(const char* fallback, Flow&& flow) -> decltype(flow()) {
   }
 }
 
-// A chosen backup is whatever the path names: a FIFO would block (and the lock behind this
-// flow with it) and a device may never end. Only a regular file is read, through the
-// descriptor that was checked, and never more than one byte past the limit.
-std::string readBackupFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw std::runtime_error("cannot open backup");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw std::runtime_error("cannot stat backup");
-  if (!S_ISREG(st.st_mode)) throw UserError(msg::kNotRegularFile);
-  if (st.st_size > static_cast<off_t>(kMaxEnvelopeChars)) {
-    throw UserError(envelope_messages::kTooLarge);
-  }
-  // The file may grow after fstat: the limit holds for what is read, not what was seen.
-  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  std::size_t size = 0;
-  while (true) {
-    if (size == text.size()) {
-      if (size > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
-      text.resize(std::min(kMaxEnvelopeChars + 1, size + 65536));
-    }
-    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw std::runtime_error("cannot read backup");
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  if (size > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
-  text.resize(size);
-  return text;
-}
-
 }  // namespace
 
 // Every flow runs on the vault lane: the changes asked for before it are stored before it
@@ -68,25 +27,24 @@ std::string readBackupFile(const std::filesystem::path& file) {
 Download VaultSession::backup(std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotExport, [&] {
-    const NewKey backupKey = newKey(backupPassphrase, s.options.kdfIterations);
+    return writeDownload(s.options.downloadDir, backupFileName(std::chrono::system_clock::now()),
+                         backupText(backupPassphrase));
+  });
+}
+
+std::string VaultSession::backupText(std::string_view backupPassphrase) {
+  return withFallback(msg::kCouldNotExport, [&] {
+    const NewKey backupKey = newKey(backupPassphrase, state_->options.kdfIterations);
     const CommittedPtr vault = committed();
     if (!vault) throw UserError(msg::kUnlockFirst);
-    const std::string text =
-        envelopeText(sealDocument(vault->document(), backupKey.key, backupKey.salt));
-    return writeDownload(s.options.downloadDir, backupFileName(std::chrono::system_clock::now()),
-                         text);
+    return envelopeText(sealDocument(vault->document(), backupKey.key, backupKey.salt));
   });
 }
 
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotRestore, [&] {
-    if (backupText.size() > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
-    const VaultEnvelope envelope = readEnvelope(backupText);
-    // The backup's own salt; its iterations are necessarily 600000.
-    const VaultKey backupKey =
-        deriveKey(backupPassphrase, envelope.salt, s.options.kdfIterations);
-    VaultDocument restored = openEnvelope(envelope, backupKey);
+    VaultDocument restored = openBackup(backupText, backupPassphrase, s.options.kdfIterations);
     struct Wipe {
       VaultDocument& d;
       ~Wipe() { wipeDocument(d); }

@@ -4,7 +4,7 @@
 // so the window groups under its launcher icon.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile, readdir, readlink, rm } from "node:fs/promises";
+import { mkdtemp, readFile, readdir, readlink, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -94,4 +94,43 @@ test("the installed program starts from an empty folder and shows the lock scree
   const metainfo = await readFile(path.join(prefix, "share", "metainfo", `${APP_ID}.metainfo.xml`), "utf8");
   assert.match(metainfo, new RegExp(`<id>${ID}</id>`));
   assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${ID}\\.desktop</launchable>`));
+});
+
+test("the installed terminal companion runs, with its manual page and bash completion", async () => {
+  assert.ok(BUILD, "QIRO_BUILD_DIR names the build to install");
+  const prefix = await temporary("qiro-install-cli-");
+  await run("cmake", ["--install", BUILD, "--prefix", prefix]);
+  const empty = await temporary("qiro-empty-");
+  const { stdout } = await run(path.join(prefix, "bin", "qiro-auth-cli"), ["--help"], { cwd: empty });
+  assert.match(stdout, /^Usage: qiro-auth-cli COMMAND/);
+  const manual = path.join(prefix, "share", "man", "man1", "qiro-auth-cli.1.gz");
+  const { stdout: page } = await run("sh", ["-c", 'gzip -dc "$1"', "sh", manual]);
+  assert.match(page, /^\.TH QIRO-AUTH-CLI 1 /);
+  assert.match(page, new RegExp(`\\$XDG_DATA_HOME/${APP_ID.replaceAll(".", "\\.")}/`));
+  assert.doesNotMatch(page, /@[A-Z_]+@/);
+  const completion = path.join(prefix, "share", "bash-completion", "completions", "qiro-auth-cli");
+  // What Tab offers after each command line, with bash-completion's own helpers loaded.
+  const offers = `
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    complete -p qiro-auth-cli
+    offer() {
+      COMP_WORDS=("$@"); COMP_CWORD=$(( \${#COMP_WORDS[@]} - 1 ))
+      COMP_LINE="\${COMP_WORDS[*]}"; COMP_POINT=\${#COMP_LINE}; COMPREPLY=()
+      _qiro_auth_cli qiro-auth-cli "\${COMP_WORDS[COMP_CWORD]}" "\${COMP_WORDS[COMP_CWORD-1]}"
+      echo "\${COMPREPLY[*]}"
+    }
+    offer qiro-auth-cli ""
+    offer qiro-auth-cli code --
+    offer qiro-auth-cli export --format ""
+    offer qiro-auth-cli backup ""`;
+  await writeFile(path.join(empty, "vault.norvo"), "");
+  const { stdout: offered } = await run("bash", ["-c", offers, "bash", completion], { cwd: empty });
+  assert.deepEqual(offered.trim().split("\n"), [
+    "complete -F _qiro_auth_cli qiro-auth-cli",
+    "create list code import backup export --help",
+    "--help --passphrase-fd --next --advance --json",
+    "links json csv",
+    "verify vault.norvo",
+  ]);
 });

@@ -307,3 +307,38 @@ TEST(DownloadsTest, NamesUseTheUtcDateAndMilliseconds) {
 
 }  // namespace
 }  // namespace qiro
+
+namespace qiro {
+namespace {
+
+TEST(BackupFileTest, OpensWithItsOwnPassphraseOnly) {
+  const test::TempDir dir;
+  auto session = std::make_unique<VaultSession>(test::sessionOptions(dir));
+  (void)session->start();
+  ASSERT_TRUE(session->submit("vault passphrase 1", "vault passphrase 1"));
+  (void)session->dispatch(VaultAction::put(test::entry("Example")));
+  const std::string text = session->backupText("backup passphrase 1");
+  const VaultDocument opened = openBackup(text, "backup passphrase 1", 1000);
+  ASSERT_EQ(opened.entries.size(), 1u);
+  EXPECT_EQ(opened.entries[0].issuer, "Example");
+  EXPECT_THROW((void)openBackup(text, "vault passphrase 1", 1000), EnvelopeAuthError);
+  EXPECT_EQ(test::messageOf([&] { (void)openBackup(text.substr(1), "x", 1000); }).substr(0, 24),
+            "Backup is not valid JSON");
+}
+
+TEST(BackupFileTest, NewFileIsPrivateAndNeverReplacesOne) {
+  const test::TempDir dir;
+  const auto file = dir.path() / "backup.norvo";
+  ASSERT_TRUE(writeNewFile(file, "first"));
+  EXPECT_EQ((std::filesystem::status(file).permissions() & std::filesystem::perms::all),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(writeNewFile(file, "second"));
+  EXPECT_EQ(readBackupFile(file), "first");
+  std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
+  EXPECT_FALSE(writeNewFile(dir.path() / "link", "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
+  EXPECT_THROW((void)writeNewFile(dir.path() / "missing" / "file", "x"), std::system_error);
+}
+
+}  // namespace
+}  // namespace qiro
