@@ -13,6 +13,7 @@
 #include "transfer/export_record.h"
 #include "transfer/import.h"
 #include "transfer/import_entry.h"
+#include "transfer/import/encrypted.h"
 #include "base/json_input.h"
 #include "base/json_sax.h"
 #include "base/secure_json.h"
@@ -260,6 +261,7 @@ class ExportSurvey {
     const std::string_view k(name.data(), name.size());
     if (depth_ == 1) {
       topKey_ = Top::Other;
+      innerKey_ = false;
       for (std::size_t i = 0; i < kTopNames.size(); ++i) {
         if (k == kTopNames[i]) topKey_ = static_cast<Top>(i);
       }
@@ -282,6 +284,7 @@ class ExportSurvey {
 
   // Throws the messages a whole tree would have been refused with.
   [[nodiscard]] Records records() const {
+    if (root_.type == Type::object && aegisEncrypted()) throw EncryptedExport(EncryptedFormat::Aegis);
     if (root_.type == Type::object && encrypted()) {
       throw UserError("Decrypt this provider export in its original app before importing");
     }
@@ -316,11 +319,14 @@ class ExportSurvey {
   const Seen& top(Top member) const { return top_[static_cast<std::size_t>(member)]; }
   bool isList(Top member) const { return top(member).type == Type::array; }
 
+  bool aegisEncrypted() const {
+    return (headerSlots_.type == Type::array && headerSlots_.hasItem) ||
+           (top(Top::Db).type == Type::string && top(Top::Db).set);
+  }
+
   bool encrypted() const {
     return (top(Top::Encrypted).type == Type::boolean && top(Top::Encrypted).set) ||
-           top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set ||
-           (headerSlots_.type == Type::array && headerSlots_.hasItem) ||
-           (top(Top::Db).type == Type::string && top(Top::Db).set);
+           top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set;
   }
 
   // A value starts at depth_ (the number of open objects and lists around it).

@@ -71,12 +71,19 @@ TEST(ReadJsonExport, RefusesEncryptedExports) {
       {{"encrypted", true}, {"items", json::array()}},
       {{"servicesEncrypted", "abc"}, {"services", json::array()}},
       {{"encryptedData", "abc"}},
-      {{"header", {{"slots", {{{"type", 1}}}}}}, {"db", {{"entries", json::array()}}}},
-      {{"db", "base64ciphertext"}},
   };
   for (const auto& document : cases) {
     EXPECT_EQ(jsonError(document),
               "Decrypt this provider export in its original app before importing")
+        << document.dump();
+  }
+  // Those it can open ask for the password.
+  const json aegis[] = {
+      {{"header", {{"slots", {{{"type", 1}}}}}}, {"db", {{"entries", json::array()}}}},
+      {{"db", "base64ciphertext"}},
+  };
+  for (const auto& document : aegis) {
+    EXPECT_EQ(jsonError(document), "Aegis export, encrypted. Enter the password it was exported with.")
         << document.dump();
   }
   // Markers that are not set do not count.
@@ -94,20 +101,25 @@ TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
   const std::string b = R"({"login":{"totp":"JBSWY3DPEHPK3PXP"},"name":"B"})";
   const std::string aegis = R"({"issuer":"C","info":{"secret":"JBSWY3DPEHPK3PXP"}})";
   const std::string decrypt = "Decrypt this provider export in its original app before importing";
+  const std::string aegisPrompt = "Aegis export, encrypted. Enter the password it was exported with.";
   struct Case {
     std::string text;
     std::string result;  // the issuers read, joined by commas, or the message
   };
   const Case cases[] = {
       {R"({"accounts":[{"issuer":"x"}],"encrypted":true})", decrypt},
-      {R"({"accounts":[)" + a + R"(],"header":{"slots":[]},"header":{"slots":[{}]}})", decrypt},
-      {R"({"header":{"slots":[[]]},"accounts":[)" + a + "]}", decrypt},
+      {R"({"accounts":[)" + a + R"(],"header":{"slots":[]},"header":{"slots":[{}]}})", aegisPrompt},
+      {R"({"header":{"slots":[[]]},"accounts":[)" + a + "]}", aegisPrompt},
       {R"({"header":{"slots":[{}]},"header":{},"accounts":[)" + a + "]}", "A"},
       {R"({"header":{"slots":[{}],"slots":[]},"accounts":[)" + a + "]}", "A"},
       {R"({"header":{"params":{"x":[1]},"slots":[]},"accounts":[)" + a + "]}", "A"},
       {R"({"items":5,"items":[)" + b + "]}", "B"},
       {R"({"items":[)" + b + R"(],"items":5,"accounts":[)" + a + "]}", "A"},
-      {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", decrypt},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", aegisPrompt},
+      // Another list after the database does not take the place of its entries.
+      {R"({"version":1,"db":{"version":3,"entries":[)" + aegis + R"(],"groups":[]},"icons":[{"x":1}]})",
+       "C"},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"other":[[],[]],"more":{"list":[1]}})", "C"},
       {R"({"db":"","db":{"entries":[)" + aegis + "]}}", "C"},
       {R"({"db":{"entries":[)" + aegis + R"(],"entries":1}})", "Unrecognized export format"},
       {R"({"db":{"x":{"entries":[)" + aegis + "]}}}", "Unrecognized export format"},

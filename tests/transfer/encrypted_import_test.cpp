@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/user_error_message.h"
+#include "transfer/import.h"
+#include "transfer/import/encrypted.h"
+#include "transfer_support.h"
+#include "vault/committed.h"
+
+namespace qiro {
+namespace {
+
+using nlohmann::json;
+
+// The password tests/fixtures/make_encrypted.py encrypts every fixture with.
+const std::string kPassword = "Fixture p\u00e4ssword 1";
+const std::string kWrong = "Wrong password, or the export is damaged.";
+const std::string kDamaged = "This export is damaged.";
+const std::string kTooMuch = "This export asks for more work to decrypt than Qiro Auth allows.";
+
+std::string openError(const std::string& text, const std::string& password = kPassword) {
+  return test::messageOf([&] { (void)parseImport(text, password); });
+}
+
+// One fixture per encrypted format, its plain twin's carries, and the prompt it raises.
+struct EncryptedFixture {
+  std::string file;
+  std::string app;
+  test::Carries carries;
+};
+
+class EncryptedFixtureTest : public ::testing::TestWithParam<EncryptedFixture> {};
+
+TEST_P(EncryptedFixtureTest, AsksForThePasswordThenReadsTheCanonicalAccounts) {
+  const std::string text = test::readFixture(GetParam().file);
+  EXPECT_EQ(test::messageOf([&] { (void)parseImport(text); }),
+            GetParam().app + " export, encrypted. Enter the password it was exported with.");
+  EXPECT_EQ(openError(text, ""),
+            GetParam().app + " export, encrypted. Enter the password it was exported with.");
+  test::expectCanonical(parseImport(text, kPassword), GetParam().carries);
+  EXPECT_EQ(openError(text, kPassword + "x"), kWrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncryptedFixtureTest,
+                         ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}}),
+                         [](const auto& p) {
+                           std::string name = p.param.file;
+                           return name.substr(0, name.find('_'));
+                         });
+
+// Broken Aegis vaults, each made from the good one by one change.
+TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
+  const json good = json::parse(test::readFixture("aegis_encrypted.json"));
+  const auto flipHex = [](json& field) {
+    std::string hex = field.get<std::string>();
+    hex[0] = hex[0] == '0' ? '1' : '0';
+    field = hex;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a flipped tag byte", [&](json& v) { flipHex(v["header"]["params"]["tag"]); }, kWrong},
+      {"a flipped slot tag", [&](json& v) { flipHex(v["header"]["slots"][0]["key_params"]["tag"]); },
+       kWrong},
+      {"a flipped wrapped key", [&](json& v) { flipHex(v["header"]["slots"][0]["key"]); }, kWrong},
+      {"truncated ciphertext",
+       [](json& v) { v["db"] = v["db"].get<std::string>().substr(0, 40); }, kWrong},
+      {"plain text where the ciphertext belongs",
+       [](json& v) { v["db"] = "eyJ2ZXJzaW9uIjoxLCJlbnRyaWVzIjpbXX0="; }, kWrong},
+      {"an unknown version", [](json& v) { v["version"] = 2; }, "This Aegis export version is not supported."},
+      {"scrypt N above 2^20", [](json& v) { v["header"]["slots"][0]["n"] = 1 << 21; }, kTooMuch},
+      {"N at 2^63", [](json& v) { v["header"]["slots"][0]["n"] = std::uint64_t{1} << 63; }, kTooMuch},
+      {"memory above 1 GiB", [](json& v) { v["header"]["slots"][0]["r"] = 1024; }, kTooMuch},
+      {"p above 16", [](json& v) { v["header"]["slots"][0]["p"] = 1000000; }, kTooMuch},
+      {"N not a power of two", [](json& v) { v["header"]["slots"][0]["n"] = 1000; }, kDamaged},
+      {"r of 0", [](json& v) { v["header"]["slots"][0]["r"] = 0; }, kDamaged},
+      {"no params", [](json& v) { v["header"].erase("params"); }, kDamaged},
+      {"a short nonce", [](json& v) { v["header"]["params"]["nonce"] = "00ff"; }, kDamaged},
+      {"a salt that is not hex", [](json& v) { v["header"]["slots"][0]["salt"] = "xyz1"; }, kDamaged},
+      {"a negative N", [](json& v) { v["header"]["slots"][0]["n"] = -1; }, kDamaged},
+      {"no password slot", [](json& v) { v["header"]["slots"][0]["type"] = 2; }, kDamaged},
+      {"ciphertext that is not base64", [](json& v) { v["db"] = "@@@@"; }, kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json vault = good;
+    c.change(vault);
+    EXPECT_EQ(openError(vault.dump()), c.why);
+  }
+}
+
+// The draft keeps the export until the password opens it, then previews it like any other.
+TEST(ImportDraftDecrypt, PreviewsOnlyOnceOpened) {
+  const auto vault = std::make_shared<CommittedVault>(emptyVault());
+  const auto committed = [&] { return std::shared_ptr<const CommittedVault>(vault); };
+  ImportDraft draft;
+  const ImportPreview waiting = draft.update(test::readFixture("aegis_encrypted.json"), committed);
+  EXPECT_EQ(waiting.encryptedApp, "Aegis");
+  EXPECT_EQ(waiting.error, "");
+  EXPECT_EQ(waiting.parsed, 0U);
+  EXPECT_EQ(toJson(waiting)["encrypted"],
+            (json{{"app", "Aegis"},
+                  {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
+
+  EXPECT_EQ(test::messageOf([&] { (void)draft.decrypt(waiting.revision, "nope", committed); }),
+            kWrong);
+  EXPECT_EQ(draft.preview().encryptedApp, "Aegis");  // still waiting for the right one
+
+  const ImportPreview opened = draft.decrypt(waiting.revision, kPassword, committed);
+  EXPECT_GT(opened.revision, waiting.revision);
+  EXPECT_EQ(opened.encryptedApp, "");
+  EXPECT_EQ(opened.accounts.size(), test::canonicalAccounts().size());
+  EXPECT_FALSE(toJson(opened).contains("encrypted"));
+  EXPECT_EQ(draft.entriesFor(opened.revision).size(), test::canonicalAccounts().size());
+
+  // A cleared draft (the view closed, the vault locked) has nothing left to open.
+  (void)draft.update(test::readFixture("aegis_encrypted.json"), committed);
+  const std::uint64_t revision = draft.preview().revision;
+  draft.clear();
+  EXPECT_THROW((void)draft.decrypt(revision, kPassword, committed), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qiro

@@ -1,0 +1,28 @@
+#include "transfer/import/encrypted.h"
+
+#include "transfer/import/aegis.h"
+#include "transfer/import/messages.h"
+
+namespace qiro {
+
+std::string_view appName(EncryptedFormat format) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return "Aegis";
+  }
+  return {};
+}
+
+EncryptedExport::EncryptedExport(EncryptedFormat format)
+    : UserError(encrypted_messages::prompt(appName(format))), format_(format) {}
+
+WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
+                                 std::string_view password) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return aegis::openVault(text, password);
+  }
+  throw std::logic_error("unknown encrypted format");
+}
+
+}  // namespace qiro
