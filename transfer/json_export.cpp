@@ -284,7 +284,10 @@ class ExportSurvey {
 
   // Throws the messages a whole tree would have been refused with.
   [[nodiscard]] Records records() const {
-    if (root_.type == Type::object && aegisEncrypted()) throw EncryptedExport(EncryptedFormat::Aegis);
+    if (root_.type == Type::object) {
+      if (aegisEncrypted()) throw EncryptedExport(EncryptedFormat::Aegis);
+      if (bitwardenPasswordProtected()) throw EncryptedExport(EncryptedFormat::Bitwarden);
+    }
     if (root_.type == Type::object && encrypted()) {
       throw UserError("Decrypt this provider export in its original app before importing");
     }
@@ -302,11 +305,11 @@ class ExportSurvey {
 
  private:
   // The members of the top object looked at, in the order of kTopNames.
-  enum class Top { Encrypted, ServicesEncrypted, EncryptedData, Header, Db, Items, Services,
-                   Accounts, Other };
-  static constexpr std::array<std::string_view, 8> kTopNames = {
-      "encrypted", "servicesEncrypted", "encryptedData", "header", "db", "items", "services",
-      "accounts"};
+  enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, Header, Db,
+                   Items, Services, Accounts, Other };
+  static constexpr std::array<std::string_view, 9> kTopNames = {
+      "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "header", "db",
+      "items", "services", "accounts"};
 
   // The last value seen in one place.
   struct Seen {
@@ -324,9 +327,14 @@ class ExportSurvey {
            (top(Top::Db).type == Type::string && top(Top::Db).set);
   }
 
+  bool isTrue(Top member) const { return top(member).type == Type::boolean && top(member).set; }
+
+  bool bitwardenPasswordProtected() const {
+    return isTrue(Top::Encrypted) && isTrue(Top::PasswordProtected);
+  }
+
   bool encrypted() const {
-    return (top(Top::Encrypted).type == Type::boolean && top(Top::Encrypted).set) ||
-           top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set;
+    return isTrue(Top::Encrypted) || top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set;
   }
 
   // A value starts at depth_ (the number of open objects and lists around it).

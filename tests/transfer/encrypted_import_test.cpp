@@ -47,26 +47,38 @@ TEST_P(EncryptedFixtureTest, AsksForThePasswordThenReadsTheCanonicalAccounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EncryptedFixtureTest,
-                         ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}}),
+                         ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
+                                           EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}}),
                          [](const auto& p) {
                            std::string name = p.param.file;
                            return name.substr(0, name.find('_'));
                          });
 
-// Broken Aegis vaults, each made from the good one by one change.
+// A broken export, made from a good fixture by one change, and the message it gets.
+struct Broken {
+  const char* what;
+  std::function<void(json&)> change;
+  std::string why;
+};
+
+void expectRefused(const std::string& fixture, std::initializer_list<Broken> cases) {
+  const json good = json::parse(test::readFixture(fixture));
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.what);
+    json changed = good;
+    c.change(changed);
+    EXPECT_EQ(openError(changed.dump()), c.why);
+  }
+}
+
+void flipHex(json& field) {
+  std::string hex = field.get<std::string>();
+  hex[0] = hex[0] == '0' ? '1' : '0';
+  field = hex;
+}
+
 TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
-  const json good = json::parse(test::readFixture("aegis_encrypted.json"));
-  const auto flipHex = [](json& field) {
-    std::string hex = field.get<std::string>();
-    hex[0] = hex[0] == '0' ? '1' : '0';
-    field = hex;
-  };
-  struct Case {
-    const char* what;
-    std::function<void(json&)> change;
-    std::string why;
-  };
-  const Case cases[] = {
+  expectRefused("aegis_encrypted.json", {
       {"a flipped tag byte", [&](json& v) { flipHex(v["header"]["params"]["tag"]); }, kWrong},
       {"a flipped slot tag", [&](json& v) { flipHex(v["header"]["slots"][0]["key_params"]["tag"]); },
        kWrong},
@@ -88,13 +100,54 @@ TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
       {"a negative N", [](json& v) { v["header"]["slots"][0]["n"] = -1; }, kDamaged},
       {"no password slot", [](json& v) { v["header"]["slots"][0]["type"] = 2; }, kDamaged},
       {"ciphertext that is not base64", [](json& v) { v["db"] = "@@@@"; }, kDamaged},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    json vault = good;
-    c.change(vault);
-    EXPECT_EQ(openError(vault.dump()), c.why);
-  }
+  });
+}
+
+// An EncString's parts: "2.iv|ciphertext|mac".
+void changeEncString(json& field, const std::function<void(std::string&)>& change) {
+  std::string text = field.get<std::string>();
+  change(text);
+  field = text;
+}
+
+TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
+  const std::string unsupported = "This Bitwarden export version is not supported.";
+  expectRefused("bitwarden_encrypted.json", {
+      {"a flipped MAC", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A'; });
+       }, kWrong},
+      {"a flipped ciphertext byte", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { const auto at = t.find('|') + 3; t[at] = t[at] == 'A' ? 'B' : 'A'; });
+       }, kWrong},
+      {"a changed validation", [](json& v) {
+         changeEncString(v["encKeyValidation_DO_NOT_EDIT"], [](std::string& t) { t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A'; });
+       }, kWrong},
+      {"ciphertext cut by whole blocks", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
+       }, kWrong},
+      {"ciphertext cut inside a block", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
+       }, kDamaged},
+      {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
+      {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
+      {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
+      {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
+      {"Argon2id", [](json& v) { v["kdfType"] = 1; }, unsupported},
+      {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
+      {"an EncString of another type", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { t[0] = '0'; });
+       }, unsupported},
+      {"an EncString without its MAC", [](json& v) {
+         changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
+       }, kDamaged},
+      {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
+      {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+  });
+  // Encrypted with the account's key, not a password: nothing here can open it.
+  json account = json::parse(test::readFixture("bitwarden_encrypted.json"));
+  account["passwordProtected"] = false;
+  EXPECT_EQ(openError(account.dump()),
+            "Decrypt this provider export in its original app before importing");
 }
 
 // The draft keeps the export until the password opens it, then previews it like any other.

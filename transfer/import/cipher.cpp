@@ -104,6 +104,37 @@ SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes
   return out;
 }
 
+SecureBytes hkdfExpandSha256(Bytes prk, std::string_view info, std::size_t length) {
+  std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+  if (!kdf) throw std::runtime_error("HKDF unavailable");
+  std::unique_ptr<EVP_KDF_CTX, KdfFree> ctx(EVP_KDF_CTX_new(kdf.get()));
+  if (!ctx) throw std::bad_alloc();
+  int mode = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
+  char sha256[] = "SHA256";
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, sha256, 0),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(prk.data()),
+                                        prk.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()),
+                                        info.size()),
+      OSSL_PARAM_construct_end()};
+  SecureBytes out(length);
+  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) {
+    throw std::runtime_error("HKDF failed");
+  }
+  return out;
+}
+
+SecureBytes sha256(Bytes data) {
+  SecureBytes out(32);
+  unsigned int length = 0;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return out;
+}
+
 std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext, Bytes tag,
                                       Bytes associated) {
   if (key.size() != 32 || nonce.empty() || tag.size() != 16) damaged();

@@ -1,6 +1,7 @@
 #include "transfer/import/encrypted.h"
 
 #include "transfer/import/aegis.h"
+#include "transfer/import/bitwarden.h"
 #include "transfer/import/messages.h"
 
 namespace qiro {
@@ -9,6 +10,8 @@ std::string_view appName(EncryptedFormat format) {
   switch (format) {
     case EncryptedFormat::Aegis:
       return "Aegis";
+    case EncryptedFormat::Bitwarden:
+      return "Bitwarden";
   }
   return {};
 }
@@ -21,6 +24,8 @@ WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
   switch (format) {
     case EncryptedFormat::Aegis:
       return aegis::openVault(text, password);
+    case EncryptedFormat::Bitwarden:
+      return bitwarden::openExport(text, password);
   }
   throw std::logic_error("unknown encrypted format");
 }

@@ -10,7 +10,7 @@
 
 namespace qiro {
 
-enum class EncryptedFormat { Aegis };
+enum class EncryptedFormat { Aegis, Bitwarden };
 
 // The app's name as users know it ("Aegis").
 [[nodiscard]] std::string_view appName(EncryptedFormat format);
