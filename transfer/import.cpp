@@ -101,8 +101,14 @@ std::vector<Entry> parseImport(std::string_view text, std::string_view password)
     std::string trimmed = trimUnicodeSpace(text);
     const ScopedWipe wipe(trimmed);
     const WipingString plain = openEncryptedExport(encrypted.format(), trimmed, password);
+    std::string lines = trimUnicodeSpace({plain.data(), plain.size()});
+    const ScopedWipe wipeLines(lines);
+    if (plainForm(encrypted.format()) == PlainForm::Links) {
+      if (!lines.starts_with("otpauth")) throw UserError(encrypted_messages::kDamaged);
+      return readLines(lines);
+    }
     try {
-      if (auto entries = readJsonExport({plain.data(), plain.size()})) return std::move(*entries);
+      if (auto entries = readJsonExport(lines)) return std::move(*entries);
     } catch (const EncryptedExport&) {
       // An export inside an export is none the app writes.
     }

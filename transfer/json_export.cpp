@@ -287,6 +287,9 @@ class ExportSurvey {
     if (root_.type == Type::object) {
       if (aegisEncrypted()) throw EncryptedExport(EncryptedFormat::Aegis);
       if (bitwardenPasswordProtected()) throw EncryptedExport(EncryptedFormat::Bitwarden);
+      if (top(Top::EncryptedData).set && top(Top::KdfParams).type == Type::object) {
+        throw EncryptedExport(EncryptedFormat::Ente);
+      }
     }
     if (root_.type == Type::object && encrypted()) {
       throw UserError("Decrypt this provider export in its original app before importing");
@@ -305,11 +308,11 @@ class ExportSurvey {
 
  private:
   // The members of the top object looked at, in the order of kTopNames.
-  enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, Header, Db,
-                   Items, Services, Accounts, Other };
-  static constexpr std::array<std::string_view, 9> kTopNames = {
-      "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "header", "db",
-      "items", "services", "accounts"};
+  enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, KdfParams,
+                   Header, Db, Items, Services, Accounts, Other };
+  static constexpr std::array<std::string_view, 10> kTopNames = {
+      "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "kdfParams",
+      "header", "db", "items", "services", "accounts"};
 
   // The last value seen in one place.
   struct Seen {

@@ -27,6 +27,9 @@ std::string openError(const std::string& text, const std::string& password = kPa
   return test::messageOf([&] { (void)parseImport(text, password); });
 }
 
+// Ente's links carry neither bookmarks nor notes.
+const test::Carries kEnte{.favorite = false, .note = false};
+
 // One fixture per encrypted format, its plain twin's carries, and the prompt it raises.
 struct EncryptedFixture {
   std::string file;
@@ -48,10 +51,12 @@ TEST_P(EncryptedFixtureTest, AsksForThePasswordThenReadsTheCanonicalAccounts) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, EncryptedFixtureTest,
                          ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
-                                           EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}}),
+                                           EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
+                                           EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
+                                           EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
                          [](const auto& p) {
                            std::string name = p.param.file;
-                           return name.substr(0, name.find('_'));
+                           return name.substr(0, name.find('.'));
                          });
 
 // A broken export, made from a good fixture by one change, and the message it gets.
@@ -108,6 +113,31 @@ void changeEncString(json& field, const std::function<void(std::string&)>& chang
   std::string text = field.get<std::string>();
   change(text);
   field = text;
+}
+
+TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
+  const auto flipBase64 = [](json& field) {
+    std::string text = field.get<std::string>();
+    text[10] = text[10] == 'A' ? 'B' : 'A';
+    field = text;
+  };
+  for (const char* fixture : {"ente_encrypted.json", "ente_encrypted_aead.json"}) {
+    SCOPED_TRACE(fixture);
+    expectRefused(fixture, {
+        {"a flipped ciphertext byte", [&](json& v) { flipBase64(v["encryptedData"]); }, kWrong},
+        {"a flipped nonce", [&](json& v) { flipBase64(v["encryptionNonce"]); }, kWrong},
+        {"another salt", [&](json& v) { flipBase64(v["kdfParams"]["salt"]); }, kWrong},
+        {"truncated ciphertext",
+         [](json& v) { v["encryptedData"] = v["encryptedData"].get<std::string>().substr(0, 64); }, kWrong},
+        {"memory past 1 GiB", [](json& v) { v["kdfParams"]["memLimit"] = (1ULL << 30) + 1; }, kTooMuch},
+        {"65 passes", [](json& v) { v["kdfParams"]["opsLimit"] = 65; }, kTooMuch},
+        {"too little memory for Argon2id", [](json& v) { v["kdfParams"]["memLimit"] = 100; }, kDamaged},
+        {"a short salt", [](json& v) { v["kdfParams"]["salt"] = "AAAA"; }, kDamaged},
+        {"a short nonce", [](json& v) { v["encryptionNonce"] = "AAAA"; }, kDamaged},
+        {"no kdfParams salt", [](json& v) { v["kdfParams"].erase("salt"); }, kDamaged},
+        {"an unknown version", [](json& v) { v["version"] = 2; }, "This Ente Auth export version is not supported."},
+    });
+  }
 }
 
 TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {

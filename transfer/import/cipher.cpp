@@ -221,6 +221,28 @@ std::optional<SecureBytes> openXChaCha20Poly1305(Bytes key, Bytes nonce, Bytes s
   return plain;
 }
 
+std::optional<SecureBytes> openXChaCha20Stream(Bytes key, Bytes header, Bytes sealed) {
+  initSodium();
+  if (key.size() != crypto_secretstream_xchacha20poly1305_KEYBYTES ||
+      header.size() != crypto_secretstream_xchacha20poly1305_HEADERBYTES ||
+      sealed.size() < crypto_secretstream_xchacha20poly1305_ABYTES) {
+    damaged();
+  }
+  crypto_secretstream_xchacha20poly1305_state state;
+  if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header.data(), key.data()) != 0) {
+    return std::nullopt;
+  }
+  SecureBytes plain(sealed.size() - crypto_secretstream_xchacha20poly1305_ABYTES + 1);
+  unsigned long long length = 0;
+  unsigned char tag = 0;
+  const int pulled = crypto_secretstream_xchacha20poly1305_pull(
+      &state, plain.data(), &length, &tag, sealed.data(), sealed.size(), nullptr, 0);
+  secureWipe(&state, sizeof state);
+  if (pulled != 0 || tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL) return std::nullopt;
+  plain.resize(static_cast<std::size_t>(length));
+  return plain;
+}
+
 std::optional<SecureBytes> fromHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   SecureBytes out(text.size() / 2);

@@ -65,6 +65,11 @@ enum class Digest { Sha1, Sha256, Sha512 };
                                                                Bytes sealed,
                                                                Bytes associated = {});
 
+// libsodium's secret stream (XChaCha20-Poly1305) of one final message: `header` from the
+// pushing side, the tag at the end of `sealed`; none when it does not verify or the message
+// is not the stream's last.
+[[nodiscard]] std::optional<SecureBytes> openXChaCha20Stream(Bytes key, Bytes header, Bytes sealed);
+
 // Hexadecimal text (either case, even length) as bytes; none otherwise.
 [[nodiscard]] std::optional<SecureBytes> fromHex(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include "transfer/import/aegis.h"
 #include "transfer/import/bitwarden.h"
+#include "transfer/import/ente.h"
 #include "transfer/import/messages.h"
 
 namespace qiro {
@@ -12,12 +13,18 @@ std::string_view appName(EncryptedFormat format) {
       return "Aegis";
     case EncryptedFormat::Bitwarden:
       return "Bitwarden";
+    case EncryptedFormat::Ente:
+      return "Ente Auth";
   }
   return {};
 }
 
 EncryptedExport::EncryptedExport(EncryptedFormat format)
     : UserError(encrypted_messages::prompt(appName(format))), format_(format) {}
+
+PlainForm plainForm(EncryptedFormat format) {
+  return format == EncryptedFormat::Ente ? PlainForm::Links : PlainForm::Json;
+}
 
 WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
                                  std::string_view password) {
@@ -26,6 +33,8 @@ WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
       return aegis::openVault(text, password);
     case EncryptedFormat::Bitwarden:
       return bitwarden::openExport(text, password);
+    case EncryptedFormat::Ente:
+      return ente::openExport(text, password);
   }
   throw std::logic_error("unknown encrypted format");
 }

@@ -10,7 +10,11 @@
 
 namespace qiro {
 
-enum class EncryptedFormat { Aegis, Bitwarden };
+enum class EncryptedFormat { Aegis, Bitwarden, Ente };
+
+// How the text an export opens into is read: as a JSON export or as setup links.
+enum class PlainForm { Json, Links };
+[[nodiscard]] PlainForm plainForm(EncryptedFormat format);
 
 // The app's name as users know it ("Aegis").
 [[nodiscard]] std::string_view appName(EncryptedFormat format);
