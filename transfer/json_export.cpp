@@ -14,6 +14,8 @@
 #include "transfer/import.h"
 #include "transfer/import_entry.h"
 #include "transfer/import/encrypted.h"
+#include "transfer/import/freeotp.h"
+#include "transfer/import/stratum.h"
 #include "base/json_input.h"
 #include "base/json_sax.h"
 #include "base/secure_json.h"
@@ -106,7 +108,7 @@ class RecordReader {
   std::string otpName_;
 };
 
-enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass };
+enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass, Stratum, FreeOtp };
 
 template <class J>
 Entry readRecord(Kind kind, std::size_t position, const J& record, const TagOverflow& overflow) {
@@ -302,6 +304,8 @@ class ExportSurvey {
       }
       if (isList(Top::Services)) return {Kind::TwoFas, top(Top::Services).list};
       if (isList(Top::Accounts)) return {Kind::LastPass, top(Top::Accounts).list};
+      if (isList(Top::Authenticators)) return {Kind::Stratum, top(Top::Authenticators).list};
+      if (isList(Top::Tokens)) return {Kind::FreeOtp, top(Top::Tokens).list};
     }
     throw UserError("Unrecognized export format");
   }
@@ -309,10 +313,10 @@ class ExportSurvey {
  private:
   // The members of the top object looked at, in the order of kTopNames.
   enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, KdfParams,
-                   Header, Db, Items, Services, Accounts, Other };
-  static constexpr std::array<std::string_view, 10> kTopNames = {
+                   Header, Db, Items, Services, Accounts, Authenticators, Tokens, Other };
+  static constexpr std::array<std::string_view, 12> kTopNames = {
       "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "kdfParams",
-      "header", "db", "items", "services", "accounts"};
+      "header", "db", "items", "services", "accounts", "Authenticators", "tokens"};
 
   // The last value seen in one place.
   struct Seen {
@@ -390,6 +394,8 @@ class ExportSurvey {
 std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const WipingJson& record,
                                    const RecordBuilder& built) {
   if (kind == Kind::Bitwarden) return readBitwardenItem(position, record);
+  if (kind == Kind::Stratum) return stratum::readAuthenticator(position, record);
+  if (kind == Kind::FreeOtp) return freeotp::readToken(position, record);
   return readRecord(kind, position, record, built.tagOverflow());
 }
 

@@ -155,7 +155,7 @@ describe("import panel", { concurrency: false }, () => {
     await setText(app, "");
     await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "an empty panel");
     const image = "section[aria-label='Import accounts'] input[type=file][accept='image/*']";
-    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv']";
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
     const expected = (name) => readFile(path.join(QR, name), "utf8");
     const write = async (name, data) => {
       const target = path.join(scratch, name);
@@ -230,7 +230,7 @@ describe("import panel", { concurrency: false }, () => {
 
   test("an encrypted Aegis export waits for its password, then previews and imports", () => step(app, "import-encrypted", async () => {
     await openPanel(app);
-    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv']";
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
     const sealed = () => app.execute(`
       const form = document.querySelector(".qiro-import-decrypt");
       if (!form) return null;

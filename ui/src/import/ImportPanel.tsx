@@ -157,6 +157,12 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
             exported with.
           </li>
           <li>
+            <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with their password.
+          </li>
+          <li>
+            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list).
+          </li>
+          <li>
             <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets. Other
             encrypted provider exports must first be decrypted in that provider’s app.
           </li>
@@ -187,7 +193,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </label>
         <label class="file-button">
           Import file
-          <input type="file" accept=".json,.txt,.2fas,.csv" onChange={onFile} />
+          <input type="file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={onFile} />
         </label>
       </div>
       {scannerOpen && cameraAllowed && (
@@ -237,8 +243,8 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </form>
       )}
       <p class="muted small">
-        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), 2FAS, Raivo and
-        LastPass JSON. Delete plaintext exports after transfer.
+        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
+        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
       </p>
       {preview.kind === 'failed' && (
         <p class="qiro-line error" role="alert">
