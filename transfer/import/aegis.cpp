@@ -4,6 +4,7 @@
 #include "transfer/import/cipher.h"
 #include "transfer/import/fields.h"
 #include "transfer/import/messages.h"
+#include "transfer/import/work_limits.h"
 
 namespace qiro::aegis {
 namespace {

@@ -9,14 +9,13 @@
 #include <openssl/kdf.h>
 #include <sodium.h>
 
-#include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/import/messages.h"
+#include "transfer/import/work_limits.h"
 
 namespace qiro::import_cipher {
 namespace {
 
-[[noreturn]] void tooMuchWork() { throw UserError(encrypted_messages::kTooMuchWork); }
 [[noreturn]] void damaged() { throw UserError(encrypted_messages::kDamaged); }
 
 int checkedInt(std::size_t n) {
@@ -36,17 +35,8 @@ void initSodium() {
 
 }  // namespace
 
-void checkScryptCost(std::uint64_t n, std::uint64_t r, std::uint64_t p) {
-  if (n > kMaxScryptN || p > kMaxScryptP) tooMuchWork();
-  // OpenSSL's own count of what it allocates: the block of every lane and N + 2 blocks.
-  if (r > kMaxMemoryBytes / 128 / (n + 2 + p)) tooMuchWork();
-}
-
 SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::uint64_t r,
                    std::uint64_t p, std::size_t length) {
-  if (n < 2 || (n & (n - 1)) != 0 || r == 0 || p == 0 || r > 0xffffffff || p > 0xffffffff) {
-    damaged();
-  }
   checkScryptCost(n, r, p);
   const std::uint64_t memory = 128 * r * (n + 2 + p);
   std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "SCRYPT", nullptr));
@@ -74,8 +64,7 @@ SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::
 
 SecureBytes pbkdf2(Digest digest, std::string_view password, Bytes salt,
                    std::uint64_t iterations, std::size_t length) {
-  if (iterations == 0) damaged();
-  if (iterations > kMaxPbkdf2Iterations) tooMuchWork();
+  checkPbkdf2Cost(iterations);
   const EVP_MD* md = digest == Digest::Sha1     ? EVP_sha1()
                      : digest == Digest::Sha256 ? EVP_sha256()
                                                 : EVP_sha512();
@@ -91,7 +80,7 @@ SecureBytes pbkdf2(Digest digest, std::string_view password, Bytes salt,
 SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes,
                      std::uint64_t memory, std::size_t length) {
   initSodium();
-  if (memory > kMaxMemoryBytes || passes > kMaxArgonPasses) tooMuchWork();
+  checkArgon2idCost(passes, memory);
   if (salt.size() != crypto_pwhash_SALTBYTES || passes < crypto_pwhash_OPSLIMIT_MIN ||
       memory < crypto_pwhash_MEMLIMIT_MIN || length < crypto_pwhash_BYTES_MIN) {
     damaged();
@@ -241,17 +230,6 @@ std::optional<SecureBytes> openXChaCha20Stream(Bytes key, Bytes header, Bytes se
   if (pulled != 0 || tag != crypto_secretstream_xchacha20poly1305_TAG_FINAL) return std::nullopt;
   plain.resize(static_cast<std::size_t>(length));
   return plain;
-}
-
-std::optional<SecureBytes> fromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  SecureBytes out(text.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const int high = hexValue(text[2 * i]), low = hexValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return out;
 }
 
 }  // namespace qiro::import_cipher

@@ -1,7 +1,8 @@
 #pragma once
 // The key derivations and ciphers other apps' encrypted exports use, from OpenSSL 3 and
-// libsodium. Every cost comes from the file: each derivation first checks it against the
-// bounds below and refuses with kTooMuchWork before doing any of it.
+// libsodium, and nothing else: this file is the one the fuzz targets replace, so that they
+// reach the readers behind the ciphers. Every cost comes from the file: each derivation
+// first checks it (transfer/import/work_limits.h) before doing any of it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,17 +14,6 @@
 namespace qiro::import_cipher {
 
 using Bytes = std::span<const std::uint8_t>;
-
-// Bounds on what a file may ask for.
-inline constexpr std::uint64_t kMaxMemoryBytes = std::uint64_t{1} << 30;
-inline constexpr std::uint64_t kMaxScryptN = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t kMaxScryptP = 16;
-inline constexpr std::uint64_t kMaxArgonPasses = 64;
-inline constexpr std::uint64_t kMaxPbkdf2Iterations = 10000000;
-
-// Throws UserError(kTooMuchWork) for scrypt costs above the bounds: N above 2^20, p above
-// 16, or more than 1 GiB of memory.
-void checkScryptCost(std::uint64_t n, std::uint64_t r, std::uint64_t p);
 
 // scrypt (RFC 7914). N must be a power of two above 1. Throws UserError(kTooMuchWork) for
 // N above 2^20, p above 16 or more than 1 GiB of memory, UserError(kDamaged) for N, r or p
@@ -69,9 +59,6 @@ enum class Digest { Sha1, Sha256, Sha512 };
 // pushing side, the tag at the end of `sealed`; none when it does not verify or the message
 // is not the stream's last.
 [[nodiscard]] std::optional<SecureBytes> openXChaCha20Stream(Bytes key, Bytes header, Bytes sealed);
-
-// Hexadecimal text (either case, even length) as bytes; none otherwise.
-[[nodiscard]] std::optional<SecureBytes> fromHex(std::string_view text);
 
 inline Bytes bytes(const SecureBytes& b) { return {b.data(), b.size()}; }
 inline Bytes bytes(std::string_view text) {

@@ -4,9 +4,9 @@
 
 #include "base/base64.h"
 #include "base/json_input.h"
+#include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/import.h"
-#include "transfer/import/cipher.h"
 #include "transfer/import/messages.h"
 
 namespace qiro::encrypted_fields {
@@ -45,8 +45,19 @@ std::uint64_t count(const nlohmann::json& object, std::string_view name) {
   damaged();
 }
 
+std::optional<SecureBytes> fromHex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  SecureBytes out(text.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const int high = hexValue(text[2 * i]), low = hexValue(text[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return out;
+}
+
 SecureBytes hex(const nlohmann::json& object, std::string_view name, std::size_t size) {
-  auto bytes = import_cipher::fromHex(text(object, name));
+  auto bytes = fromHex(text(object, name));
   if (!bytes || (size != 0 && bytes->size() != size)) damaged();
   return std::move(*bytes);
 }

@@ -2,6 +2,7 @@
 // Reading the unencrypted fields of an encrypted export: anything missing, of the wrong
 // type or badly encoded is "This export is damaged.".
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ namespace qiro::encrypted_fields {
 // Hexadecimal text, of exactly `size` bytes unless `size` is 0.
 [[nodiscard]] SecureBytes hex(const nlohmann::json& object, std::string_view name,
                               std::size_t size = 0);
+// Hexadecimal text (either case, even length) as bytes; none otherwise.
+[[nodiscard]] std::optional<SecureBytes> fromHex(std::string_view text);
 // Base64 text (RFC 4648, padding completed).
 [[nodiscard]] SecureBytes base64(std::string_view text);
 
