@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -209,6 +210,33 @@ TEST(ImportDraftDecrypt, PreviewsOnlyOnceOpened) {
   const std::uint64_t revision = draft.preview().revision;
   draft.clear();
   EXPECT_THROW((void)draft.decrypt(revision, kPassword, committed), std::logic_error);
+}
+
+// A lock clears the draft while the key is being derived: whichever comes first, the
+// decryption ends without a preview and the draft keeps nothing.
+TEST(ImportDraftDecrypt, AClearDuringTheDerivationDropsItsResult) {
+  const auto vault = std::make_shared<CommittedVault>(emptyVault());
+  const auto committed = [&] { return std::shared_ptr<const CommittedVault>(vault); };
+  ImportDraft draft;
+  const std::uint64_t revision =
+      draft.update(test::readFixture("aegis_encrypted.json"), committed).revision;
+  std::string outcome;
+  std::thread decrypting([&] {
+    try {
+      (void)draft.decrypt(revision, kPassword, committed);
+      outcome = "opened";
+    } catch (const UserError& e) {
+      outcome = e.what();
+    } catch (const std::exception&) {
+      outcome = "dropped";
+    }
+  });
+  draft.clear();
+  decrypting.join();
+  EXPECT_EQ(outcome, "dropped");
+  EXPECT_EQ(draft.preview().accounts.size(), 0U);
+  EXPECT_EQ(draft.preview().encryptedApp, "");
+  EXPECT_TRUE(draft.entriesFor(draft.preview().revision).empty());
 }
 
 }  // namespace
