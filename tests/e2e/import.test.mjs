@@ -284,6 +284,10 @@ describe("import panel", { concurrency: false }, () => {
     await setText(app, "OTPAUTH://X");
     await waitPanel(app, (x) => x.alerts.length > 0, "a failure");
     await auditBothThemes(app, "import-failure", showEnd);
+    await setText(app, await readFile(path.join(FIXTURES, "aegis_encrypted.json"), "utf8"));
+    await waitForState(() => app.execute(`return !!document.querySelector(".qiro-import-decrypt")`), (x) => x,
+      { message: "the password prompt", timeout: 60000 });
+    await auditBothThemes(app, "import-encrypted", showEnd);
     await setTheme(app, "light");
   }));
 });
