@@ -37,13 +37,8 @@ std::string secretOf(std::size_t position, const WipingJson& list) {
 
 Entry readToken(std::size_t position, const WipingJson& record) {
   if (!record.is_object()) refuseRecord(position);
-  PartialEntry partial;
-  struct Wipe {
-    PartialEntry& p;
-    ~Wipe() {
-      if (p.secret) wipeString(*p.secret);
-    }
-  } wipe{partial};
+  WipedPartial wiped;
+  PartialEntry& partial = wiped.partial;
 
   const WipingJson* secret = present(record, "secret");
   if (secret == nullptr) throw UserError("An imported entry has no secret");

@@ -8,6 +8,7 @@
 #include "base/json_input.h"
 #include "base/secure_json.h"
 #include "base/user_error.h"
+#include "vault/document.h"
 
 namespace qiro::import_records {
 
@@ -36,5 +37,16 @@ inline double number(std::size_t position, const WipingJson& value, std::string_
   if (!value.is_number()) refuseField(position, field, "a number");
   return value.get<double>();
 }
+
+// A record's partial entry, whose setup key is wiped however the record ends.
+struct WipedPartial {
+  PartialEntry partial;
+  WipedPartial() = default;
+  WipedPartial(const WipedPartial&) = delete;
+  WipedPartial& operator=(const WipedPartial&) = delete;
+  ~WipedPartial() {
+    if (partial.secret) wipeString(*partial.secret);
+  }
+};
 
 }  // namespace qiro::import_records

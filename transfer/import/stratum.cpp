@@ -9,13 +9,8 @@ using namespace import_records;
 
 Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   if (!record.is_object()) refuseRecord(position);
-  PartialEntry partial;
-  struct Wipe {
-    PartialEntry& p;
-    ~Wipe() {
-      if (p.secret) wipeString(*p.secret);
-    }
-  } wipe{partial};
+  WipedPartial wiped;
+  PartialEntry& partial = wiped.partial;
 
   const WipingJson* type = present(record, "Type");
   if (type == nullptr) refuseField(position, "Type", "a number");
