@@ -89,7 +89,12 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }
-  if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
+  try {
+    if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
+  } catch (const EncryptedExport& encrypted) {
+    checkEncryptedExport(encrypted.format(), trimmed);
+    throw;
+  }
   return readCsvExport(trimmed);
 }
 

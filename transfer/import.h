@@ -34,7 +34,8 @@ inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 
 // "Choose an export or paste an otpauth link", the Google batch messages and everything the
 // link, transfer-link, JSON and CSV readers and makeEntry raise.
 // An export that is encrypted with a password throws EncryptedExport
-// (transfer/import/encrypted.h), whose message asks for it.
+// (transfer/import/encrypted.h), whose message asks for it, once its structure, version and
+// costs have been found fit to try (else their message, as openEncryptedExport throws it).
 [[nodiscard]] std::vector<Entry> parseImport(std::string_view text);
 
 // The same, opening an encrypted export with `password` first (an export that is not

@@ -67,13 +67,19 @@ struct Broken {
   std::string why;
 };
 
-void expectRefused(const std::string& fixture, std::initializer_list<Broken> cases) {
+// Only a wrong password or a changed ciphertext needs the password to be found out: every
+// other refusal comes before the password is asked for.
+void expectRefused(const std::string& fixture, const std::string& app,
+                   std::initializer_list<Broken> cases) {
   const json good = json::parse(test::readFixture(fixture));
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
     json changed = good;
     c.change(changed);
     EXPECT_EQ(openError(changed.dump()), c.why);
+    EXPECT_EQ(test::messageOf([&] { (void)parseImport(changed.dump()); }),
+              c.why == kWrong ? app + " export, encrypted. Enter the password it was exported with."
+                              : c.why);
   }
 }
 
@@ -84,7 +90,7 @@ void flipHex(json& field) {
 }
 
 TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
-  expectRefused("aegis_encrypted.json", {
+  expectRefused("aegis_encrypted.json", "Aegis", {
       {"a flipped tag byte", [&](json& v) { flipHex(v["header"]["params"]["tag"]); }, kWrong},
       {"a flipped slot tag", [&](json& v) { flipHex(v["header"]["slots"][0]["key_params"]["tag"]); },
        kWrong},
@@ -124,7 +130,7 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
   };
   for (const char* fixture : {"ente_encrypted.json", "ente_encrypted_aead.json"}) {
     SCOPED_TRACE(fixture);
-    expectRefused(fixture, {
+    expectRefused(fixture, "Ente Auth", {
         {"a flipped ciphertext byte", [&](json& v) { flipBase64(v["encryptedData"]); }, kWrong},
         {"a flipped nonce", [&](json& v) { flipBase64(v["encryptionNonce"]); }, kWrong},
         {"another salt", [&](json& v) { flipBase64(v["kdfParams"]["salt"]); }, kWrong},
@@ -143,7 +149,7 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
 
 TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
   const std::string unsupported = "This Bitwarden export version is not supported.";
-  expectRefused("bitwarden_encrypted.json", {
+  expectRefused("bitwarden_encrypted.json", "Bitwarden", {
       {"a flipped MAC", [](json& v) {
          changeEncString(v["data"], [](std::string& t) { t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A'; });
        }, kWrong},

@@ -7,6 +7,10 @@
 
 namespace qiro::aegis {
 
+// Refuses, as openVault would, a vault whose structure is broken, whose version is unknown
+// or whose costs are past the bounds, without deriving anything.
+void checkVault(std::string_view text);
+
 // The vault as its plain form, {"db": <the decrypted database>}. Throws the messages of
 // openEncryptedExport (transfer/import/encrypted.h).
 [[nodiscard]] WipingString openVault(std::string_view text, std::string_view password);

@@ -4,6 +4,7 @@
 #include "transfer/import/cipher.h"
 #include "transfer/import/fields.h"
 #include "transfer/import/messages.h"
+#include "transfer/import/work_limits.h"
 
 namespace qiro::bitwarden {
 namespace {
@@ -59,24 +60,38 @@ SecureBytes open(const StretchedKey& key, const EncString& value) {
   return std::move(*plain);
 }
 
-}  // namespace
+// Everything but the ciphers.
+struct Export {
+  std::string salt;
+  std::uint64_t iterations;
+  EncString validation, data;
+};
 
-WipingString openExport(std::string_view text, std::string_view password) {
+Export readExport(std::string_view text) {
   const nlohmann::json file = f::parse(text);
   if (f::member(file, "encrypted") != true || f::member(file, "passwordProtected") != true) {
     f::damaged();
   }
   if (f::count(file, "kdfType") != kPbkdf2) unsupported();
-  const std::uint64_t iterations = f::count(file, "kdfIterations");
-  const std::string_view salt = f::text(file, "salt");
-  const EncString validation = readEncString(f::text(file, "encKeyValidation_DO_NOT_EDIT"));
-  const EncString data = readEncString(f::text(file, "data"));
+  Export out{std::string(f::text(file, "salt")), f::count(file, "kdfIterations"),
+             readEncString(f::text(file, "encKeyValidation_DO_NOT_EDIT")),
+             readEncString(f::text(file, "data"))};
+  checkPbkdf2Cost(out.iterations);
+  return out;
+}
 
-  const SecureBytes master = pbkdf2(Digest::Sha256, password, bytes(salt), iterations, 32);
+}  // namespace
+
+void checkExport(std::string_view text) { (void)readExport(text); }
+
+WipingString openExport(std::string_view text, std::string_view password) {
+  const Export file = readExport(text);
+  const SecureBytes master =
+      pbkdf2(Digest::Sha256, password, bytes(file.salt), file.iterations, 32);
   const StretchedKey key{hkdfExpandSha256(bytes(master), "enc", 32),
                          hkdfExpandSha256(bytes(master), "mac", 32)};
-  (void)open(key, validation);
-  return f::plainText(open(key, data));
+  (void)open(key, file.validation);
+  return f::plainText(open(key, file.data));
 }
 
 }  // namespace qiro::bitwarden

@@ -9,6 +9,10 @@
 
 namespace qiro::bitwarden {
 
+// Refuses, as openExport would, a file whose structure is broken, whose KDF or EncString
+// type is not supported or whose cost is past the bound, without deriving anything.
+void checkExport(std::string_view text);
+
 // The plain JSON export the file holds. Throws the messages of openEncryptedExport
 // (transfer/import/encrypted.h); an Argon2id export is "This Bitwarden export version is
 // not supported." (its 32-byte salt is past what libsodium's Argon2id takes).

@@ -26,6 +26,17 @@ PlainForm plainForm(EncryptedFormat format) {
   return format == EncryptedFormat::Ente ? PlainForm::Links : PlainForm::Json;
 }
 
+void checkEncryptedExport(EncryptedFormat format, std::string_view text) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return aegis::checkVault(text);
+    case EncryptedFormat::Bitwarden:
+      return bitwarden::checkExport(text);
+    case EncryptedFormat::Ente:
+      return ente::checkExport(text);
+  }
+}
+
 WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
                                  std::string_view password) {
   switch (format) {

@@ -30,6 +30,11 @@ class EncryptedExport : public UserError {
   EncryptedFormat format_;
 };
 
+// Throws, before any key is derived, what openEncryptedExport would throw for a broken
+// structure, an unknown version or costs past the bounds: only an export that may open is
+// worth asking a password for.
+void checkEncryptedExport(EncryptedFormat format, std::string_view text);
+
 // The export opened with `password`, as the plain text the import readers read (wiped when
 // freed). Throws UserError: "Wrong password, or the export is damaged.", "This export is
 // damaged.", "This {app} export version is not supported." and "This export asks for more

@@ -8,6 +8,10 @@
 
 namespace qiro::ente {
 
+// Refuses, as openExport would, a file whose structure is broken, whose version is unknown
+// or whose costs are past the bounds, without deriving anything.
+void checkExport(std::string_view text);
+
 // The otpauth lines the export holds. The description names the cipher, not libsodium's
 // construction: the IETF AEAD is tried, then the secret stream whose header the nonce would
 // be; both authenticate. Throws the messages of openEncryptedExport.

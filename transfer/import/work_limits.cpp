@@ -1,5 +1,7 @@
 #include "transfer/import/work_limits.h"
 
+#include <sodium.h>
+
 #include "base/user_error.h"
 #include "transfer/import/messages.h"
 
@@ -26,6 +28,9 @@ void checkPbkdf2Cost(std::uint64_t iterations) {
 
 void checkArgon2idCost(std::uint64_t passes, std::uint64_t memory) {
   if (memory > kMaxMemoryBytes || passes > kMaxArgonPasses) tooMuchWork();
+  if (memory < crypto_pwhash_MEMLIMIT_MIN || passes < crypto_pwhash_OPSLIMIT_MIN) {
+    throw UserError(encrypted_messages::kDamaged);
+  }
 }
 
 }  // namespace qiro::import_cipher

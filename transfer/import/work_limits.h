@@ -17,7 +17,8 @@ inline constexpr std::uint64_t kMaxPbkdf2Iterations = 10000000;
 void checkScryptCost(std::uint64_t n, std::uint64_t r, std::uint64_t p);
 // PBKDF2: at least one iteration, at most 10 000 000.
 void checkPbkdf2Cost(std::uint64_t iterations);
-// Argon2id: at most 1 GiB of memory (bytes) and 64 passes.
+// Argon2id: at most 1 GiB of memory (bytes) and 64 passes; below libsodium's least (8 KiB,
+// one pass) the file is damaged.
 void checkArgon2idCost(std::uint64_t passes, std::uint64_t memory);
 
 }  // namespace qiro::import_cipher
