@@ -265,8 +265,20 @@ describe("import panel", { concurrency: false }, () => {
       const input = document.querySelector(".qiro-import-decrypt input");
       input.value = arguments[0];
       input.dispatchEvent(new Event("input", { bubbles: true }));`, ["Fixture p\u00e4ssword 1"]);
+    // Every state the button shows while the core derives the key: the page draws the busy
+    // state before any reply can arrive, whatever the machine's speed.
+    await app.execute(`
+      const form = document.querySelector(".qiro-import-decrypt");
+      window.__decryptStates = [];
+      const note = () => {
+        const b = form.querySelector("button");
+        if (b) window.__decryptStates.push([b.textContent, b.disabled, form.querySelector("input").disabled]);
+      };
+      new MutationObserver(note).observe(form, { subtree: true, childList: true, characterData: true, attributes: true });`);
     await pressText(app, "Decrypt");
     p = await waitPanel(app, (x) => x.headline !== null, "the opened export's preview");
+    const states = await app.execute(`return window.__decryptStates`);
+    assert.ok(states.some(([label, disabled, field]) => label === "Decrypting…" && disabled && field), JSON.stringify(states));
     assert.equal(p.headline, "4 accounts ready · 0 duplicates skipped");
     assert.equal(await sealed(), null);
     await app.screenshot("import-encrypted-opened");
