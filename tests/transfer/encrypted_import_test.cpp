@@ -143,6 +143,9 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
         {"a short nonce", [](json& v) { v["encryptionNonce"] = "AAAA"; }, kDamaged},
         {"no kdfParams salt", [](json& v) { v["kdfParams"].erase("salt"); }, kDamaged},
         {"an unknown version", [](json& v) { v["version"] = 2; }, "This Ente Auth export version is not supported."},
+        {"the plain links where the ciphertext belongs", [](json& v) {
+           v["encryptedData"] = "b3RwYXV0aDovL3RvdHAvQT9zZWNyZXQ9SkJTV1kzRFBFSFBLM1BYUAo=";
+         }, kWrong},
     });
   }
 }
@@ -178,6 +181,11 @@ TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
          changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
        }, kDamaged},
       {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
+      {"the plain export where the ciphertext belongs", [](json& v) {
+         // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
+         v["data"] = "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
+                     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+       }, kWrong},
       {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
   });
   // Encrypted with the account's key, not a password: nothing here can open it.
