@@ -281,6 +281,7 @@ describe("import panel", { concurrency: false }, () => {
     assert.ok(states.some(([label, disabled, field]) => label === "Decrypting…" && disabled && field), JSON.stringify(states));
     assert.equal(p.headline, "4 accounts ready · 0 duplicates skipped");
     assert.equal(await sealed(), null);
+    await app.execute(`document.querySelector(".qiro-import-preview").scrollIntoView({ block: "end" })`);
     await app.screenshot("import-encrypted-opened");
     await pressText(app, "Import 4 accounts");
     await waitForState(() => entries(app), (list) => list.some((t) => t.includes("Code Forge")), { message: "the imported accounts" });
