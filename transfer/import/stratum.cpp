@@ -7,6 +7,15 @@ namespace qiro::stratum {
 
 using namespace import_records;
 
+namespace {
+
+// A small whole number as a switch takes it; anything else as -1, which no case names.
+int wholeCode(double value) {
+  return value >= 0 && value <= 16 && value == static_cast<int>(value) ? static_cast<int>(value) : -1;
+}
+
+}  // namespace
+
 Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   if (!record.is_object()) refuseRecord(position);
   WipedPartial wiped;
@@ -14,7 +23,7 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
 
   const WipingJson* type = present(record, "Type");
   if (type == nullptr) refuseField(position, "Type", "a number");
-  switch (static_cast<int>(number(position, *type, "Type"))) {
+  switch (wholeCode(number(position, *type, "Type"))) {
     case 1: partial.type = EntryType::Hotp; break;
     case 2: partial.type = EntryType::Totp; break;
     case 3: throw UserError("Unsupported token type: mobile-otp");
@@ -33,7 +42,7 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
     partial.account = text(position, *v, "Username");
   }
   if (const auto* v = present(record, "Algorithm")) {
-    switch (static_cast<int>(number(position, *v, "Algorithm"))) {
+    switch (wholeCode(number(position, *v, "Algorithm"))) {
       case 0: partial.algorithm = EntryAlgorithm::Sha1; break;
       case 1: partial.algorithm = EntryAlgorithm::Sha256; break;
       case 2: partial.algorithm = EntryAlgorithm::Sha512; break;
