@@ -34,16 +34,17 @@ Vault readVault(std::string_view text) {
   }
   const nlohmann::json& header = f::member(vault, "header");
   const nlohmann::json& params = f::member(header, "params");
-  Vault out{{}, f::hex(params, "nonce", 12), f::hex(params, "tag", 16),
-            f::base64(f::text(vault, "db"))};
+  Vault out{
+      {}, f::hex(params, "nonce", 12), f::hex(params, "tag", 16), f::base64(f::text(vault, "db"))};
   const nlohmann::json& slots = f::member(header, "slots");
   if (!slots.is_array()) f::damaged();
   for (const nlohmann::json& slot : slots) {
     if (f::count(slot, "type") != kPasswordSlot) continue;
     const nlohmann::json& keyParams = f::member(slot, "key_params");
-    PasswordSlot s{f::hex(slot, "salt"), f::hex(slot, "key", 32), f::hex(keyParams, "nonce", 12),
-                   f::hex(keyParams, "tag", 16), f::count(slot, "n"), f::count(slot, "r"),
-                   f::count(slot, "p")};
+    PasswordSlot s{
+        f::hex(slot, "salt"),         f::hex(slot, "key", 32), f::hex(keyParams, "nonce", 12),
+        f::hex(keyParams, "tag", 16), f::count(slot, "n"),     f::count(slot, "r"),
+        f::count(slot, "p")};
     checkScryptCost(s.n, s.r, s.p);
     out.slots.push_back(std::move(s));
   }

@@ -11,7 +11,8 @@ namespace {
 
 // A small whole number as a switch takes it; anything else as -1, which no case names.
 int wholeCode(double value) {
-  return value >= 0 && value <= 16 && value == static_cast<int>(value) ? static_cast<int>(value) : -1;
+  return value >= 0 && value <= 16 && value == static_cast<int>(value) ? static_cast<int>(value)
+                                                                       : -1;
 }
 
 }  // namespace
@@ -24,12 +25,21 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   const WipingJson* type = present(record, "Type");
   if (type == nullptr) refuseField(position, "Type", "a number");
   switch (wholeCode(number(position, *type, "Type"))) {
-    case 1: partial.type = EntryType::Hotp; break;
-    case 2: partial.type = EntryType::Totp; break;
-    case 3: throw UserError("Unsupported token type: mobile-otp");
-    case 4: partial.type = EntryType::Steam; break;
-    case 5: throw UserError("Unsupported token type: yandex");
-    default: throw UserError("Unsupported token type: " + plainText(type->dump()));
+    case 1:
+      partial.type = EntryType::Hotp;
+      break;
+    case 2:
+      partial.type = EntryType::Totp;
+      break;
+    case 3:
+      throw UserError("Unsupported token type: mobile-otp");
+    case 4:
+      partial.type = EntryType::Steam;
+      break;
+    case 5:
+      throw UserError("Unsupported token type: yandex");
+    default:
+      throw UserError("Unsupported token type: " + plainText(type->dump()));
   }
   const WipingJson* secret = present(record, "Secret");
   if (secret == nullptr) throw UserError("An imported entry has no secret");
@@ -43,10 +53,17 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   }
   if (const auto* v = present(record, "Algorithm")) {
     switch (wholeCode(number(position, *v, "Algorithm"))) {
-      case 0: partial.algorithm = EntryAlgorithm::Sha1; break;
-      case 1: partial.algorithm = EntryAlgorithm::Sha256; break;
-      case 2: partial.algorithm = EntryAlgorithm::Sha512; break;
-      default: refuseField(position, "Algorithm", "0, 1 or 2");
+      case 0:
+        partial.algorithm = EntryAlgorithm::Sha1;
+        break;
+      case 1:
+        partial.algorithm = EntryAlgorithm::Sha256;
+        break;
+      case 2:
+        partial.algorithm = EntryAlgorithm::Sha512;
+        break;
+      default:
+        refuseField(position, "Algorithm", "0, 1 or 2");
     }
   }
   if (const auto* v = present(record, "Digits")) partial.digits = number(position, *v, "Digits");
