@@ -122,6 +122,9 @@ TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
       });
 }
 
+// One base64 character changed, so the bytes it stands for change.
+void flipAt(std::string& text, std::size_t at) { text[at] = text[at] == 'A' ? 'B' : 'A'; }
+
 // An EncString's parts: "2.iv|ciphertext|mac".
 void changeEncString(json& field, const std::function<void(std::string&)>& change) {
   std::string text = field.get<std::string>();
@@ -174,24 +177,18 @@ TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
       {
           {"a flipped MAC",
            [](json& v) {
-             changeEncString(v["data"], [](std::string& t) {
-               t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A';
-             });
+             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
            },
            kWrong},
           {"a flipped ciphertext byte",
            [](json& v) {
-             changeEncString(v["data"], [](std::string& t) {
-               const auto at = t.find('|') + 3;
-               t[at] = t[at] == 'A' ? 'B' : 'A';
-             });
+             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
            },
            kWrong},
           {"a changed validation",
            [](json& v) {
-             changeEncString(v["encKeyValidation_DO_NOT_EDIT"], [](std::string& t) {
-               t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A';
-             });
+             changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
+                             [](std::string& t) { flipAt(t, t.size() - 5); });
            },
            kWrong},
           {"ciphertext cut by whole blocks",
