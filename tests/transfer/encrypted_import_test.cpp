@@ -118,6 +118,11 @@ TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
            kDamaged},
           {"a negative N", [](json& v) { v["header"]["slots"][0]["n"] = -1; }, kDamaged},
           {"no password slot", [](json& v) { v["header"]["slots"][0]["type"] = 2; }, kDamaged},
+          {"five password slots",
+           [](json& v) {
+             for (int i = 0; i < 4; ++i) v["header"]["slots"].push_back(v["header"]["slots"][0]);
+           },
+           kTooMuch},
           {"ciphertext that is not base64", [](json& v) { v["db"] = "@@@@"; }, kDamaged},
       });
 }

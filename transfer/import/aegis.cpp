@@ -15,6 +15,9 @@ namespace f = encrypted_fields;
 using namespace import_cipher;
 
 constexpr std::uint64_t kPasswordSlot = 1;
+// Each password slot is a derivation of its own: the bound on one derivation's cost would
+// mean little if a file could ask for thousands. Aegis writes one.
+constexpr std::size_t kMaxPasswordSlots = 4;
 
 struct PasswordSlot {
   SecureBytes salt, wrapped, nonce, tag;
@@ -49,6 +52,7 @@ Vault readVault(std::string_view text) {
     out.slots.push_back(std::move(s));
   }
   if (out.slots.empty()) f::damaged();
+  if (out.slots.size() > kMaxPasswordSlots) throw UserError(encrypted_messages::kTooMuchWork);
   return out;
 }
 
