@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
+import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
@@ -93,7 +93,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return;
     }
     try {
-      const content = await file.text();
+      const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
       if (alive.current) change(content);
     } catch {
       if (alive.current) setFileError(READ_FAILED);

@@ -15,3 +15,12 @@ export function withScannedText(text: string, read: string): string {
   if (text.split('\n').some((line) => line.trim() === wanted)) return text;
   return text === '' ? read : `${text}\n${read}`;
 }
+
+/**
+ * A chosen file's text: UTF-16 when it starts with a UTF-16 byte-order mark (as some
+ * Windows tools save), else UTF-8, with what cannot be decoded as U+FFFD.
+ */
+export function decodeImportFile(bytes: Uint8Array): string {
+  const encoding = bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le' : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : 'utf-8';
+  return new TextDecoder(encoding).decode(bytes);
+}
