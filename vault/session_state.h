@@ -1,9 +1,11 @@
 #pragma once
 // Internal to the session and its flows: the state behind VaultSession.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/user_error.h"
 #include "vault/dispatcher.h"
@@ -27,6 +29,9 @@ struct VaultSession::State {
   std::optional<std::string> storedText;  // lane
   std::optional<VaultKey> key;            // lane
   std::string salt;                       // lane
+  // Run once by the next save when its text is sealed and checked, just before it is written
+  // (a restore's safety copy: a save that cannot happen then leaves no copy behind). Lane.
+  std::function<void()> beforeWrite;
 
   std::shared_ptr<VaultDispatcher> unlockedDispatcher() const {
     auto d = dispatcher.load();
@@ -40,6 +45,7 @@ struct VaultSession::State {
     if (!key) throw UserError(session_messages::kLocked);
     std::string text = envelopeText(sealDocument(next, *key, salt));
     if (!store) throw UserError(store_messages::kSaveFailed);
+    if (beforeWrite) std::exchange(beforeWrite, nullptr)();
     store->writeCurrent(storedText, text);
     if (storedText) wipeString(*storedText);
     storedText = std::move(text);
