@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
+import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
@@ -48,6 +48,16 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
   };
 
   const revision = importableRevision(preview);
+  const cut = text.length > SHOWN_TEXT;
+
+  // A long paste goes to the text, not into the area: the area would lay it all out first.
+  const onPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    const pasted = e.clipboardData?.getData('text/plain') ?? '';
+    const area = e.currentTarget;
+    if (area.value.length + pasted.length <= SHOWN_TEXT) return;
+    e.preventDefault();
+    change(withPasted(area.value, area.selectionStart, area.selectionEnd, pasted));
+  };
 
   const onImport = async () => {
     if (revision === null || saving) return;
@@ -172,10 +182,23 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           spellcheck={false}
           autocomplete="off"
           autocapitalize="off"
-          value={text}
+          value={cut ? text.slice(0, SHOWN_TEXT) : text}
+          readOnly={cut}
+          aria-describedby={cut ? 'qiro-import-cut' : undefined}
           onInput={(e) => change(e.currentTarget.value)}
+          onPaste={onPaste}
         />
       </label>
+      {cut && (
+        <p id="qiro-import-cut" class="qiro-import-cut muted small">
+          <span>
+            Showing the first {SHOWN_TEXT} of {text.length} characters; all of them are read.
+          </span>
+          <button type="button" class="quiet" disabled={saving} onClick={() => change('')}>
+            Clear text
+          </button>
+        </p>
+      )}
       <p class="muted small">
         Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON, 2FAS, Raivo and LastPass JSON. Provider
         exports must be unencrypted. Delete plaintext exports after transfer.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { decodeImportFile, withScannedText } from './lines';
+import { decodeImportFile, withPasted, withScannedText } from './lines';
 
 const A = 'otpauth-migration://offline?data=AAAA';
 const B = 'otpauth-migration://offline?data=BBBB';
@@ -41,4 +41,15 @@ test('a chosen file is read as UTF-16 when it says so, else as UTF-8', () => {
     [new Uint8Array([]), ''],
   ];
   for (const [bytes, text] of rows) assert.equal(decodeImportFile(bytes), text, JSON.stringify(text));
+});
+
+test('a paste replaces the selection, or goes in at the caret', () => {
+  // [text, start, end, pasted, after]
+  const rows: [string, number, number, string, string][] = [
+    ['', 0, 0, 'abc', 'abc'],
+    ['hello', 5, 5, '!', 'hello!'],
+    ['hello', 0, 5, 'x', 'x'],
+    ['hello', 1, 3, 'EL', 'hELlo'],
+  ];
+  for (const [text, start, end, pasted, after] of rows) assert.equal(withPasted(text, start, end, pasted), after);
 });
