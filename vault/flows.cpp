@@ -133,7 +133,6 @@ void VaultSession::changePassphrase(std::string_view newPassphrase,
     if (s.storedText) wipeString(*s.storedText);
     s.storedText = std::move(text);
     s.key = fresh.key;
-    wipeString(s.salt);
     s.salt = fresh.salt;
   });
 }

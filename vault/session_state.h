@@ -28,7 +28,7 @@ struct VaultSession::State {
   std::unique_ptr<VaultStore> store;     // lane
   std::optional<std::string> storedText;  // lane
   std::optional<VaultKey> key;            // lane
-  std::string salt;                       // lane
+  SecretString salt;                      // lane
   // Run once by the next save when its text is sealed and checked, just before it is written
   // (a restore's safety copy: a save that cannot happen then leaves no copy behind). Lane.
   std::function<void()> beforeWrite;
@@ -55,7 +55,7 @@ struct VaultSession::State {
   void forget() noexcept {
     if (auto d = dispatcher.exchange(nullptr)) d->close();
     key.reset();
-    wipeString(salt);
+    salt.clear();
     if (storedText) wipeString(*storedText);
     storedText.reset();
   }

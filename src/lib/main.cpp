@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/secure.h"
 #include "lib/assets.h"
+#include "lib/dumps.h"
 #include "lib/host.h"
 #include "lib/identity.h"
 #include "lib/leftovers.h"
@@ -120,6 +122,12 @@ int fail(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any secret exists: the shipped program leaves no core dump and admits no
+  // debugger of the same user; the key, its salt and passphrases live in locked memory.
+#if !QIRO_AUTOMATION
+  (void)refuseCoreDumps();
+#endif
+  (void)qiro::lockSecretMemory();
   bool automation = false;
   bool mock_camera = false;
   Startup startup;
