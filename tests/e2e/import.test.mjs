@@ -232,7 +232,7 @@ describe("import panel", { concurrency: false }, () => {
     await openPanel(app);
     await setText(app, "");
     const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv']";
-    // Laying out such a line took seconds; its first 4096 characters take a few milliseconds.
+    // Laying out such a line took seconds; its first 1024 characters take a few milliseconds.
     const cases = [
       ["brackets.json", "[".repeat(5242880), "Import is nested too deeply (more than 64 levels)"],
       ["commas.csv", ",".repeat(5242880), "Use otpauth links or a supported JSON/CSV export"],
@@ -258,7 +258,7 @@ describe("import panel", { concurrency: false }, () => {
         }, { capture: true, once: true });`, [file]);
       await chooseFile(app, file, chosen);
       const p = await waitPanel(app, (x) => x.alerts.includes(message), `"${message}" for ${name}`);
-      assert.equal(p.text, content.slice(0, 4096), name);
+      assert.equal(p.text, content.slice(0, 1024), name);
       const gap = await app.executeAsync(`
         const done = arguments[arguments.length - 1];
         requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -268,7 +268,7 @@ describe("import panel", { concurrency: false }, () => {
       assert.ok(gap < 100, `${name}: ${Math.round(gap)} ms between two frames`);
     }
     const note = await app.execute(`return document.querySelector(".qiro-import-cut span").textContent`);
-    assert.equal(note, "Showing the first 4096 of 5242880 characters; all of them are read.");
+    assert.equal(note, "Showing the first 1024 of 5242880 characters; all of them are read.");
     await app.screenshot("import-long-line");
     await pressText(app, "Clear text");
     await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "the cleared text");

@@ -7,7 +7,7 @@ export const IMPORT_LIMIT = 5242880;
  * megabytes above all, holds up the page for seconds. A longer text is read whole but shown
  * cut, and is not edited in place.
  */
-export const SHOWN_TEXT = 4096;
+export const SHOWN_TEXT = 1024;
 /** Image files above this are refused before they are read ("Image exceeds 15 MB"). */
 export const IMAGE_LIMIT = 15728640;
 
