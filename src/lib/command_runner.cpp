@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <utility>
 
 #include "base/secure.h"
@@ -70,7 +71,10 @@ gboolean finish(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+std::atomic<JobGate> jobGate{nullptr};
+
 void work(gpointer data, gpointer /*pool*/) {
+  if (const JobGate gate = jobGate.load()) gate();
   auto* job = static_cast<Job*>(data);
   if (job->task) {
     job->task();
@@ -81,6 +85,8 @@ void work(gpointer data, gpointer /*pool*/) {
 }
 
 }  // namespace
+
+void setJobGate(JobGate gate) noexcept { jobGate.store(gate); }
 
 struct CommandRunner::State {
   VaultSession session;

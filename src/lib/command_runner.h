@@ -12,6 +12,11 @@
 
 namespace qiro::host {
 
+// Test build: called on a lane before each of its jobs, so that a test can hold work in
+// progress. None in the shipped program.
+using JobGate = void (*)();
+void setJobGate(JobGate gate) noexcept;
+
 class CommandRunner {
  public:
   CommandRunner();

@@ -287,6 +287,52 @@ describe("import panel", { concurrency: false }, () => {
     await waitForState(() => entries(app), (list) => list.some((t) => t.includes("Code Forge")), { message: "the imported accounts" });
   }));
 
+  test("a 5 MB file on one line keeps the page responsive; the text area shows its beginning", () => step(app, "import-long-line", async () => {
+    await openPanel(app);
+    await setText(app, "");
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
+    // Laying out such a line took seconds; its first 1024 characters take a few milliseconds.
+    const cases = [
+      ["brackets.json", "[".repeat(5242880), "Import is nested too deeply (more than 64 levels)"],
+      ["commas.csv", ",".repeat(5242880), "Use otpauth links or a supported JSON/CSV export"],
+      ["link.txt", `otpauth://totp/a?secret=${"A".repeat(5242880 - 24)}`, "This link is too long."],
+    ];
+    for (const [name, content, message] of cases) {
+      const chosen = path.join(scratch, name);
+      await writeFile(chosen, content);
+      // The longest wait between two animation frames, from the page's first sight of the
+      // chosen file (not the driver's work of choosing it) until its refusal has been shown
+      // (WebKitGTK has no long-task timing).
+      await app.execute(`
+        window.__frames = { gap: 0, running: true };
+        document.querySelector(arguments[0]).addEventListener("change", () => {
+          let last = performance.now();
+          const tick = () => {
+            const now = performance.now();
+            window.__frames.gap = Math.max(window.__frames.gap, now - last);
+            last = now;
+            if (window.__frames.running) requestAnimationFrame(tick);
+          };
+          requestAnimationFrame(tick);
+        }, { capture: true, once: true });`, [file]);
+      await chooseFile(app, file, chosen);
+      const p = await waitPanel(app, (x) => x.alerts.includes(message), `"${message}" for ${name}`);
+      assert.equal(p.text, content.slice(0, 1024), name);
+      const gap = await app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          window.__frames.running = false;
+          done(window.__frames.gap);
+        }));`);
+      assert.ok(gap < 100, `${name}: ${Math.round(gap)} ms between two frames`);
+    }
+    const note = await app.execute(`return document.querySelector(".qiro-import-cut span").textContent`);
+    assert.equal(note, "Showing the first 1024 of 5242880 characters; all of them are read.");
+    await app.screenshot("import-long-line");
+    await pressText(app, "Clear text");
+    await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "the cleared text");
+  }));
+
   test("the panel passes the accessibility audit in both themes", () => step(app, "import-axe", async () => {
     await openPanel(app);
     await setText(app, `${ACME}\n${link("Beta", "GEZDGNBVGY3TQOJQ")}`);
