@@ -302,7 +302,19 @@ describe("import panel", { concurrency: false }, () => {
       await writeFile(chosen, content);
       // The longest wait between two animation frames, from the page's first sight of the
       // chosen file (not the driver's work of choosing it) until its refusal has been shown
-      // (WebKitGTK has no long-task timing).
+      // (WebKitGTK has no long-task timing). A busy machine delays frames of its own: the bound
+      // is 100 ms, or three times the worst wait of the idle page just before, if that is more.
+      const idle = await app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        let last = performance.now(), gap = 0;
+        const end = last + 2000;
+        const tick = () => {
+          const now = performance.now();
+          gap = Math.max(gap, now - last);
+          last = now;
+          if (now < end) requestAnimationFrame(tick); else done(gap);
+        };
+        requestAnimationFrame(tick);`);
       await app.execute(`
         window.__frames = { gap: 0, running: true };
         document.querySelector(arguments[0]).addEventListener("change", () => {
@@ -324,7 +336,7 @@ describe("import panel", { concurrency: false }, () => {
           window.__frames.running = false;
           done(window.__frames.gap);
         }));`);
-      assert.ok(gap < 100, `${name}: ${Math.round(gap)} ms between two frames`);
+      assert.ok(gap < Math.max(100, 3 * idle), `${name}: ${Math.round(gap)} ms between two frames (idle: ${Math.round(idle)} ms)`);
     }
     const note = await app.execute(`return document.querySelector(".qiro-import-cut span").textContent`);
     assert.equal(note, "Showing the first 1024 of 5242880 characters; all of them are read.");
