@@ -268,6 +268,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
             </p>
           )}
         </form>
+      )}
       <p class="muted small">
         Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
         Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
