@@ -376,8 +376,9 @@ export class App {
 // run a second instance on the same store). Waits until the page has loaded.
 // `binary` and `cwd` start another copy of the program (an installed one) from a folder of
 // choice; by default the build's program from the test's folder. `args` are test-build flags
-// after `--automation` (e.g. "--no-mock-camera").
-export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [] } = {}) {
+// after `--automation` (e.g. "--no-mock-camera"); `env` adds to the program's environment (a
+// value of null removes the variable).
+export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [], env: extra = {} } = {}) {
   if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
   profile ??= await makeProfile();
@@ -392,6 +393,10 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
     GDK_BACKEND: "x11",
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [name, value] of Object.entries(extra)) {
+    if (value === null) delete env[name];
+    else env[name] = value;
+  }
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });

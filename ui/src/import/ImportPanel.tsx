@@ -2,6 +2,7 @@ import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
 import { IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
@@ -46,6 +47,13 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return next;
     });
   };
+
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setFileError(''),
+    onread: (texts) => texts.forEach(addRead),
+    onerror: setFileError,
+  });
 
   const revision = importableRevision(preview);
 
@@ -147,6 +155,9 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         >
           Scan QR
         </button>
+        <button type="button" class="qiro-button" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+          Scan QR from screen
+        </button>
         <label class="file-button">
           QR image
           <input type="file" accept="image/*" onChange={onImage} />
@@ -174,6 +185,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           autocapitalize="off"
           value={text}
           onInput={(e) => change(e.currentTarget.value)}
+          onPaste={host.onPaste}
         />
       </label>
       <p class="muted small">
