@@ -141,7 +141,9 @@ struct CommandRunner::State {
       std::unique_ptr<Job> fetched = std::move(*waiting);
       const auto state = runner.lock();
       if (!fetched || !state) return;
-      if (outcome.kind == PictureOutcome::Kind::Ready && !overtaken(*fetched)) {
+      // Read even when a lock came meanwhile: the portal's file is removed once read, and
+      // the reply then becomes null.
+      if (outcome.kind == PictureOutcome::Kind::Ready) {
         fetched->call.picture = std::move(outcome.picture);
         g_thread_pool_push((*state)->poolFor(lane), fetched.release(), nullptr);
         return;
