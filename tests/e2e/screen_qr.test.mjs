@@ -264,6 +264,21 @@ describe("an image pasted from the clipboard", { concurrency: false }, () => {
     await app.key("ctrl+End", "Return", "ctrl+v");
     const p = await waitPanel(app, (x) => x.text.includes(THIRD), "the pasted text");
     assert.deepEqual(p.text.split("\n"), [ACME, THIRD]);
+
+    // In the editor's setup key the pasted image fills the form, as a scan does.
+    await clip("image/png", await qrPng("pasted-acme", ACME));
+    await app.click(await app.waitFind(".qiro-rail-button[aria-label='New entry']"));
+    const key = await app.waitFind("section[aria-label='Add account'] input[type=password]");
+    await app.execute("arguments[0].focus()", [{ "element-6066-11e4-a52e-4f735466cecf": key }]);
+    await app.key("ctrl+v");
+    const form = await waitForState(() => app.execute(`
+      const root = document.querySelector("section[aria-label='Add account']");
+      return { issuer: root.querySelector("input[placeholder='Service name']").value,
+               secret: root.querySelector("input[type=password]").value };`),
+    (f) => f.issuer !== "", { message: "the pasted form" });
+    assert.deepEqual(form, { issuer: "Acme", secret: "MFRGGZDFMZTWQ2LK" });
+    await app.screenshot("screen-qr-editor-pasted");
+    await pressText(app, "Cancel");
   }));
 });
 
