@@ -2,7 +2,6 @@
 // green, red, unused): read by the screen path (every code, in reading order) against the
 // core's single-code decode of the same picture as RGBA.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +11,13 @@
 
 #include "qr/decode.h"
 #include "qr/screen_image.h"
-#include "qr/transfer_image.h"
+#include "qr_bench_support.h"
 #include "side_by_side.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-const std::string kLink =
-    "otpauth://totp/ACME%20Co:john.doe%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME%20Co";
+const std::string kLink(bench_qr::kLink);
 
 // A page-like picture: light ground, grey bars of "text", the code right of the middle.
 std::vector<std::uint8_t> screenRgba() {
@@ -30,18 +28,7 @@ std::vector<std::uint8_t> screenRgba() {
       if (y % 24 < 10 && x % 300 < 260 && x < 900) p[0] = p[1] = p[2] = 90;
       p[3] = 255;
     }
-  const auto png = qiro::transferQrPng(kLink);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-    throw std::runtime_error("png");
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> code(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, code.data(), 0, nullptr);
-  const int size = static_cast<int>(image.width), left = 1100, top = 400;
-  for (int y = 0; y < size; ++y)
-    std::copy_n(&code[static_cast<std::size_t>(y) * size * 4], size * 4,
-                &px[(static_cast<std::size_t>(top + y) * kWidth + left) * 4]);
+  bench_qr::drawCode(px, kWidth, 1100, 400);
   return px;
 }
 

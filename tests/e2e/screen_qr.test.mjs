@@ -123,6 +123,27 @@ async function setText(a, text) {
   await waitPanel(a, (p) => p.text === text, "the text set");
 }
 
+// Pictures in both themes, back to light after.
+async function screenshots(a, name) {
+  for (const theme of ["light", "dark"]) {
+    await setTheme(a, theme);
+    await a.screenshot(`${name}-${theme}`);
+  }
+  await setTheme(a, "light");
+}
+
+// The editor's form as filled by a read code.
+const editorForm = (a) => a.execute(`
+  const root = document.querySelector("section[aria-label='Add account']");
+  return { issuer: root.querySelector("input[placeholder='Service name']").value,
+           secret: root.querySelector("input[type=password]").value,
+           status: root.querySelector(".qiro-scanned")?.textContent ?? "" };`);
+
+// "Scan QR from screen" pressed again once the last scan has ended.
+const scanEnded = (a) => waitFor(() => a.execute(
+  `return ![...document.querySelectorAll("button")].find((b) => b.textContent === "Scan QR from screen").disabled`),
+{ message: "the scan to end" });
+
 // The window at the left of the screen; pictures go right of it.
 async function placeWindow(a) {
   const id = await a.window();
@@ -161,14 +182,9 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
     assert.deepEqual([p.headline, p.alerts], ["3 accounts ready · 0 duplicates skipped", []]);
     // The same codes again add nothing.
     await pressText(app, "Scan QR from screen");
-    await waitFor(async () => !(await app.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "Scan QR from screen").disabled`)),
-      { message: "the second scan" });
+    await scanEnded(app);
     assert.equal((await panel(app)).text.split("\n").length, 3);
-    for (const theme of ["light", "dark"]) {
-      await setTheme(app, theme);
-      await app.screenshot(`screen-qr-import-${theme}`);
-    }
-    await setTheme(app, "light");
+    await screenshots(app, "screen-qr-import");
     await hideAll();
 
     // Nothing on the screen.
@@ -182,18 +198,9 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
     await app.click(await app.waitFind(".qiro-rail-button[aria-label='New entry']"));
     await app.waitFind("section[aria-label='Add account']");
     await pressText(app, "Scan QR from screen");
-    const form = await waitForState(() => app.execute(`
-      const root = document.querySelector("section[aria-label='Add account']");
-      return { issuer: root.querySelector("input[placeholder='Service name']").value,
-               secret: root.querySelector("input[type=password]").value,
-               status: root.querySelector(".qiro-scanned")?.textContent ?? "" };`),
-    (f) => f.status !== "", { message: "the scanned form" });
+    const form = await waitForState(() => editorForm(app), (f) => f.status !== "", { message: "the scanned form" });
     assert.deepEqual(form, { issuer: "Acme", secret: "MFRGGZDFMZTWQ2LK", status: "QR scanned. Review the details and save your entry." });
-    for (const theme of ["light", "dark"]) {
-      await setTheme(app, theme);
-      await app.screenshot(`screen-qr-editor-${theme}`);
-    }
-    await setTheme(app, "light");
+    await screenshots(app, "screen-qr-editor");
     await hideAll();
     await pressText(app, "Cancel");
   }));
@@ -216,8 +223,7 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
       await setText(app, "");
       await pressText(app, "Scan QR from screen");
       await waitFor(async () => (await portal.requests()).length === 2, { message: "the second request" });
-      await waitFor(() => app.execute(`return ![...document.querySelectorAll("button")].find((b) => b.textContent === "Scan QR from screen").disabled`),
-        { message: "the cancelled scan" });
+      await scanEnded(app);
       assert.deepEqual(await panel(app), { text: "", headline: null, alerts: [] });
 
       // A lock while the desktop still asks the user: the read is dropped, its file removed.
@@ -271,12 +277,8 @@ describe("an image pasted from the clipboard", { concurrency: false }, () => {
     const key = await app.waitFind("section[aria-label='Add account'] input[type=password]");
     await app.execute("arguments[0].focus()", [{ "element-6066-11e4-a52e-4f735466cecf": key }]);
     await app.key("ctrl+v");
-    const form = await waitForState(() => app.execute(`
-      const root = document.querySelector("section[aria-label='Add account']");
-      return { issuer: root.querySelector("input[placeholder='Service name']").value,
-               secret: root.querySelector("input[type=password]").value };`),
-    (f) => f.issuer !== "", { message: "the pasted form" });
-    assert.deepEqual(form, { issuer: "Acme", secret: "MFRGGZDFMZTWQ2LK" });
+    const form = await waitForState(() => editorForm(app), (f) => f.status !== "", { message: "the pasted form" });
+    assert.deepEqual([form.issuer, form.secret], ["Acme", "MFRGGZDFMZTWQ2LK"]);
     await app.screenshot("screen-qr-editor-pasted");
     await pressText(app, "Cancel");
   }));
