@@ -16,9 +16,11 @@ struct PortalCall {
   GDBusConnection* bus = nullptr;
   std::string path;
   guint subscription = 0;
+  guint watch = 0;       // the portal's name, while the user answers
   bool replied = false;  // the method's reply (or failure) is in
 
   ~PortalCall() {
+    if (watch != 0) g_bus_unwatch_name(watch);
     if (bus != nullptr) {
       if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus, subscription);
       g_object_unref(bus);
@@ -31,6 +33,10 @@ struct PortalCall {
     if (self->subscription != 0) {
       g_dbus_connection_signal_unsubscribe(self->bus, self->subscription);
       self->subscription = 0;
+    }
+    if (self->watch != 0) {
+      g_bus_unwatch_name(self->watch);
+      self->watch = 0;
     }
     if (self->replied || self->bus == nullptr) delete self;
     if (done) done(std::move(answer));
@@ -102,6 +108,16 @@ struct PortalCall {
     // A portal older than the handle token answers elsewhere.
     if (self->path != handle) self->subscribe(handle);
     g_variant_unref(reply);
+    // A portal that goes away while the user answers never will: taken as a cancel, so that
+    // the page can ask again.
+    const std::string name(kPortalName);
+    self->watch = g_bus_watch_name_on_connection(self->bus, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 nullptr, &PortalCall::onVanished, self, nullptr);
+  }
+
+  static void onVanished(GDBusConnection* /*bus*/, const gchar* /*name*/, gpointer data) {
+    auto* self = static_cast<PortalCall*>(data);
+    if (self->done) finish(self, {PortalAnswer::Cancelled, {}});
   }
 
   static void onResponse(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
@@ -123,7 +139,7 @@ struct PortalCall {
 }  // namespace
 
 void askPortalScreenshot(const std::string& parentWindow, std::function<void(ScreenshotAnswer)> done) {
-  auto* call = new PortalCall{parentWindow, std::move(done), nullptr, {}, 0, false};
+  auto* call = new PortalCall{parentWindow, std::move(done), nullptr, {}, 0, 0, false};
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, &PortalCall::onBus, call);
 }
 

@@ -240,6 +240,23 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
       await portal.stop();
     }
   }));
+
+  test("a portal that goes away while it asks the user ends the scan without a message", () => step(app, "screen-portal-gone", async () => {
+    const portal = await startPortal(await qrPng("portal-gone", ACME));
+    let stopped = false;
+    try {
+      await portal.mode("hold");
+      await app.execute(`window.__screenRead = window.webkit.messageHandlers.norvo.postMessage({ cmd: "auth_screen_qr", args: {} });`);
+      await waitFor(async () => (await portal.requests())[0], { message: "the request" });
+      await portal.stop();
+      stopped = true;
+      const reply = await app.executeAsync(`const done = arguments[0];
+        window.__screenRead.then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`);
+      assert.deepEqual(reply, { ok: true, v: null });
+    } finally {
+      if (!stopped) await portal.stop();
+    }
+  }));
 });
 
 describe("an image pasted from the clipboard", { concurrency: false }, () => {
