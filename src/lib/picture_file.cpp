@@ -22,14 +22,19 @@ struct Descriptor {
 
 }  // namespace
 
-SecureBytes takePictureFile(const std::filesystem::path& path) {
+SecureBytes takePictureFile(const std::filesystem::path& path,
+                            std::chrono::system_clock::time_point asked) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) throw std::runtime_error("the picture file cannot be opened");
   struct stat info {};
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
     throw std::runtime_error("the picture is not a regular file");
-  // Removed whatever its content: it was made for this request alone.
-  ::unlink(path.c_str());
+  // Removed whatever its content: it was made for this request alone. File times may be
+  // coarser than the clock, hence the second of slack.
+  const auto written = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+  if (written >= asked - std::chrono::seconds(1)) ::unlink(path.c_str());
 
   const std::size_t limit = kMaxImageFileBytes + 1;
   SecureBytes bytes;

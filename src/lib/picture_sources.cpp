@@ -2,6 +2,7 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -48,12 +49,13 @@ void fetchScreen(GtkWindow* window, PictureDone done) {
   std::string display;
   const char* named = captureWithoutDisplay ? nullptr : g_getenv("DISPLAY");
   if (onX11(window) && named != nullptr) display = named;
-  askPortalScreenshot(portalParent(window), [done = std::move(done), display](ScreenshotAnswer answer) {
+  const auto asked = std::chrono::system_clock::now();
+  askPortalScreenshot(portalParent(window), [done = std::move(done), display, asked](ScreenshotAnswer answer) {
     switch (answer.answer) {
       case PortalAnswer::Picture:
-        done(ready([path = std::move(answer.path)](Picture& p) {
+        done(ready([path = std::move(answer.path), asked](Picture& p) {
           try {
-            p.file = takePictureFile(path);
+            p.file = takePictureFile(path, asked);
           } catch (const std::runtime_error&) {
             throw UserError(qr_messages::kUnreadable);
           }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "qr/decode.h"
@@ -27,11 +28,12 @@ class PictureFile : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::chrono::system_clock::time_point asked_ = std::chrono::system_clock::now();
 };
 
 TEST_F(PictureFile, ReadThenRemoved) {
   const fs::path path = write("shot.png", 1000, 'p');
-  const SecureBytes bytes = takePictureFile(path);
+  const SecureBytes bytes = takePictureFile(path, asked_);
   EXPECT_EQ(bytes.size(), 1000u);
   EXPECT_EQ(bytes.front(), 'p');
   EXPECT_FALSE(fs::exists(path));
@@ -39,23 +41,30 @@ TEST_F(PictureFile, ReadThenRemoved) {
 
 TEST_F(PictureFile, ALargeFileIsReadOnlyPastTheLimit) {
   const fs::path path = write("big.png", kMaxImageFileBytes + 5000);
-  EXPECT_EQ(takePictureFile(path).size(), kMaxImageFileBytes + 1);
+  EXPECT_EQ(takePictureFile(path, asked_).size(), kMaxImageFileBytes + 1);
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(PictureFile, AFileOlderThanTheRequestIsReadButKept) {
+  const fs::path path = write("old.png", 10);
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+  EXPECT_EQ(takePictureFile(path, asked_).size(), 10u);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(PictureFile, ALinkIsNeitherFollowedNorRemoved) {
   const fs::path target = write("target.png", 10);
   const fs::path link = dir_ / "link.png";
   fs::create_symlink(target, link);
-  EXPECT_THROW((void)takePictureFile(link), std::runtime_error);
+  EXPECT_THROW((void)takePictureFile(link, asked_), std::runtime_error);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::exists(target));
 }
 
 TEST_F(PictureFile, NotAFile) {
-  EXPECT_THROW((void)takePictureFile(dir_), std::runtime_error);
+  EXPECT_THROW((void)takePictureFile(dir_, asked_), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(dir_));
-  EXPECT_THROW((void)takePictureFile(dir_ / "missing.png"), std::runtime_error);
+  EXPECT_THROW((void)takePictureFile(dir_ / "missing.png", asked_), std::runtime_error);
 }
 
 }  // namespace
