@@ -21,7 +21,7 @@ struct Job {
   std::function<void()> task;  // in place of a command: work of its own and its answer
   std::function<void()> then;
   // Arrival::DropOnLock: the locks seen so far, and the count when the command arrived.
-  std::shared_ptr<const std::uint64_t> locks;
+  std::shared_ptr<const std::uint64_t> locks = nullptr;
   std::uint64_t locks_on_arrival = 0;
 };
 
@@ -180,7 +180,7 @@ CommandRunner::~CommandRunner() = default;
 void CommandRunner::run(const CommandSpec& row, BridgeCall call,
                         std::shared_ptr<PendingReply> reply) {
   auto job = std::make_unique<Job>(
-      Job{&row, CommandCall{std::move(call.args), 0, {}}, std::move(reply), &state_->context, {}, {}, {}, {}, 0});
+      Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}, {}, {}});
   // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
   if (row.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
   if (row.arrival == Arrival::CancelAttempt) {
@@ -205,8 +205,8 @@ void CommandRunner::run(const CommandSpec& row, BridgeCall call,
 }
 
 void CommandRunner::runOnQrLane(std::function<void()> task, std::function<void()> then) {
-  auto job = std::make_unique<Job>(Job{nullptr, CommandCall{nlohmann::json::object(), 0, {}}, nullptr,
-                                       &state_->context, {}, std::move(task), std::move(then), {}, 0});
+  auto job = std::make_unique<Job>(Job{nullptr, CommandCall{nlohmann::json::object(), 0}, nullptr,
+                                       &state_->context, {}, std::move(task), std::move(then)});
   g_thread_pool_push(state_->qr, job.release(), nullptr);
 }
 
@@ -214,8 +214,8 @@ void CommandRunner::discard() {
   const CommandSpec* lock = findCommand("auth_lock");
   state_->session.cancelAttempt();
   ++*state_->locks;
-  auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0, {}}, nullptr,
-                                       &state_->context, {}, {}, {}, {}, 0});
+  auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr,
+                                       &state_->context, {}, {}, {}});
   g_thread_pool_push(state_->vault, job.release(), nullptr);
 }
 

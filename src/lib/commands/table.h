@@ -62,7 +62,7 @@ struct CommandContext {
 struct CommandCall {
   nlohmann::json args;         // always an object; handlers may move texts out of it
   std::uint64_t attempt = 0;   // Arrival::TakeAttempt
-  std::shared_ptr<Picture> picture;  // what the row's Source fetched
+  std::shared_ptr<Picture> picture = nullptr;  // what the row's Source fetched
 };
 
 // A handler's answer: the reply, and a text for the system clipboard (written on the main
