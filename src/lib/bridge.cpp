@@ -69,7 +69,7 @@ std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_
 
 }  // namespace
 
-Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {
+Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>(main)) {
   liveBridges().push_back(this);
 }
 

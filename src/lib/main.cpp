@@ -16,6 +16,7 @@
 #include "lib/identity.h"
 #include "lib/leftovers.h"
 #include "lib/origin.h"
+#include "lib/picture_sources.h"
 #include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
   // of a program started without WebDriver use the second; the benchmarks --core-times=;
-  // --hold-jobs-while=FILE holds the lanes' work while FILE exists.
+  // --hold-jobs-while=FILE holds the lanes' work while FILE exists;
+  // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
+    if (arg == "--capture-without-display") setCaptureWithoutDisplay(true);
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
     if (arg.starts_with(kHoldJobs)) {
       holdFile = arg.substr(kHoldJobs.size());

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitForState } from "./harness.mjs";
+import { migrationLink } from "./migration_link.mjs";
 import { auditBothThemes, chooseFile, closeAll, openVault, pressText, setTheme, step } from "./screens.mjs";
 
 const FIXTURES = path.resolve(import.meta.dirname, "../fixtures");
@@ -14,26 +15,6 @@ const QR = path.join(FIXTURES, "qr");
 
 const link = (issuer, secret) => `otpauth://totp/${encodeURIComponent(issuer)}:me%40example.com?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;
 const ACME = link("Acme", "MFRGGZDFMZTWQ2LK");
-
-// A Google Authenticator transfer link: one account, part `index` of a batch of `size`.
-function migrationLink({ name, size, index, id }) {
-  const varint = (n) => {
-    const out = [];
-    while (n > 127) { out.push((n & 127) | 128); n >>>= 7; }
-    out.push(n);
-    return out;
-  };
-  const field = (number, bytes) => [...varint(number * 8 + 2), ...varint(bytes.length), ...bytes];
-  const number = (n, value) => [...varint(n * 8), ...varint(value)];
-  const account = [
-    ...field(1, [...Buffer.from(name.padEnd(16, "#"))]),
-    ...field(2, [...Buffer.from(name)]),
-    ...field(3, [...Buffer.from("Batch")]),
-    ...number(4, 1), ...number(5, 1), ...number(6, 2),
-  ];
-  const payload = Buffer.from([...field(1, account), ...number(3, size), ...number(4, index), ...number(5, id)]);
-  return `otpauth-migration://offline?data=${encodeURIComponent(payload.toString("base64"))}`;
-}
 
 // What a user sees of the panel.
 function panel(app) {

@@ -2,6 +2,7 @@ import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
 import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
@@ -68,6 +69,13 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     });
   };
 
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setFileError(''),
+    onread: (texts) => texts.forEach(addRead),
+    onerror: setFileError,
+  });
+
   const revision = importableRevision(preview);
   const encrypted = encryptedExport(preview);
 
@@ -88,6 +96,11 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     if (area.value.length + pasted.length <= SHOWN_TEXT) return;
     e.preventDefault();
     change(withPasted(area.value, area.selectionStart, area.selectionEnd, pasted));
+  };
+  // An image goes to the host to be read; text pastes as text.
+  const onAreaPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    host.onPaste(e);
+    if (!e.defaultPrevented) onPaste(e);
   };
 
   const onImport = async () => {
@@ -198,6 +211,9 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         >
           Scan QR
         </button>
+        <button type="button" class="qiro-button" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+          Scan QR from screen
+        </button>
         <label class="file-button">
           QR image
           <input type="file" aria-label="QR image" accept="image/*" onChange={onImage} />
@@ -229,7 +245,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           readOnly={cut}
           aria-describedby={cut ? 'qiro-import-cut' : undefined}
           onInput={(e) => change(e.currentTarget.value)}
-          onPaste={onPaste}
+          onPaste={onAreaPaste}
         />
       </label>
       {cut && (
