@@ -17,6 +17,7 @@
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
 #include "lib/commands/core_time.h"
+#include "probe/command_hold.h"
 #include "probe/focus_probe.h"
 #endif
 
@@ -117,17 +118,22 @@ int main(int argc, char** argv) {
   Startup startup;
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
-  // of a program started without WebDriver use the second; the benchmarks --core-times=.
+  // of a program started without WebDriver use the second; the benchmarks --core-times=;
+  // tests that hold a command in progress --hold-commands= (probe/command_hold.h).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
   constexpr std::string_view kCoreTimes = "--core-times=";
+  constexpr std::string_view kHoldCommands = "--hold-commands=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
+    if (arg.starts_with(kHoldCommands)) {
+      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str());
+    }
     if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
       coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");
       if (coreTimes != nullptr) setCoreTimeSink(writeCoreTime);

@@ -9,7 +9,7 @@
 //
 // The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS.
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
+import { mkdtemp, mkdir, open, writeFile, rm, readdir, readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -163,8 +163,9 @@ async function request(base, method, route, body) {
 
 // One running program under its own WebKitWebDriver.
 export class App {
-  constructor({ driver, base, session, profile, displayName, label }) {
+  constructor({ driver, base, session, profile, displayName, label, holds }) {
     this.driver = driver;
+    this.holds = holds;
     this.base = base;
     this.session = session;
     this.profile = profile;
@@ -356,6 +357,16 @@ export class App {
     this.lastDoubleClick = Date.now();
   }
   async xdotool(...args) { return x11(this.display, "xdotool", args); }
+
+  // Holds the next run of `command` on its lane's worker before it starts (a test build's
+  // hook, src/probe/command_hold.h), so a test acts while that work is in progress on any
+  // machine: `reached` resolves once the worker is held, `release()` lets it go on.
+  async hold(command) {
+    const fifo = path.join(this.holds, command);
+    await run("mkfifo", ["-m", "600", fifo]);
+    const reached = open(fifo, "w");
+    return { reached: reached.then(() => undefined), release: async () => (await reached).close() };
+  }
   // True once the program has ended (its window gone and its process exited).
   async hasExited() {
     return (await this.pid()) === 0;
@@ -392,17 +403,18 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
     GDK_BACKEND: "x11",
   };
   delete env.WAYLAND_DISPLAY;
+  const holds = await mkdtemp(path.join(profile.HOME ?? tmpdir(), "holds-"));
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });
   const created = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+        "webkitgtk:browserOptions": { binary, args: ["--automation", `--hold-commands=${holds}`, ...args] },
       },
     },
   });
-  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label });
+  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label, holds });
   // Loaded, and the title bar has had the window system's first answer: tests then start
   // from a settled window rather than racing that reply.
   await waitFor(async () => (await app.execute(

@@ -78,7 +78,10 @@ async function report(label, pid, texts, quiet = false) {
   const c = countHits(texts, hits);
   if (!quiet) console.log(`${label.padEnd(26)} passphrase ${c["passphrase utf8"]} / ${c["passphrase utf16"]}   secret ${c["secret utf8"]} / ${c["secret utf16"]}`);
   if (verbose) {
-    for (const hit of hits) console.log(`  ${hit.name} ${hit.encoding} 0x${hit.address.toString(16)} ${hit.mapping}  ${hit.context}`);
+    for (const hit of hits) {
+      console.log(`  ${hit.name} ${hit.encoding} 0x${hit.address.toString(16)} ${hit.mapping} ${hit.range}  ${hit.context}`);
+      console.log(`    before: ${hit.before}`);
+    }
   }
   return c;
 }
