@@ -8,7 +8,6 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 import { waitFor, waitForState } from "./harness.mjs";
 import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
 import { WEBCAM_FRAME } from "./webcam_frame.mjs";
@@ -247,12 +246,13 @@ describe("camera scanner", { concurrency: false }, () => {
     await openScanner(app, "Scan QR");
     await waitScanner(app, (x) => x.guide, "scanning");
     await recordCameraOn(app, "visibilitychange");
-    // Nothing is asked of the page while the window is minimised (a hidden page paints nothing).
+    // Nothing is asked of the page while the window is minimised (a hidden page paints
+    // nothing): the page's lock reaching the core says that it has heard of the hidden window.
+    const lock = await app.hold("auth_lock");
     await app.minimize();
-    await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
-    // Time for the toolkit and then the web process to hear of it on a busy machine.
-    await sleep(3000);
+    await lock.reached;
     await app.activate();
+    await lock.release();
     // The scanner's own listener ran first: by the time the page heard of the hidden window,
     // the scanner was gone and its camera released.
     assert.deepEqual(await cameraAtLock(app), { open: false, tracks: ["ended"] });
