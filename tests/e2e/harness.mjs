@@ -163,9 +163,11 @@ async function request(base, method, route, body) {
 
 // One running program under its own WebKitWebDriver.
 export class App {
-  constructor({ driver, base, session, profile, displayName, label, holds }) {
+  constructor({ driver, base, session, profile, displayName, label, holds, stderr }) {
     this.driver = driver;
     this.holds = holds;
+    // What the program (and its driver) wrote on the error output so far.
+    this.stderr = stderr;
     this.base = base;
     this.session = session;
     this.profile = profile;
@@ -404,7 +406,10 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
   };
   delete env.WAYLAND_DISPLAY;
   const holds = await mkdtemp(path.join(profile.HOME ?? tmpdir(), "holds-"));
-  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
+  // The driver's error output is the program's too (the driver starts it): kept for the tests.
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: ["ignore", "ignore", "pipe"], detached: true }));
+  let stderr = "";
+  driver.stderr.on("data", (chunk) => { stderr += chunk.toString(); });
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });
   const created = await request(base, "POST", "/session", {
@@ -414,7 +419,7 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
       },
     },
   });
-  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label, holds });
+  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label, holds, stderr: () => stderr });
   // Loaded, and the title bar has had the window system's first answer: tests then start
   // from a settled window rather than racing that reply.
   await waitFor(async () => (await app.execute(

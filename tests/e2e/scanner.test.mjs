@@ -315,9 +315,9 @@ describe("without any camera", { concurrency: false }, () => {
         await press(bare, ".qiro-rail-button[aria-label='New entry']");
         await openScanner(bare, "Scan QR with camera");
         const s = await waitScanner(bare, (x) => x.open && x.alert !== "", "the failure");
-        // What WebKit raises when the machine has no capture device at all.
+        // No capture device listed: the camera is not even asked for.
         const errors = await bare.execute("return window.__qiroCameraErrors ?? null");
-        assert.deepEqual([s.alert, s.viewShown, s.playing, s.tracks, errors], [NO_CAMERA, false, false, [], ["OverconstrainedError"]]);
+        assert.deepEqual([s.alert, s.viewShown, s.playing, s.tracks, errors], [NO_CAMERA, false, false, [], []]);
         await auditBothThemes(bare, "scanner-no-camera");
         await setTheme(bare, "light");
       });
