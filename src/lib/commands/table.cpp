@@ -12,6 +12,16 @@ namespace {
 
 using namespace commands;
 
+// A reply that holds a setup key, written as JSON text in memory wiped as it grows (each
+// larger buffer leaves the last one behind), then copied once at its final size.
+std::string dumpSecretReply(const nlohmann::json& value) {
+  WipingString text;
+  nlohmann::detail::serializer<nlohmann::json> writer(
+      nlohmann::detail::output_adapter<char, WipingString>(text), ' ');
+  writer.dump(value, false, false, 0);
+  return {text.data(), text.size()};
+}
+
 constexpr std::string_view kAuth = kAllowAuthSession;
 
 constexpr std::array kTable{
@@ -75,7 +85,7 @@ CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
     if (row.handler == nullptr) throw std::logic_error("command without a handler");
     CommandReply reply = row.handler(context, call);
     if (reply.written.empty()) {
-      outcome.text = reply.value.dump();
+      outcome.text = row.secret_reply ? dumpSecretReply(reply.value) : reply.value.dump();
     } else {
       outcome.text.swap(reply.written);
     }
