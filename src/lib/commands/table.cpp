@@ -5,6 +5,7 @@
 #include "lib/commands/args.h"
 #include "lib/origin.h"
 #include "base/secure.h"
+#include "base/secure_json.h"
 
 namespace qiro::host {
 
@@ -12,13 +13,9 @@ namespace {
 
 using namespace commands;
 
-// A reply that holds a setup key, written as JSON text in memory wiped as it grows (each
-// larger buffer leaves the last one behind), then copied once at its final size.
+// A reply that holds a setup key: written in wiping memory, then copied once at its size.
 std::string dumpSecretReply(const nlohmann::json& value) {
-  WipingString text;
-  nlohmann::detail::serializer<nlohmann::json> writer(
-      nlohmann::detail::output_adapter<char, WipingString>(text), ' ');
-  writer.dump(value, false, false, 0);
+  const WipingString text = dumpWiping(value);
   return {text.data(), text.size()};
 }
 
