@@ -25,15 +25,14 @@ template <class J, class Sax>
 class SaxEvents {
  public:
   explicit SaxEvents(Sax& sax) : sax_(sax) {}
+  SaxEvents(const SaxEvents&) = delete;
+  SaxEvents& operator=(const SaxEvents&) = delete;
+  ~SaxEvents() { wipeScratch(); }
 
   void beginObject() { go(sax_.start_object(static_cast<std::size_t>(-1))); }
   void endObject() { go(sax_.end_object()); }
   void beginArray() { go(sax_.start_array(static_cast<std::size_t>(-1))); }
   void endArray() { go(sax_.end_array()); }
-  SaxEvents(const SaxEvents&) = delete;
-  SaxEvents& operator=(const SaxEvents&) = delete;
-  ~SaxEvents() { wipeScratch(); }
-
   void key(std::string_view name) {
     hold(name);
     go(sax_.key(scratch_));
