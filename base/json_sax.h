@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "base/json_text.h"
+#include "base/secure.h"
 
 namespace qiro {
 
@@ -24,17 +25,20 @@ template <class J, class Sax>
 class SaxEvents {
  public:
   explicit SaxEvents(Sax& sax) : sax_(sax) {}
+  SaxEvents(const SaxEvents&) = delete;
+  SaxEvents& operator=(const SaxEvents&) = delete;
+  ~SaxEvents() { wipeScratch(); }
 
   void beginObject() { go(sax_.start_object(static_cast<std::size_t>(-1))); }
   void endObject() { go(sax_.end_object()); }
   void beginArray() { go(sax_.start_array(static_cast<std::size_t>(-1))); }
   void endArray() { go(sax_.end_array()); }
   void key(std::string_view name) {
-    scratch_.assign(name.data(), name.size());
+    hold(name);
     go(sax_.key(scratch_));
   }
   void text(std::string_view value) {
-    scratch_.assign(value.data(), value.size());
+    hold(value);
     go(sax_.string(scratch_));
   }
   void boolean(bool value) { go(sax_.boolean(value)); }
@@ -50,7 +54,7 @@ class SaxEvents {
       const auto [at, error] = std::from_chars(text.data(), end, value);
       if (error == std::errc() && at == end) return go(sax_.number_unsigned(value));
     }
-    scratch_.assign(text.data(), text.size());
+    hold(text);
     go(sax_.number_float(jsonNumberValue(text, false), scratch_));
   }
 
@@ -58,6 +62,13 @@ class SaxEvents {
   static void go(bool on) {
     if (!on) throw Stopped{};
   }
+  // A text read may be a passphrase or a key: the buffer is overwritten before it grows
+  // (the old block goes back to the allocator) and when the reading ends.
+  void hold(std::string_view value) {
+    if (value.size() > scratch_.capacity()) wipeScratch();
+    scratch_.assign(value.data(), value.size());
+  }
+  void wipeScratch() noexcept { secureWipe(scratch_.data(), scratch_.capacity()); }
 
   Sax& sax_;
   typename J::string_t scratch_;

@@ -37,8 +37,10 @@ Bytes decodeBase32As(std::string_view normalised) {
 
 }  // namespace
 
+// The texts on the way are the setup key: each is wiped before its memory goes back.
 CheckResult<std::string> checkSecret(std::string_view text) {
   std::string kept;
+  const ScopedWipe wipeKept(kept);
   kept.reserve(text.size());
   bool invalid = false;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -55,14 +57,15 @@ CheckResult<std::string> checkSecret(std::string_view text) {
   if (kept.empty()) return CheckResult<std::string>::fail(otp_messages::kNoSecret);
   if (invalid) return CheckResult<std::string>::fail(otp_messages::kAlphabet);
 
-  const std::string upper = upperCaseFull(kept);
+  std::string upper = upperCaseFull(kept);
+  const ScopedWipe wipeUpper(upper);
   for (char c : upper) {
     if (base32Value(c) < 0) {
       return CheckResult<std::string>::fail(otp_messages::kAlphabet);
     }
   }
   if (upper.size() < 16) return CheckResult<std::string>::fail(otp_messages::kShortSecret);
-  return CheckResult<std::string>::pass(upper);
+  return CheckResult<std::string>::pass(std::move(upper));
 }
 
 std::vector<std::uint8_t> decodeBase32(std::string_view normalised) {
@@ -90,16 +93,30 @@ std::string encodeBase32(const std::uint8_t* data, std::size_t size) {
   return out;
 }
 
+namespace {
+
+// Normalised text re-encoded from its key bytes, which are wiped.
+std::string reencoded(std::string_view normalised) {
+  const SecureBytes key = decodeBase32Key(normalised);
+  return encodeBase32(key.data(), key.size());
+}
+
+}  // namespace
+
 std::string canonicalSecret(std::string_view text) {
   auto checked = checkSecret(text);
+  const ScopedWipe wipe(checked.payload);
   if (!checked.ok) throw UserError(checked.why);
-  return encodeBase32(decodeBase32(checked.payload));
+  return reencoded(checked.payload);
 }
 
 bool isCanonicalSecret(std::string_view text) {
-  const auto checked = checkSecret(text);
+  auto checked = checkSecret(text);
+  const ScopedWipe wipe(checked.payload);
   if (!checked.ok) return false;
-  return text == encodeBase32(decodeBase32(checked.payload));
+  std::string canonical = reencoded(checked.payload);
+  const ScopedWipe wipeCanonical(canonical);
+  return text == canonical;
 }
 
 }  // namespace qiro

@@ -2,6 +2,7 @@
 // duplicate-setup rule, and wiping a dropped copy.
 #include <cmath>
 
+#include "base/secure_json.h"
 #include "otp/base32.h"
 #include "vault/document.h"
 #include "vault/checker.h"
@@ -79,14 +80,16 @@ Entry makeEntryThroughJson(const PartialEntry& partial,
 Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
   // A number out of its bounds is refused in the words the JSON reader uses for it.
   if (!numbersFit(partial)) return makeEntryThroughJson(partial, now);
-  const auto checked = checkSecret(partial.secret ? *partial.secret : std::string());
+  auto checked = checkSecret(partial.secret ? std::string_view(*partial.secret) : std::string_view());
+  const ScopedWipe wipe(checked.payload);
   if (!checked.ok) throw UserError(checked.why);
   Entry e;
   e.id = partial.id ? *partial.id : newUuid();
   e.issuer = partial.issuer.value_or(std::string());
   e.account = partial.account.value_or(std::string());
   e.alias = partial.alias;
-  e.secret = encodeBase32(decodeBase32(checked.payload));
+  const SecureBytes key = decodeBase32Key(checked.payload);
+  e.secret = encodeBase32(key.data(), key.size());
   e.type = partial.type.value_or(EntryType::Totp);
   e.algorithm = partial.algorithm.value_or(EntryAlgorithm::Sha1);
   e.digits = static_cast<int>(partial.digits.value_or(6));
@@ -107,13 +110,15 @@ Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_poi
 Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_point now) {
   if (!partial.is_object()) raiseOne("", "The account must be an object");
   std::string secret;
+  const ScopedWipe wipeSecret(secret);
   if (auto it = partial.find("secret"); it != partial.end()) {
     if (!it->is_string()) {
       raiseOne("secret", "secret " + entryRule("secret").broken);
     }
     secret = it->get<std::string>();
   }
-  const auto checked = checkSecret(secret);
+  auto checked = checkSecret(secret);
+  const ScopedWipe wipeChecked(checked.payload);
   if (!checked.ok) throw UserError(checked.why);
 
   nlohmann::json j = {
@@ -125,6 +130,10 @@ Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_p
   };
   for (auto it = partial.begin(); it != partial.end(); ++it) j[it.key()] = it.value();
   j["secret"] = canonicalSecret(secret);
+  struct Wipe {
+    nlohmann::json& j;
+    ~Wipe() { wipeJson(j); }
+  } wipeTree{j};
   return parseEntry(j);
 }
 

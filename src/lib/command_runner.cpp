@@ -8,6 +8,7 @@
 #include "base/secure.h"
 #include "lib/identity.h"
 #include "lib/picture_sources.h"
+#include "lib/test_hooks.h"
 
 namespace qiro::host {
 
@@ -94,6 +95,9 @@ void work(gpointer data, gpointer /*pool*/) {
   if (job->task) {
     job->task();
   } else {
+    if (const TestHooks* hooks = testHooks(); hooks != nullptr && hooks->beforeCommand != nullptr) {
+      hooks->beforeCommand(job->row->name);
+    }
     job->outcome = runHandler(*job->row, *job->context, job->call);
   }
   g_idle_add(finish, job);

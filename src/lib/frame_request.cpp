@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/secure.h"
+#include "base/secure_json.h"
 #include "lib/commands/core_time.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
@@ -88,9 +89,9 @@ std::string decodeFrame(std::span<std::uint8_t> grey, const FrameAsk& ask) {
   }
   if (!text) return "null";
   nlohmann::json reply(std::move(*text));
-  std::string out = reply.dump();
+  const WipingString out = dumpWiping(reply);
   wipeString(reply.get_ref<std::string&>());
-  return out;
+  return {out.data(), out.size()};
 }
 
 }  // namespace qiro::host

@@ -22,6 +22,7 @@
 #if QIRO_AUTOMATION
 #include "lib/command_runner.h"
 #include "lib/commands/core_time.h"
+#include "probe/command_hold.h"
 #include "probe/focus_probe.h"
 #endif
 
@@ -137,12 +138,14 @@ int main(int argc, char** argv) {
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
   // of a program started without WebDriver use the second; the benchmarks --core-times=;
   // --hold-jobs-while=FILE holds the lanes' work while FILE exists;
-  // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11).
+  // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11);
+  // tests that hold a command in progress --hold-commands= (probe/command_hold.h).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
   constexpr std::string_view kCoreTimes = "--core-times=";
   constexpr std::string_view kHoldJobs = "--hold-jobs-while=";
+  constexpr std::string_view kHoldCommands = "--hold-commands=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
@@ -153,6 +156,9 @@ int main(int argc, char** argv) {
     if (arg.starts_with(kHoldJobs)) {
       holdFile = arg.substr(kHoldJobs.size());
       setJobGate(holdWhileFileExists);
+    }
+    if (arg.starts_with(kHoldCommands)) {
+      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str());
     }
     if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
       coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");

@@ -54,6 +54,11 @@ TEST(WipingJson, ReadsAndWritesLikeOrdinaryJson) {
   ordered["a"] = "secret text longer than the inline buffer";
   EXPECT_EQ(std::string_view(ordered.dump()),
             R"({"z":1,"a":"secret text longer than the inline buffer"})");
+  // Written in wiping memory, the same text, for either kind of tree.
+  const auto plain = nlohmann::json::parse(text);
+  EXPECT_EQ(std::string_view(dumpWiping(plain)), plain.dump());
+  EXPECT_EQ(std::string_view(dumpWiping(wiping)), plain.dump());
+  EXPECT_THROW((void)dumpWiping(nlohmann::json("\xff not UTF-8")), nlohmann::json::type_error);
 }
 
 TEST(WipeJson, EmptiesEveryTextOfATree) {

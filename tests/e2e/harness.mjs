@@ -10,7 +10,7 @@
 // The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS; the
 // application ids (base/identity.h) come from QIRO_APP_ID and QIRO_FORMER_APP_ID.
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
+import { mkdtemp, mkdir, open, writeFile, rm, readdir, readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -167,8 +167,11 @@ async function request(base, method, route, body) {
 
 // One running program under its own WebKitWebDriver.
 export class App {
-  constructor({ driver, base, session, profile, displayName, label }) {
+  constructor({ driver, base, session, profile, displayName, label, holds, stderr }) {
     this.driver = driver;
+    this.holds = holds;
+    // What the program (and its driver) wrote on the error output so far.
+    this.stderr = stderr;
     this.base = base;
     this.session = session;
     this.profile = profile;
@@ -360,6 +363,16 @@ export class App {
     this.lastDoubleClick = Date.now();
   }
   async xdotool(...args) { return x11(this.display, "xdotool", args); }
+
+  // Holds the next run of `command` on its lane's worker before it starts (a test build's
+  // hook, src/probe/command_hold.h), so a test acts while that work is in progress on any
+  // machine: `reached` resolves once the worker is held, `release()` lets it go on.
+  async hold(command) {
+    const fifo = path.join(this.holds, command);
+    await run("mkfifo", ["-m", "600", fifo]);
+    const reached = open(fifo, "w");
+    return { reached: reached.then(() => undefined), release: async () => (await reached).close() };
+  }
   // True once the program has ended (its window gone and its process exited).
   async hasExited() {
     return (await this.pid()) === 0;
@@ -399,17 +412,21 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
   };
   delete env.WAYLAND_DISPLAY;
   for (const [name, value] of Object.entries(extra)) if (value == null) delete env[name];
-  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
+  const holds = await mkdtemp(path.join(profile.HOME ?? tmpdir(), "holds-"));
+  // The driver's error output is the program's too (the driver starts it): kept for the tests.
+  const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: ["ignore", "ignore", "pipe"], detached: true }));
+  let stderr = "";
+  driver.stderr.on("data", (chunk) => { stderr += chunk.toString(); });
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });
   const created = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+        "webkitgtk:browserOptions": { binary, args: ["--automation", `--hold-commands=${holds}`, ...args] },
       },
     },
   });
-  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label });
+  const app = new App({ driver, base, session: created.sessionId, profile, displayName, label, holds, stderr: () => stderr });
   // Loaded, and the title bar has had the window system's first answer: tests then start
   // from a settled window rather than racing that reply.
   await waitFor(async () => (await app.execute(

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { endDisplay, launch, makeProfile, removeProfile } from "./harness.mjs";
+import { endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const PASS = "correct horse battery staple";
@@ -44,22 +44,28 @@ async function clipboard(app, target) {
 }
 
 describe("lanes", () => {
-  test("a code refresh answers while a backup derives its key", async () => {
+  test("a code refresh answers while a backup runs", async () => {
     const { app, id } = await unlockedApp();
     try {
-      const order = await app.executeAsync(`
-        const [id, done] = [arguments[0], arguments[arguments.length - 1]];
+      // The backup stays on the vault lane until the codes have answered, on any machine.
+      const backup = await app.hold("auth_backup");
+      await app.execute(`
+        const id = arguments[0];
         const call = (cmd, args) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args });
-        const order = [];
-        const backup = call("auth_backup", { passphrase: "a separate backup passphrase" })
-          .then(() => order.push("backup"), (e) => order.push("backup failed: " + e.message));
-        const codes = [];
+        window.__order = [];
+        call("auth_backup", { passphrase: "a separate backup passphrase" })
+          .then(() => __order.push("backup"), (e) => __order.push("backup failed: " + e.message));
         for (let i = 0; i < 3; i++) {
-          codes.push(call("auth_codes", { ids: [id], at: Date.now(), next: true })
-            .then((r) => order.push(/^[0-9]{6},$/.test(r.codes) ? "codes" : "bad codes")));
-        }
-        Promise.all([backup, ...codes]).then(() => done(order));`, [id]);
-      assert.deepEqual(order, ["codes", "codes", "codes", "backup"]);
+          call("auth_codes", { ids: [id], at: Date.now(), next: true })
+            .then((r) => __order.push(/^[0-9]{6},$/.test(r.codes) ? "codes" : "bad codes"));
+        }`, [id]);
+      await backup.reached;
+      const order = () => app.execute("return window.__order");
+      await waitFor(async () => (await order()).length === 3, { message: "the codes' answers" });
+      assert.deepEqual(await order(), ["codes", "codes", "codes"]);
+      await backup.release();
+      await waitFor(async () => (await order()).length === 4, { timeout: 30000, message: "the backup's answer" });
+      assert.deepEqual(await order(), ["codes", "codes", "codes", "backup"]);
     } finally {
       await app.close();
     }

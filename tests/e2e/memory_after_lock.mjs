@@ -7,9 +7,11 @@
 // the automation protocol's messages as well. The page's fields are checked by SHA-256.
 //
 // With --edit the account is then opened in the editor, whose masked field the core fills with
-// its setup key (`auth_entry_secret`), and the editor is closed before the lock.
+// its setup key (`auth_entry_secret`), and the editor is closed before the lock. With
+// --as-test the program is not scanned before the lock, so the lock follows at once, as in
+// e2e_memory_lock.
 //
-//   QIRO_AUTH_BINARY=build/test/qiro-auth node tests/e2e/memory_after_lock.mjs [--runs N] [--verbose] [--edit]
+//   QIRO_AUTH_BINARY=build/test/qiro-auth node tests/e2e/memory_after_lock.mjs [--runs N] [--verbose] [--edit] [--as-test]
 import { createHash, randomInt } from "node:crypto";
 import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -78,7 +80,10 @@ async function report(label, pid, texts, quiet = false) {
   const c = countHits(texts, hits);
   if (!quiet) console.log(`${label.padEnd(26)} passphrase ${c["passphrase utf8"]} / ${c["passphrase utf16"]}   secret ${c["secret utf8"]} / ${c["secret utf16"]}`);
   if (verbose) {
-    for (const hit of hits) console.log(`  ${hit.name} ${hit.encoding} 0x${hit.address.toString(16)} ${hit.mapping}  ${hit.context}`);
+    for (const hit of hits) {
+      console.log(`  ${hit.name} ${hit.encoding} 0x${hit.address.toString(16)} ${hit.mapping} ${hit.range}  ${hit.context}`);
+      console.log(`    before: ${hit.before}`);
+    }
   }
   return c;
 }
@@ -87,7 +92,7 @@ async function report(label, pid, texts, quiet = false) {
  * One whole run; the counts of the program process after the lock. `edit`: the account is
  * opened in the editor before the lock.
  */
-export async function measure({ edit = option("--edit"), quiet = false } = {}) {
+export async function measure({ edit = option("--edit"), quiet = false, unlockedScan = !option("--as-test") } = {}) {
   const texts = {
     passphrase: randomText("abcdefghijklmnopqrstuvwxyz", 28),
     secret: randomText("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 32),
@@ -115,7 +120,7 @@ export async function measure({ edit = option("--edit"), quiet = false } = {}) {
     }
 
     const pid = await app.pid();
-    if (!quiet) await report("program, unlocked", pid, texts);
+    if (!quiet && unlockedScan) await report("program, unlocked", pid, texts);
     await app.click(await app.find("[aria-label='Lock vault']"));
     await app.waitFind("input[name=passphrase]", 30000);
     await sleep(2000);

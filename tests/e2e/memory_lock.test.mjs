@@ -3,10 +3,9 @@
 // in the editor, the Lock button, then the program's writable memory read (as root in CI).
 //
 // What crosses between the page and the program passes through WebKit, which frees its copies
-// without overwriting them; padded bodies (docs/bridge.md) keep them out of reused memory, and
-// in the measured runs none was left (docs/memory-after-lock.md). A copy that WebKit's
-// allocator happens to keep is still not impossible, so one more whole run is allowed, said
-// out loud; a copy left by the program's own code shows in every run.
+// without overwriting them; padded bodies (docs/bridge.md) keep them out of reused memory. Our
+// own copies are overwritten before their memory goes back (docs/memory-after-lock.md): one
+// left behind shows here, on a machine where freed memory stays as it was.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { endDisplay } from "./harness.mjs";
@@ -14,12 +13,8 @@ import { measure } from "./memory_after_lock.mjs";
 
 after(endDisplay);
 
-const left = (counts) => Object.values(counts).reduce((a, b) => a + b, 0);
-
 test("after a lock the program holds no copy of the passphrase or of a setup key", { timeout: 600000 }, async () => {
-  const first = await measure({ edit: true, quiet: true });
-  if (left(first) === 0) return;
-  console.log(`# copies in the program after the lock, first run: ${JSON.stringify(first)}; running once more`);
-  const second = await measure({ edit: true, quiet: true });
-  assert.equal(left(second), 0, `copies in the program after the lock, second run too: ${JSON.stringify(second)}`);
+  const counts = await measure({ edit: true, quiet: true });
+  assert.deepEqual(counts, { "passphrase utf8": 0, "passphrase utf16": 0, "secret utf8": 0, "secret utf16": 0 },
+    "copies in the program after the lock");
 });

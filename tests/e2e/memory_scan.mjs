@@ -2,7 +2,8 @@
 // the same user with ptrace rights).
 //
 //   const hits = await scanProcess(pid, { passphrase: "…", secret: "…" });
-//   // [{ name: "passphrase", encoding: "utf8", address: 0x…, mapping: "[heap]", context: "…" }, …]
+//   // [{ name: "passphrase", encoding: "utf8", address: 0x…, mapping: "[heap]", context: "…",
+//   //    before: "hex of the 64 bytes before" }, …]
 //
 // Only writable mappings that hold memory are read, and in them only the pages the kernel
 // reports present: JavaScriptCore reserves tens of gigabytes of writable address space, and
@@ -67,11 +68,13 @@ function encodings(texts) {
   return needles;
 }
 
-// Printable surroundings of a hit, for telling whose buffer it is.
+// Printable surroundings of a hit, for telling whose buffer it is, and the 64 bytes before
+// it in hex (a block's header, a string's length and flags).
 function contextOf(buffer, at, length) {
   const around = buffer.subarray(Math.max(0, at - 48), Math.min(buffer.length, at + length + 48));
   return around.toString("latin1").replace(/[^\x20-\x7e]/g, ".");
 }
+const bytesBefore = (buffer, at) => buffer.subarray(Math.max(0, at - 64), at).toString("hex").replace(/(.{16})/g, "$1 ").trim();
 
 /** Every copy of every text in the process's writable memory. */
 export async function scanProcess(pid, texts) {
@@ -99,7 +102,8 @@ export async function scanProcess(pid, texts) {
               if (i >= CHUNK) break; // the next chunk finds it
               hits.push({
                 name: needle.name, encoding: needle.encoding, address: at + BigInt(i), mapping: mapping.name,
-                context: contextOf(view, i, needle.bytes.length),
+                range: `${mapping.start.toString(16)}-${mapping.end.toString(16)}`,
+                context: contextOf(view, i, needle.bytes.length), before: bytesBefore(view, i),
               });
             }
           }

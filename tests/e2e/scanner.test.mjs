@@ -8,7 +8,6 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 import { waitFor, waitForState } from "./harness.mjs";
 import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
 import { WEBCAM_FRAME } from "./webcam_frame.mjs";
@@ -247,12 +246,13 @@ describe("camera scanner", { concurrency: false }, () => {
     await openScanner(app, "Scan QR");
     await waitScanner(app, (x) => x.guide, "scanning");
     await recordCameraOn(app, "visibilitychange");
-    // Nothing is asked of the page while the window is minimised (a hidden page paints nothing).
+    // Nothing is asked of the page while the window is minimised (a hidden page paints
+    // nothing): the page's lock reaching the core says that it has heard of the hidden window.
+    const lock = await app.hold("auth_lock");
     await app.minimize();
-    await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
-    // Time for the toolkit and then the web process to hear of it on a busy machine.
-    await sleep(3000);
+    await lock.reached;
     await app.activate();
+    await lock.release();
     // The scanner's own listener ran first: by the time the page heard of the hidden window,
     // the scanner was gone and its camera released.
     assert.deepEqual(await cameraAtLock(app), { open: false, tracks: ["ended"] });
@@ -315,9 +315,9 @@ describe("without any camera", { concurrency: false }, () => {
         await press(bare, ".qiro-rail-button[aria-label='New entry']");
         await openScanner(bare, "Scan QR with camera");
         const s = await waitScanner(bare, (x) => x.open && x.alert !== "", "the failure");
-        // What WebKit raises when the machine has no capture device at all.
+        // No capture device listed: the camera is not even asked for.
         const errors = await bare.execute("return window.__qiroCameraErrors ?? null");
-        assert.deepEqual([s.alert, s.viewShown, s.playing, s.tracks, errors], [NO_CAMERA, false, false, [], ["OverconstrainedError"]]);
+        assert.deepEqual([s.alert, s.viewShown, s.playing, s.tracks, errors], [NO_CAMERA, false, false, [], []]);
         await auditBothThemes(bare, "scanner-no-camera");
         await setTheme(bare, "light");
       });

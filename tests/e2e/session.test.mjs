@@ -223,7 +223,8 @@ describe("vault session", { concurrency: false }, () => {
       // Keep moving the pointer: movement is not activity, so the lock still comes.
       let s = null;
       let i = 0;
-      while (Date.now() - lastPress < 15000) {
+      // Bounded generously: the point is that the lock comes, not how soon on this machine.
+      while (Date.now() - lastPress < 60000) {
         s = await screen(app).catch(() => null);
         if (s && s.button === UNLOCK && !s.marker) break;
         await app.pointer(200 + (i % 10) * 30, 200 + (i % 7) * 20);
@@ -239,10 +240,13 @@ describe("vault session", { concurrency: false }, () => {
     await scenario("minimise", [app], async () => {
       await create(app);
       await mark(app);
+      // The page's lock reaching the core: it has heard of the minimised window.
+      const lock = await app.hold("auth_lock");
       await app.minimize();
       await waitFor(() => app.isMinimized(), { message: "the window to be minimised" });
-      await sleep(500);
+      await lock.reached;
       await app.activate();
+      await lock.release();
       const s = await waitScreen(app, (x) => x.button === UNLOCK && !x.marker, "the lock screen after a restore");
       assert.equal(s.passphrase, "");
       assert.equal(s.error, "");

@@ -259,18 +259,21 @@ describe("settings and data", { concurrency: false }, () => {
     await typeInto(app, "backup-passphrase", BACKUP);
     // Whether the backup was still running when the key arrived; kept across the reload.
     await app.execute(`
+      window.name = "";
       window.addEventListener("keydown", (e) => {
         if (e.key.toLowerCase() !== "l" || !e.ctrlKey) return;
         const button = [...document.querySelectorAll("button")].find((b) => b.textContent === "Download encrypted backup");
         window.name = "busy-at-lock:" + button.disabled;
       }, { capture: true });`);
-    const { x, y } = await app.centre(await mark(app, "button", "Download encrypted backup"));
-    const g = await app.geometry();
-    await app.activate();
-    // One command: the key follows the click long before the key derivation has finished.
-    await app.xdotool("mousemove", "--sync", String(g.x + x), String(g.y + y), "click", "1", "key", "--clearmodifiers", "ctrl+shift+l");
-    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]")`), { timeout: 30000, message: "the lock screen" });
+    // The backup waits on the vault lane until the key press has reached the page.
+    const backup = await app.hold("auth_backup");
+    await app.click(await mark(app, "button", "Download encrypted backup"));
+    await backup.reached;
+    await app.key("ctrl+shift+l");
+    await waitFor(async () => (await app.execute("return window.name")).startsWith("busy-at-lock:"), { message: "the key press in the page" });
     assert.equal(await app.execute("return window.name"), "busy-at-lock:true", "the lock was asked for while the backup ran");
+    await backup.release();
+    await waitFor(() => app.execute(`return !!document.querySelector("input[name=passphrase]")`), { timeout: 30000, message: "the lock screen" });
     const files = await downloads(a.profile);
     assert.deepEqual(files, [path.basename(backupFile).replace(".norvo", " (1).norvo"), path.basename(backupFile)]);
     await unlock(app, VAULT_A);

@@ -122,7 +122,7 @@ describe("main screen", { concurrency: false }, () => {
     await press(app, rail("New entry"));
     await waitScreen(app, (x) => x.sidebar === "New entry", "the editor");
     const runs = () => app.execute("return window.__qiroE2E.runs.join(',')");
-    const stub = (fail, delayMs = 0) => app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail, delayMs }]);
+    const stub = (fail, held = false) => app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail, held }]);
 
     await stub("Enter a setup key");
     await press(app, rail("All entries"));
@@ -134,19 +134,20 @@ describe("main screen", { concurrency: false }, () => {
     s = await waitScreen(app, (x) => x.alert === "Save or cancel this draft first", "the fallback message");
     assert.equal(s.sidebar, "New entry");
 
-    // New entry while in mode add: nothing at all, no guard.
+    // New entry while in mode add: nothing at all, no guard (the next press, handled after
+    // it, shows whether it ran one).
     const before = await runs();
     await press(app, rail("New entry"));
-    await sleep(300);
-    assert.equal(await runs(), before);
 
     // A slow guard that passes: the mode changes only once it has finished.
-    await stub(null, 1500);
+    await stub(null, true);
     await press(app, rail("Settings"));
-    await sleep(500);
+    await waitFor(async () => (await runs()).endsWith("start"), { message: "the guard to start" });
+    assert.equal(await runs(), `${before},start`, "New entry in mode add ran no guard");
     s = await screen(app);
     assert.equal(s.title, "All entries", "still waiting for the guard");
     assert.equal(s.sidebar, "New entry");
+    await app.execute("window.__qiroE2E.releaseDraft()");
     s = await waitScreen(app, (x) => x.title === "Settings", "settings after the guard");
     assert.equal(s.alert, "", "a successful navigation clears the alert");
     assert.match(await runs(), /start,end$/);
@@ -207,9 +208,10 @@ describe("main screen", { concurrency: false }, () => {
         else await app.key("Escape");
         await waitScreen(app, (x) => (x.sidebar !== null) === editor, "the editor " + (editor ? "open" : "closed"));
       }
-      await sleep(250);
-      const l = await layout();
       const label = `${width} px, editor ${editor ? "open" : "closed"}`;
+      // Settled: the window's width has reached the page and the rail's transition has ended.
+      const l = await waitForState(layout, (x) => x.width === width && x.rail === railWidth && (x.sidebar?.[0] ?? null) === sidebar,
+        { message: label }).catch(() => layout());
       assert.equal(l.width, width, label);
       assert.equal(l.rail, railWidth, label);
       assert.equal(l.sidebar?.[0] ?? null, sidebar, label);
@@ -366,7 +368,7 @@ describe("main screen", { concurrency: false }, () => {
     await app.key("ctrl+n");
     s = await waitScreen(app, (x) => x.sidebar === "New entry", "a new entry behind the palette");
     assert.equal(s.palette, true);
-    await app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail: "Enter a setup key", delayMs: 0 }]);
+    await app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail: "Enter a setup key" }]);
     await app.xdotool("type", "--delay", "20", "all");
     await waitPalette((x) => x.query === "all", "the query");
     await app.key("Return");
@@ -376,7 +378,7 @@ describe("main screen", { concurrency: false }, () => {
     p = await waitPalette((x) => x.error === "", "typing clears the error");
     await app.key("Escape");
     await waitScreen(app, (x) => !x.palette, "the palette closed");
-    await app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail: null, delayMs: 0 }]);
+    await app.execute("window.__qiroE2E.stubDraft(arguments[0])", [{ fail: null }]);
     await app.key("Escape");
     await waitScreen(app, (x) => x.sidebar === null && x.title === "All entries", "the editor closed");
   }));

@@ -5,12 +5,19 @@
 #include "lib/commands/args.h"
 #include "lib/origin.h"
 #include "base/secure.h"
+#include "base/secure_json.h"
 
 namespace qiro::host {
 
 namespace {
 
 using namespace commands;
+
+// A reply that holds a setup key: written in wiping memory, then copied once at its size.
+std::string dumpSecretReply(const nlohmann::json& value) {
+  const WipingString text = dumpWiping(value);
+  return {text.data(), text.size()};
+}
 
 constexpr std::string_view kAuth = kAllowAuthSession;
 
@@ -78,7 +85,7 @@ CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
     if (row.handler == nullptr) throw std::logic_error("command without a handler");
     CommandReply reply = row.handler(context, call);
     if (reply.written.empty()) {
-      outcome.text = reply.value.dump();
+      outcome.text = row.secret_reply ? dumpSecretReply(reply.value) : reply.value.dump();
     } else {
       outcome.text.swap(reply.written);
     }

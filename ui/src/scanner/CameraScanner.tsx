@@ -24,15 +24,24 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
     const reader = new FrameReader();
     const scanner = new Scanner<MediaStream, Shot>(
       {
-        requestCamera: () => {
-          if (!navigator.mediaDevices?.getUserMedia) return Promise.reject(new TypeError('no camera facility'));
-          return navigator.mediaDevices.getUserMedia(CAMERA_CONSTRAINTS);
+        requestCamera: async () => {
+          const devices = navigator.mediaDevices;
+          if (!devices?.getUserMedia) throw new TypeError('no camera facility');
+          // Without any camera, a request would only have WebKit print its constraints on the
+          // error output before it fails.
+          if (!(await devices.enumerateDevices()).some((d) => d.kind === 'videoinput')) {
+            throw new DOMException('no camera', 'NotFoundError');
+          }
+          return devices.getUserMedia(CAMERA_CONSTRAINTS);
         },
         show: async (stream) => {
           el.srcObject = stream;
           await el.play();
         },
         hide: () => {
+          // A view that never showed a stream is left alone: emptying it anyway has WebKit's
+          // web process look for the desktop's media controls (and warn without a session bus).
+          if (el.srcObject === null) return;
           el.pause();
           el.srcObject = null;
         },

@@ -16,7 +16,8 @@ declare const __QIRO_E2E__: boolean | undefined;
 interface StubDraft {
   /** null: the guard passes; a text: it fails with that message ('' for none). */
   fail: string | null;
-  delayMs: number;
+  /** The guard waits, once started, until the test calls releaseDraft(). */
+  held?: boolean;
 }
 
 export function exposeForTests(nav: Navigation, notice: { value: string }): () => void {
@@ -25,6 +26,7 @@ export function exposeForTests(nav: Navigation, notice: { value: string }): () =
   // The stub stands in for the open editor's own guard until the editor closes, also when
   // the editor registers its guard again meanwhile.
   let stub: DraftGuard | null = null;
+  let release = () => {};
   const register = nav.register;
   nav.register = (guard) => register(guard === null ? null : (stub ?? guard));
   const stop = effect(() => {
@@ -32,14 +34,17 @@ export function exposeForTests(nav: Navigation, notice: { value: string }): () =
   });
   const hooks = {
     runs,
-    stubDraft({ fail, delayMs }: StubDraft) {
+    stubDraft({ fail, held = false }: StubDraft) {
       stub = async () => {
         runs.push('start');
-        await new Promise((r) => setTimeout(r, delayMs));
+        if (held) await new Promise<void>((r) => (release = r));
         runs.push('end');
         if (fail !== null) throw new UserError(fail);
       };
       register(stub);
+    },
+    releaseDraft() {
+      release();
     },
     notify(text: string) {
       notice.value = text;
