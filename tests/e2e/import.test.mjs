@@ -200,13 +200,15 @@ describe("import panel", { concurrency: false }, () => {
     }
 
     // An export file replaces the text; one over 5 MB changes nothing.
+    // The area shows a long export's first 1024 characters; all of it is read.
+    const exported = (await readFile(path.join(FIXTURES, "aegis_plain.json"), "utf8")).slice(0, 1024);
     await chooseFile(app, file, path.join(FIXTURES, "aegis_plain.json"));
     p = await waitPanel(app, (x) => x.text.startsWith("{") && x.headline !== null, "the export's text");
-    assert.equal(p.text, await readFile(path.join(FIXTURES, "aegis_plain.json"), "utf8"));
+    assert.equal(p.text, exported);
     assert.match(p.headline, /^\d+ accounts ready · \d+ duplicates skipped$/);
     await chooseFile(app, file, await write("huge.txt", Buffer.alloc(5242881, 0x20)));
     p = await waitPanel(app, (x) => x.alerts.includes("Import exceeds 5 MB"), "the size refusal");
-    assert.equal(p.text, await readFile(path.join(FIXTURES, "aegis_plain.json"), "utf8"));
+    assert.equal(p.text, exported);
   }));
 
   test("an encrypted Aegis export waits for its password, then previews and imports", () => step(app, "import-encrypted", async () => {
