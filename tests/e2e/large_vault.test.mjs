@@ -28,8 +28,9 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
     // Only the cards near the visible part of the canvas are in the document.
     assert.ok((await cards(app)).length < 200, `${(await cards(app)).length} cards drawn`);
 
-    await app.execute(`const c = document.querySelector(".qiro-canvas"); c.scrollTop = c.scrollHeight / 2;`);
+    // Set on every look: the list may still be growing to its full height when first set.
     const middle = await waitFor(async () => {
+      await app.execute(`const c = document.querySelector(".qiro-canvas"); c.scrollTop = c.scrollHeight / 2;`);
       const drawn = await cards(app);
       return drawn.some((c) => c.title > "Service 04000" && /\d{3} \d{3}/.test(c.code)) ? drawn : null;
     }, { message: "codes in the middle of the list" });

@@ -135,7 +135,7 @@ describe("lock screens", { concurrency: false }, () => {
     const SAVE_FAILED = "Save failed. Check free space and export a backup.";
     for (const kind of ["full disk", "read-only folder"]) {
       const profile = await freshProfile();
-      const folder = path.join(profile.XDG_DATA_HOME, "app.qiroauth.desktop");
+      const folder = path.join(profile.XDG_DATA_HOME, APP_ID);
       await mkdir(folder, { recursive: true, mode: 0o700 });
       const mounts = [];
       try {
