@@ -10,7 +10,7 @@
 // The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS.
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
-import { existsSync } from "node:fs";
+import { existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -27,6 +27,8 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 // Display: one Xvfb (free display number) and one openbox per test process.
 
 let displayPromise = null;
+// Xvfb keeps its screen in a file here (XWD): what the window system shows, read at will.
+let screenDir = null;
 const children = new Set();
 
 export function track(child) {
@@ -36,6 +38,7 @@ export function track(child) {
 }
 
 process.on("exit", () => {
+  if (screenDir) rmSync(screenDir, { recursive: true, force: true });
   for (const child of children) {
     try { process.kill(-child.pid, "SIGKILL"); } catch { try { child.kill("SIGKILL"); } catch {} }
   }
@@ -46,7 +49,8 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
 }
 
 async function startDisplay() {
-  const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+  screenDir = await mkdtemp(path.join(tmpdir(), "qiro-e2e-screen-"));
+  const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-fbdir", screenDir], {
     stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true,
   }));
   const number = await new Promise((resolve, reject) => {
@@ -87,6 +91,11 @@ async function startWindowManager(display) {
 export function display() {
   displayPromise ??= startDisplay();
   return displayPromise;
+}
+
+/** The file holding the display's screen as it is now (XWD), once the display runs. */
+export function screenFile() {
+  return screenDir && path.join(screenDir, "Xvfb_screen0");
 }
 
 // ---------------------------------------------------------------------------------------
