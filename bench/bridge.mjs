@@ -15,6 +15,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { createVault, launch, makeProfile, removeProfile } from "../tests/e2e/harness.mjs";
 import { WEBCAM_FRAME } from "../tests/e2e/webcam_frame.mjs";
+import { pageHooks, runBench } from "./page_bench.mjs";
 
 const ACCOUNTS = 10000;
 const TURNS = Number(process.env.QIRO_BENCH_TURNS ?? 21);
@@ -59,96 +60,98 @@ async function sideBySide(file, command, call) {
   return { page: median(page), core: median(core) };
 }
 
-const profile = await makeProfile();
-const file = path.join(profile.HOME, "core-times.txt");
-const app = await launch({ profile, args: [`--core-times=${file}`] });
-try {
-  // The page's own create form; the accounts come in behind the page's back, so its list
-  // stays empty and asks for no codes of its own meanwhile.
-  await createVault(app);
-  const preview = await app.invoke("auth_import_preview", { text: links() });
-  if (!preview.ok) throw new Error(preview.error);
-  const imported = await app.invoke("auth_import", { revision: preview.value.revision });
-  if (!imported.ok) throw new Error(imported.error);
-  const ids = imported.value.entries.map((e) => e.id);
-  if (ids.length !== ACCOUNTS) throw new Error(`${ids.length} accounts imported`);
+await runBench("bridge", async () => {
+  const profile = await makeProfile();
+  const file = path.join(profile.HOME, "core-times.txt");
+  const app = await launch({ profile, args: [`--core-times=${file}`] });
+  try {
+    // The page's own create form; the accounts come in behind the page's back, so its list
+    // stays empty and asks for no codes of its own meanwhile.
+    await createVault(app);
+    await pageHooks(app);
+    const preview = await app.invoke("auth_import_preview", { text: links() });
+    if (!preview.ok) throw new Error(preview.error);
+    const imported = await app.invoke("auth_import", { revision: preview.value.revision });
+    if (!imported.ok) throw new Error(imported.error);
+    const ids = imported.value.entries.map((e) => e.id);
+    if (ids.length !== ACCOUNTS) throw new Error(`${ids.length} accounts imported`);
 
-  const codes = await sideBySide(file, "auth_codes", () => app.executeAsync(`
-    const [ids, done] = [arguments[0], arguments[arguments.length - 1]];
-    const t0 = performance.now();
-    window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true }).then((r) => {
-      // The round trip ends with the reply in hand; checking it is this benchmark's own work.
-      const ms = performance.now() - t0;
-      done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? ms : -1);
-    });`, [ids]));
-  console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} calls)`);
-  console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
+    const codes = await sideBySide(file, "auth_codes", () => app.executeAsync(`
+      const [ids, done] = [arguments[0], arguments[arguments.length - 1]];
+      const t0 = performance.now();
+      window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true }).then((r) => {
+        // The round trip ends with the reply in hand; checking it is this benchmark's own work.
+        const ms = performance.now() - t0;
+        done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? ms : -1);
+      });`, [ids]));
+    console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} calls)`);
+    console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
 
-  // A frame as the camera would give it: a soft gradient with the account's transfer code.
-  const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });
-  if (!transfer.ok) throw new Error(transfer.error);
-  // Each frame plays in a video, as the camera's would: a canvas's stream, shown by a video
-  // element the page never attaches.
-  const ready = await app.executeAsync(`${WEBCAM_FRAME}
-    const [png, done] = [arguments[0], arguments[arguments.length - 1]];
-    const image = new Image();
-    image.onerror = () => done("the code's image did not load");
-    image.onload = async () => {
-      const frames = {};
-      for (const which of ["empty", "code"]) {
-        const canvas = document.createElement("canvas");
-        canvas.width = 1280; canvas.height = 720;
-        const video = document.createElement("video");
-        video.muted = true;
-        video.srcObject = canvas.captureStream();
-        const g = canvas.getContext("2d");
-        const paint = () => {
-          const fill = g.createLinearGradient(0, 0, 1280, 720);
-          fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
-          g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
-          if (which === "code") g.drawImage(image, 500, 200);
-        };
-        paint();
-        await video.play();
-        for (let i = 0; i < 100 && video.videoWidth !== 1280; i++) {
+    // A frame as the camera would give it: a soft gradient with the account's transfer code.
+    const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });
+    if (!transfer.ok) throw new Error(transfer.error);
+    // Each frame plays in a video, as the camera's would: a canvas's stream, shown by a video
+    // element the page never attaches.
+    const ready = await app.executeAsync(`${WEBCAM_FRAME}
+      const [png, done] = [arguments[0], arguments[arguments.length - 1]];
+      const image = new Image();
+      image.onerror = () => done("the code's image did not load");
+      image.onload = async () => {
+        const frames = {};
+        for (const which of ["empty", "code"]) {
+          const canvas = document.createElement("canvas");
+          canvas.width = 1280; canvas.height = 720;
+          const video = document.createElement("video");
+          video.muted = true;
+          video.srcObject = canvas.captureStream();
+          const g = canvas.getContext("2d");
+          const paint = () => {
+            const fill = g.createLinearGradient(0, 0, 1280, 720);
+            fill.addColorStop(0, "#5a5a5a"); fill.addColorStop(1, "#d2d2d2");
+            g.fillStyle = fill; g.fillRect(0, 0, 1280, 720);
+            if (which === "code") g.drawImage(image, 500, 200);
+          };
           paint();
-          await new Promise((r) => setTimeout(r, 50));
+          await video.play();
+          for (let i = 0; i < 100 && video.videoWidth !== 1280; i++) {
+            paint();
+            await new Promise((r) => setTimeout(r, 50));
+          }
+          if (video.videoWidth !== 1280 || video.videoHeight !== 720) return done(which + ": the video did not play");
+          frames[which] = video;
         }
-        if (video.videoWidth !== 1280 || video.videoHeight !== 720) return done(which + ": the video did not play");
-        frames[which] = video;
-      }
-      const reader = new window.__qiroE2E.scanner.FrameReader();
-      const shot = reader.capture(frames.empty, 1280, 720);
-      await reader.grey(shot);
-      const picture = document.createElement("canvas");
-      picture.width = 1280; picture.height = 720;
-      picture.getContext("2d").drawImage(frames.empty, 0, 0);
-      frames.yuv = webcamFrame(picture.getContext("2d").getImageData(0, 0, 1280, 720).data, 1280, 720, "I420").frame;
-      const yuvShot = reader.capture(frames.yuv, 1280, 720);
-      await reader.grey(yuvShot);
-      if (yuvShot.kind !== "yuv") return done("the I420 frame was not read by its Y plane");
-      window.__benchFrames = { ...frames, reader };
-      done(shot.kind);
-    };
-    image.src = png;`, [transfer.value.png]);
-  if (ready !== "video" && ready !== "pixels") throw new Error(ready);
-  const decode = (which, found) => sideBySide(file, "qr_frame", () => app.executeAsync(`
-    const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-    const { reader, [which]: video } = window.__benchFrames;
-    const t0 = performance.now();
-    reader.grey(reader.capture(video, 1280, 720))
-      .then((frame) => window.__qiroE2E.bridge.decodeFrame(frame))
-      .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
-  const empty = await decode("empty", false);
-  const code = await decode("code", true);
-  // The same picture as a webcam gives it (I420), whose Y plane the reader takes as it is.
-  const yuv = await decode("yuv", false);
-  console.log(`camera_frame: the same frame in I420 ${yuv.page.toFixed(2)} ms captured and through the bridge, core decode ${yuv.core.toFixed(2)} ms (${(yuv.page / yuv.core).toFixed(2)})`);
-  console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
-  console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
-  console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
-} finally {
-  await app.close();
-  await removeProfile(profile);
-  process.exit(0);
-}
+        const reader = new window.__qiroE2E.scanner.FrameReader();
+        const shot = reader.capture(frames.empty, 1280, 720);
+        await reader.grey(shot);
+        const picture = document.createElement("canvas");
+        picture.width = 1280; picture.height = 720;
+        picture.getContext("2d").drawImage(frames.empty, 0, 0);
+        frames.yuv = webcamFrame(picture.getContext("2d").getImageData(0, 0, 1280, 720).data, 1280, 720, "I420").frame;
+        const yuvShot = reader.capture(frames.yuv, 1280, 720);
+        await reader.grey(yuvShot);
+        if (yuvShot.kind !== "yuv") return done("the I420 frame was not read by its Y plane");
+        window.__benchFrames = { ...frames, reader };
+        done(shot.kind);
+      };
+      image.src = png;`, [transfer.value.png]);
+    if (ready !== "video" && ready !== "pixels") throw new Error(ready);
+    const decode = (which, found) => sideBySide(file, "qr_frame", () => app.executeAsync(`
+      const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      const { reader, [which]: video } = window.__benchFrames;
+      const t0 = performance.now();
+      reader.grey(reader.capture(video, 1280, 720))
+        .then((frame) => window.__qiroE2E.bridge.decodeFrame(frame))
+        .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
+    const empty = await decode("empty", false);
+    const code = await decode("code", true);
+    // The same picture as a webcam gives it (I420), whose Y plane the reader takes as it is.
+    const yuv = await decode("yuv", false);
+    console.log(`camera_frame: the same frame in I420 ${yuv.page.toFixed(2)} ms captured and through the bridge, core decode ${yuv.core.toFixed(2)} ms (${(yuv.page / yuv.core).toFixed(2)})`);
+    console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
+    console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
+    console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
+  } finally {
+    await app.close();
+    await removeProfile(profile);
+  }
+});
