@@ -1,0 +1,49 @@
+/* A bare GTK 4 + WebKitGTK window of Qiro Auth's size showing one page (a file, served from a
+ * custom scheme): the side the paint benchmarks hold the program against. Drawn as the
+ * program draws on this machine: `plain` (no compositor) or `default` (WebKit's policy).
+ *   bare_view PAGE.html plain|default */
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+#include <string.h>
+
+static gchar *page;
+static gsize page_size;
+static gboolean plain;
+
+static void serve(WebKitURISchemeRequest *request, gpointer data) {
+  (void)data;
+  GInputStream *stream = g_memory_input_stream_new_from_data(page, (gssize)page_size, NULL);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)page_size, "text/html");
+  g_object_unref(stream);
+}
+
+static void activate(GtkApplication *app, gpointer data) {
+  (void)data;
+  GtkWidget *window = gtk_application_window_new(app);
+  gtk_window_set_title(GTK_WINDOW(window), "bare");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
+  WebKitSettings *settings = webkit_settings_new();
+  if (plain) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
+  g_object_unref(settings);
+  gtk_window_set_child(GTK_WINDOW(window), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/");
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+int main(int argc, char **argv) {
+  if (argc != 3 || !g_file_get_contents(argv[1], &page, &page_size, NULL)) {
+    g_printerr("usage: bare_view PAGE.html plain|default\n");
+    return 2;
+  }
+  plain = strcmp(argv[2], "plain") == 0;
+  GtkApplication *app = gtk_application_new("bench.paint.bare", G_APPLICATION_NON_UNIQUE);
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "bare", serve, NULL, NULL);
+  g_signal_connect(app, "activate", G_CALLBACK(activate), NULL);
+  int status = g_application_run(G_APPLICATION(app), 0, NULL);
+  g_object_unref(app);
+  g_free(page);
+  return status;
+}
