@@ -280,7 +280,29 @@ export class App {
         setTimeout(() => done(true), 250);
       });`)
       .catch(() => {});
-    const data = await this.cmd("GET", "/screenshot");
+    // WebKit takes the picture at its next paint, and a page drawn without the compositor
+    // paints only what changes: a still page is kept changing (one pixel, by less than a
+    // shade) until the picture is taken.
+    await this.execute(`
+      const dot = document.createElement("div");
+      dot.id = "qiro-e2e-paint";
+      dot.setAttribute("aria-hidden", "true");
+      dot.style.cssText = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      document.documentElement.append(dot);
+      let odd = false;
+      const step = () => {
+        if (!dot.isConnected) return;
+        odd = !odd;
+        dot.style.background = odd ? "rgba(127,127,127,0.002)" : "rgba(128,128,128,0.002)";
+        requestAnimationFrame(step);
+      };
+      step();`).catch(() => {});
+    let data;
+    try {
+      data = await this.cmd("GET", "/screenshot");
+    } finally {
+      await this.execute(`document.getElementById("qiro-e2e-paint")?.remove()`).catch(() => {});
+    }
     await mkdir(ARTIFACTS, { recursive: true });
     const file = path.join(ARTIFACTS, `${name.replace(/[^A-Za-z0-9._-]+/g, "_")}.png`);
     await writeFile(file, Buffer.from(data, "base64"));
