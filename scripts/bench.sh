@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, all of them or those named (otp_codes vault_save
-# vault_unlock transfer_import qr_decode qr_image palette bridge idle_list startup), and ends with every
+# vault_unlock transfer_import qr_decode qr_image palette bridge paint startup), and ends with every
 # `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
 # in the same run, so the ratios hold on a busy machine where absolute times do not.
 #   core benchmarks:   build/bench (release, core only)
 #   palette, bridge: the real web view, driving the test build of the program (build/test)
-#   idle_list:         the program's process tree against a bare window (bench/paint/bare_view.c)
-#                      doing the same visible work, measured from outside the page
+#   paint:             idle_list, rss_unlocked, scroll_frames: the program's process tree against
+#                      a bare window (bench/paint/bare_view.c) doing the same visible work,
+#                      measured from outside the page (/proc, the X screen)
 #   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
 # Not part of the tests: nothing here asserts a speed.
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 wanted() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
 names=("$@")
-page_benches=(palette bridge idle_list)
+page_benches=(palette bridge paint)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 

@@ -84,3 +84,37 @@ export async function bareWindow(page) {
     close: () => { try { process.kill(-child.pid, "SIGTERM"); } catch {} },
   };
 }
+
+/**
+ * Times (ms, from `since`) at which a band of screen rows changed, polled as fast as the
+ * screen file can be read, until `until` settles.
+ */
+export async function screenChanges(screen, { y, rows }, until) {
+  const { openSync, readSync, closeSync } = await import("node:fs");
+  const { createHash } = await import("node:crypto");
+  const fd = openSync(screen, "r");
+  try {
+    const header = Buffer.alloc(100);
+    readSync(fd, header, 0, 100, 0);
+    const field = (i) => header.readUInt32BE(4 * i);
+    const start = field(0) + 12 * field(19) + y * field(12);
+    const band = Buffer.alloc(rows * field(12));
+    const changes = [];
+    let last = "";
+    let done = false;
+    const t0 = performance.now();
+    until.then(() => (done = true), () => (done = true));
+    while (!done) {
+      readSync(fd, band, 0, band.length, start);
+      const hash = createHash("md5").update(band).digest("hex");
+      if (hash !== last) {
+        if (last) changes.push(performance.now() - t0);
+        last = hash;
+      }
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    return changes;
+  } finally {
+    closeSync(fd);
+  }
+}
