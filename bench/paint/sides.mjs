@@ -86,10 +86,10 @@ export async function bareWindow(page) {
 }
 
 /**
- * Times (ms, from `since`) at which a band of screen rows changed, polled as fast as the
- * screen file can be read, until `until` settles.
+ * Every change of a band of screen rows (`width` pixels from `x`) until `until` settles, polled as fast as the screen
+ * file can be read: { t: ms since the call, hash: the band's picture then }.
  */
-export async function screenChanges(screen, { y, rows }, until) {
+export async function screenChanges(screen, { x, width, y, rows }, until) {
   const { openSync, readSync, closeSync } = await import("node:fs");
   const { createHash } = await import("node:crypto");
   const fd = openSync(screen, "r");
@@ -98,7 +98,8 @@ export async function screenChanges(screen, { y, rows }, until) {
     readSync(fd, header, 0, 100, 0);
     const field = (i) => header.readUInt32BE(4 * i);
     const start = field(0) + 12 * field(19) + y * field(12);
-    const band = Buffer.alloc(rows * field(12));
+    const line = field(12);
+    const band = Buffer.alloc(rows * line);
     const changes = [];
     let last = "";
     let done = false;
@@ -106,9 +107,12 @@ export async function screenChanges(screen, { y, rows }, until) {
     until.then(() => (done = true), () => (done = true));
     while (!done) {
       readSync(fd, band, 0, band.length, start);
-      const hash = createHash("md5").update(band).digest("hex");
+      // Only the window's own columns: others beside it change on their own.
+      const md5 = createHash("md5");
+      for (let row = 0; row < rows; row++) md5.update(band.subarray(row * line + 4 * x, row * line + 4 * (x + width)));
+      const hash = md5.digest("hex");
       if (hash !== last) {
-        if (last) changes.push(performance.now() - t0);
+        if (last) changes.push({ t: performance.now() - t0, hash });
         last = hash;
       }
       await new Promise((resolve) => setImmediate(resolve));
@@ -117,4 +121,20 @@ export async function screenChanges(screen, { y, rows }, until) {
   } finally {
     closeSync(fd);
   }
+}
+
+/**
+ * Ms from `send` (a key sent) until the band first shows what it shows once `settle` has
+ * settled and a second more has passed.
+ */
+export async function keyToPaint(screen, band, send, settle) {
+  const until = (async () => {
+    await send();
+    await settle();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  })();
+  const changes = await screenChanges(screen, band, until);
+  if (changes.length === 0) throw new Error("nothing changed on screen");
+  const final = changes[changes.length - 1].hash;
+  return changes.find((c) => c.hash === final).t;
 }
