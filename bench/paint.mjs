@@ -1,5 +1,5 @@
 // Drawing measured from outside the page: the program (test build) on the list of 12 and of
-// 10000 accounts against a bare window (bench/paint/bare_view.c) whose page changes the same
+// 10000 accounts against a bare window (bench/startup/bare.c) whose page changes the same
 // visible texts (24 cards' countdowns and time bars every second, their codes every 30 s),
 // both drawn as the program draws on this machine.
 //   goal idle_list: CPU of each process tree over 30 s idle, from /proc, in turns; the larger

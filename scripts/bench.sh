@@ -6,7 +6,7 @@
 #   core benchmarks:   build/bench (release, core only)
 #   palette, bridge: the real web view, driving the test build of the program (build/test)
 #   paint:             idle_list, rss_unlocked, scroll_frames: the program's process tree against
-#                      a bare window (bench/paint/bare_view.c) doing the same visible work,
+#                      a bare window (bench/startup/bare.c) doing the same visible work,
 #                      measured from outside the page (/proc, the X screen)
 #   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
 # Not part of the tests: nothing here asserts a speed.
@@ -40,7 +40,7 @@ run_page() {
   cmake --build build/test -j "$jobs" --target qiro-auth
   mkdir -p build/bench-paint
   # shellcheck disable=SC2046
-  cc -O2 -o build/bench-paint/bare_view bench/paint/bare_view.c $(pkg-config --cflags --libs gtk4 webkitgtk-6.0)
+  cc -O2 -o build/bench-paint/bare_view bench/startup/bare.c $(pkg-config --cflags --libs gtk4 webkitgtk-6.0)
   for name in "${page_benches[@]}"; do
     wanted "$name" || continue
     echo "== $name"

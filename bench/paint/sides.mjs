@@ -1,5 +1,5 @@
 // The two sides of the paint benchmarks, measured from outside the page: the program (test
-// build, under WebDriver) and bench/paint/bare_view.c showing a bare page, each as a process
+// build, under WebDriver) and bench/startup/bare.c showing a bare page, each as a process
 // tree (the program, its web and network processes) whose CPU times and memory are read
 // from /proc.
 import { execFileSync, spawn } from "node:child_process";
