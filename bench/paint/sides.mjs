@@ -115,7 +115,7 @@ export async function screenChanges(screen, { x, width, y, rows }, until) {
         if (last) changes.push({ t: performance.now() - t0, hash });
         last = hash;
       }
-      await new Promise((resolve) => setImmediate(resolve));
+      await new Promise((resolve) => setTimeout(resolve, 1));
     }
     return changes;
   } finally {

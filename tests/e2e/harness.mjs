@@ -49,7 +49,9 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
 }
 
 async function startDisplay() {
-  screenDir = await mkdtemp(path.join(tmpdir(), "qiro-e2e-screen-"));
+  // In memory where there is a tmpfs: on a disk, the write-back of the screen file stalls
+  // the X server while the file is read.
+  screenDir = await mkdtemp(path.join(existsSync("/dev/shm") ? "/dev/shm" : tmpdir(), "qiro-e2e-screen-"));
   const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-fbdir", screenDir], {
     stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true,
   }));
