@@ -19,6 +19,7 @@ import { pageHooks, runBench } from "./page_bench.mjs";
 
 const ACCOUNTS = 10000;
 const TURNS = Number(process.env.QIRO_BENCH_TURNS ?? 21);
+const CALLS = 10;
 const BASE32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 const median = (xs) => {
@@ -42,8 +43,9 @@ async function coreTimes(file, command, seen) {
   return { seen: lines.length, times: lines.slice(seen).filter((l) => l.startsWith(command + " ")).map((l) => Number(l.split(" ")[1]) * 1000) };
 }
 
-// Runs `call` (one page-timed round trip, in ms) TURNS times after a few for warming up, and
-// pairs each with the core's time of the same call.
+// Runs `call` TURNS times after a few for warming up; each call times CALLS round trips in
+// the page (its clock has 1 ms steps) and gives the mean, paired with the mean of the core's
+// times of the same calls.
 async function sideBySide(file, command, call) {
   for (let i = 0; i < 3; i++) await call();
   let { seen } = await coreTimes(file, command, 0);
@@ -53,9 +55,9 @@ async function sideBySide(file, command, call) {
     if (ms < 0) throw new Error(`${command}: a wrong reply`);
     const read = await coreTimes(file, command, seen);
     seen = read.seen;
-    if (read.times.length !== 1) throw new Error(`${command}: ${read.times.length} core times for one call`);
+    if (read.times.length !== CALLS) throw new Error(`${command}: ${read.times.length} core times for ${CALLS} calls`);
     page.push(ms);
-    core.push(read.times[0]);
+    core.push(read.times.reduce((a, b) => a + b, 0) / CALLS);
   }
   return { page: median(page), core: median(core) };
 }
@@ -77,14 +79,16 @@ await runBench("bridge", async () => {
     if (ids.length !== ACCOUNTS) throw new Error(`${ids.length} accounts imported`);
 
     const codes = await sideBySide(file, "auth_codes", () => app.executeAsync(`
-      const [ids, done] = [arguments[0], arguments[arguments.length - 1]];
-      const t0 = performance.now();
-      window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true }).then((r) => {
-        // The round trip ends with the reply in hand; checking it is this benchmark's own work.
-        const ms = performance.now() - t0;
-        done(r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c)) ? ms : -1);
-      });`, [ids]));
-    console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} calls)`);
+      const [ids, calls, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      (async () => {
+        const replies = [];
+        const t0 = performance.now();
+        for (let i = 0; i < calls; i++) replies.push(await window.__qiroE2E.bridge.invoke("auth_codes", { ids, at: Date.now(), next: true }));
+        // The round trips end with the replies in hand; checking them is this benchmark's own work.
+        const ms = (performance.now() - t0) / calls;
+        done(replies.every((r) => r.codes.length === ids.length && r.next.every((c) => /^[0-9]{6}$/.test(c))) ? ms : -1);
+      })().catch(() => done(-1));`, [ids, CALLS]));
+    console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} turns of ${CALLS} calls)`);
     console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
 
     // A frame as the camera would give it: a soft gradient with the account's transfer code.
@@ -136,19 +140,22 @@ await runBench("bridge", async () => {
       image.src = png;`, [transfer.value.png]);
     if (ready !== "video" && ready !== "pixels") throw new Error(ready);
     const decode = (which, found) => sideBySide(file, "qr_frame", () => app.executeAsync(`
-      const [which, found, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      const [which, found, calls, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
       const { reader, [which]: video } = window.__benchFrames;
-      const t0 = performance.now();
-      reader.grey(reader.capture(video, 1280, 720))
-        .then((frame) => window.__qiroE2E.bridge.decodeFrame(frame))
-        .then((text) => done((found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? performance.now() - t0 : -1));`, [which, found]));
+      (async () => {
+        const texts = [];
+        const t0 = performance.now();
+        for (let i = 0; i < calls; i++) texts.push(await window.__qiroE2E.bridge.decodeFrame(await reader.grey(reader.capture(video, 1280, 720))));
+        const ms = (performance.now() - t0) / calls;
+        done(texts.every((text) => found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? ms : -1);
+      })().catch(() => done(-1));`, [which, found, CALLS]));
     const empty = await decode("empty", false);
     const code = await decode("code", true);
     // The same picture as a webcam gives it (I420), whose Y plane the reader takes as it is.
     const yuv = await decode("yuv", false);
     console.log(`camera_frame: the same frame in I420 ${yuv.page.toFixed(2)} ms captured and through the bridge, core decode ${yuv.core.toFixed(2)} ms (${(yuv.page / yuv.core).toFixed(2)})`);
     console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
-    console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
+    console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} turns of ${CALLS} frames each)`);
     console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
   } finally {
     await app.close();
