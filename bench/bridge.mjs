@@ -2,20 +2,25 @@
 // work, call by call: the program (test build) writes the core's time of each timed command
 // to a file (`--core-times=`), and the page times the whole call around it.
 //   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
-//   goal camera_frame: one 1280 × 720 camera frame as the scanner takes it: the current frame
-//                    of a playing video, taken by the scanner's own reader (the video frame
-//                    copied, or drawn into its canvas and read back), greyed, sent to the
-//                    host's frame address and decoded on the QR lane; against the core's
-//                    decode of that frame. The same picture as an I420 frame (what webcams
-//                    give; the mock camera and a canvas's stream give BGRA) is printed beside.
+//   goal camera_frame_empty, camera_frame_code: one 1280 × 720 camera frame as the scanner
+//                    takes it: the current frame of a playing video, taken by the scanner's
+//                    own reader (the video frame copied, or drawn into its canvas and read
+//                    back), greyed, sent to the host's frame address and decoded on the QR
+//                    lane; without a code and with one, against zxing-wasm decoding the same
+//                    frames in a bare page of the same web view (bench/paint/zxing_page.mjs),
+//                    bounds 1.0 and 1.5. The core's decode alone, and the same picture as an
+//                    I420 frame (what webcams give; the mock camera and a canvas's stream give
+//                    BGRA), are printed beside.
 //
 //   QIRO_AUTH_BINARY=build/test/src/qiro-auth node bench/bridge.mjs   (a test build)
 import { randomBytes } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { createVault, launch, makeProfile, removeProfile } from "../tests/e2e/harness.mjs";
+import { createVault, launch, makeProfile, removeProfile, waitFor, x11 } from "../tests/e2e/harness.mjs";
 import { WEBCAM_FRAME } from "../tests/e2e/webcam_frame.mjs";
 import { pageHooks, runBench } from "./page_bench.mjs";
+import { bareWindow } from "./paint/sides.mjs";
+import { writeZxingPage } from "./paint/zxing_page.mjs";
 
 const ACCOUNTS = 10000;
 const TURNS = Number(process.env.QIRO_BENCH_TURNS ?? 21);
@@ -156,7 +161,24 @@ await runBench("bridge", async () => {
     console.log(`camera_frame: the same frame in I420 ${yuv.page.toFixed(2)} ms captured and through the bridge, core decode ${yuv.core.toFixed(2)} ms (${(yuv.page / yuv.core).toFixed(2)})`);
     console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
     console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} turns of ${CALLS} frames each)`);
-    console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
+
+    // The same frames decoded by zxing-wasm in a bare page of the same web view.
+    const page = path.join(profile.HOME, "zxing.html");
+    await writeZxingPage(page, transfer.value.png, TURNS);
+    const bare = await bareWindow(page);
+    try {
+      const title = await waitFor(async () => {
+        const name = (await x11(bare.display, "xdotool", ["getwindowname", bare.window])).trim();
+        return name.startsWith("zxing ") ? name : null;
+      }, { timeout: 240000, interval: 500, message: "zxing-wasm's figures" });
+      if (title.startsWith("zxing failed")) throw new Error(title);
+      const [zxingEmpty, zxingCode] = title.split(" ").slice(1).map(Number);
+      console.log(`camera_frame: zxing-wasm in a bare page ${zxingEmpty.toFixed(2)} ms a frame without a code, ${zxingCode.toFixed(2)} ms with one (read from its canvas and decoded)`);
+      console.log(`goal camera_frame_empty ${(empty.page / zxingEmpty).toFixed(2)} (bound 1.0)`);
+      console.log(`goal camera_frame_code ${(code.page / zxingCode).toFixed(2)} (bound 1.5)`);
+    } finally {
+      bare.close();
+    }
   } finally {
     await app.close();
     await removeProfile(profile);

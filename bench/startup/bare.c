@@ -1,7 +1,8 @@
 /* The smallest GTK 4 + WebKitGTK program that does what Qiro Auth does: one window of the
  * same size whose web view loads a page from a custom scheme. The start-up benchmark holds
  * the real program against it with its one-line page; the paint benchmarks give it a page
- * (a file) and how to draw: `plain` (no compositor) or `default` (WebKit's policy).
+ * (a file) and how to draw: `plain` (no compositor) or `default` (WebKit's policy); a page
+ * tells its figures by its title, which becomes the window's.
  *   bare [PAGE.html plain|default] */
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -19,6 +20,13 @@ static void serve(WebKitURISchemeRequest *request, gpointer data) {
   g_object_unref(stream);
 }
 
+/* A page's title becomes the window's: how a bench page reports its figures. */
+static void on_title(WebKitWebView *view, GParamSpec *spec, GtkWindow *window) {
+  (void)spec;
+  const char *title = webkit_web_view_get_title(view);
+  if (title != NULL && title[0] != '\0') gtk_window_set_title(window, title);
+}
+
 static void activate(GtkApplication *app, gpointer data) {
   (void)data;
   GtkWidget *window = gtk_application_window_new(app);
@@ -31,6 +39,7 @@ static void activate(GtkApplication *app, gpointer data) {
   GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
   g_object_unref(settings);
   gtk_window_set_child(GTK_WINDOW(window), view);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title), window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/");
   gtk_window_present(GTK_WINDOW(window));
 }
