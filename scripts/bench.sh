@@ -4,10 +4,12 @@
 # `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
 # in the same run, so the ratios hold on a busy machine where absolute times do not.
 #   core benchmarks:   build/bench (release, core only)
-#   palette, bridge: the real web view, driving the test build of the program (build/test)
-#   paint:             idle_list, rss_unlocked, scroll_frames: the program's process tree against
-#                      a bare window (bench/startup/bare.c) doing the same visible work,
-#                      measured from outside the page (/proc, the X screen)
+#   palette, bridge:   the real web view, driving the test build of the program (build/test);
+#                      bridge's camera frames against zxing-wasm in the bare window below
+#   paint:             idle_list, rss_unlocked, scroll_frames, search_paint, unlock_paint: the
+#                      program's process tree against a bare window (bench/startup/bare.c)
+#                      doing the same visible work, measured from outside the page (/proc,
+#                      the X screen)
 #   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
 # Not part of the tests: nothing here asserts a speed.
 set -euo pipefail
