@@ -2,14 +2,13 @@
 // links (the vault's limit) pasted as lines.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "otp/base32.h"
+#include "side_by_side.h"
 #include "transfer/import.h"
 
 namespace {
@@ -86,34 +85,30 @@ void BM_ParseImport10000Links(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseImport10000Links)->Unit(benchmark::kMillisecond);
 
-template <class Read>
-double fastestSeconds(int runs, Read&& read) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    read();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // Goal: the whole import of the 5 MB export within twice nlohmann's bare parse of it.
+  // Goal: the whole import of the 5 MB export within twice nlohmann's bare parse of it, the
+  // two in turns, each by its thread's CPU time.
   const std::string& text = fullBitwardenExport();
-  const double parse = fastestSeconds(5, [&] {
-    auto json = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(json);
-  });
-  const double import = fastestSeconds(5, [&] {
-    auto entries = qiro::parseImport(text);
-    benchmark::DoNotOptimize(entries);
-  });
-  std::printf("goal import %.2f (bound 2)\n", import / parse);
+  const auto medians = bench_goal::inTurns(
+      11, {[&] {
+             return bench_goal::cpuTimed([&] {
+               auto entries = qiro::parseImport(text);
+               benchmark::DoNotOptimize(entries);
+             });
+           },
+           [&] {
+             return bench_goal::cpuTimed([&] {
+               auto json = nlohmann::json::parse(text);
+               benchmark::DoNotOptimize(json);
+             });
+           }});
+  std::printf("import: %.1f ms for the 5 MB export, nlohmann's parse alone %.1f ms\n",
+              medians[0] * 1e3, medians[1] * 1e3);
+  bench_goal::printGoal("import", medians[0] / medians[1], 2);
   return 0;
 }

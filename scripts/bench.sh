@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, all of them or those named (otp_codes vault_save
-# vault_unlock cli_code transfer_import decrypt_import qr_decode qr_image screen_qr palette list_tick bridge fast_path startup), and ends with every
+# vault_unlock cli_code transfer_import decrypt_import qr_decode qr_image screen_qr palette bridge paint fast_path
+# startup), and ends with every
 # `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
 # in the same run, so the ratios hold on a busy machine where absolute times do not.
 #   core benchmarks:   build/bench (release, core only)
-#   palette, list_tick, bridge, fast_path: the real web view, driving the test build of the program (build/test)
+#   palette, bridge, fast_path: the real web view, driving the test build of the program (build/test);
+#                      bridge's camera frames against zxing-wasm in the bare window below
+#   paint:             idle_list, rss_unlocked, scroll_frames, search_paint, unlock_paint: the
+#                      program's process tree against a bare window (bench/startup/bare.c)
+#                      doing the same visible work, measured from outside the page (/proc,
+#                      the X screen)
 #   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
 # Not part of the tests: nothing here asserts a speed.
 set -euo pipefail
@@ -12,6 +18,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 wanted() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
 names=("$@")
+page_benches=(palette bridge paint fast_path)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -34,10 +41,13 @@ run_page() {
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
     -DQIRO_WERROR=ON -DQIRO_CORE_TESTS=OFF >/dev/null
   cmake --build build/test -j "$jobs" --target qiro-auth
-  for name in palette list_tick bridge fast_path; do
+  mkdir -p build/bench-paint
+  # shellcheck disable=SC2046
+  cc -O2 -o build/bench-paint/bare_view bench/startup/bare.c $(pkg-config --cflags --libs gtk4 webkitgtk-6.0)
+  for name in "${page_benches[@]}"; do
     wanted "$name" || continue
     echo "== $name"
-    QIRO_AUTH_BINARY=build/test/src/qiro-auth node "bench/$name.mjs"
+    QIRO_AUTH_BINARY=build/test/src/qiro-auth QIRO_BARE_VIEW=build/bench-paint/bare_view node "bench/$name.mjs"
   done
 }
 
@@ -48,7 +58,9 @@ run_page() {
     wanted "${n%.cpp}" && core=1
   done
   [ $core = 1 ] && run_core
-  if wanted palette || wanted list_tick || wanted bridge || wanted fast_path; then run_page; fi
+  page=0
+  for name in "${page_benches[@]}"; do wanted "$name" && page=1; done
+  if [ $page = 1 ]; then run_page; fi
   if wanted startup; then
     echo "== startup"
     scripts/bench-startup.sh

@@ -22,7 +22,6 @@ namespace qiro::host {
 
 namespace {
 
-constexpr std::string_view kStartCommand = "auth_start";
 
 std::string currentUri(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -195,7 +194,6 @@ void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingRep
   }
 
   if (row->secret_reply) pending->padSecret();
-  if (call->cmd == kStartCommand && after_start_) pending->then(std::exchange(after_start_, nullptr));
   commands_->run(*row, std::move(*call), std::move(pending));
 }
 

@@ -2,7 +2,6 @@
 // The GTK half of the bridge: the script message handler `norvo` (with reply). Checks every
 // message against the access rule, dispatches it by name and sends the reply from the main
 // thread. Slow commands reply later, when their worker finishes.
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,9 +26,6 @@ class Bridge {
   // The page went away (reload, navigation, crash): discard the vault session.
   void pageDiscarded();
 
-  // Runs once, after the first answer to the page's `auth_start` has gone to it.
-  void afterStart(std::function<void()> next) { after_start_ = std::move(next); }
-
   // A request to the frame address (lib/frame_request.h), answered by the bridge of the web
   // view that made it, under the same access rule as its messages.
   static void serveFrameRequest(WebKitURISchemeRequest* request);
@@ -51,7 +47,6 @@ class Bridge {
   // Bytes of the request bodies read and not yet answered (main thread only; shared with
   // the replies, which may outlive the bridge).
   std::shared_ptr<std::size_t> bodies_in_flight_ = std::make_shared<std::size_t>(0);
-  std::function<void()> after_start_;
 };
 
 }  // namespace qiro::host

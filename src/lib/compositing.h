@@ -1,22 +1,34 @@
 #pragma once
-// The page's first frames are painted without the compositor; it is switched on once they
-// have shown, and always before the camera opens.
-#include <webkit/webkit.h>
+// How the web view draws, chosen once, before its first frame. WebKit does not keep
+// repainting scrolls when a running page is switched from plain painting to the compositor,
+// so the choice is never changed afterwards.
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qiro::host {
 
-// Paints the view's first frames without the compositor: no GPU shaders (llvmpipe's, where
-// there is no GPU) are compiled before the lock screen shows.
-void paintFirstFramesPlain(WebKitSettings* settings);
+enum class Drawing {
+  webkit_default,  // WebKit's own policy: the compositor, on the GPU
+  plain,           // no compositor: its GL would run on the CPU (llvmpipe, softpipe)
+  composited,      // the compositor whatever the GL (test builds only)
+};
 
-// Called once the page has its answer to `auth_start` (the lock screen then draws ready for
-// input): the compositor comes on after the page's next two frames, so its start-up (seconds
-// on a loaded machine without a GPU) does not hold that frame back.
-void compositeAfterFirstFrames(WebKitWebView* view);
+// What decides where Mesa runs GL: its environment overrides and the kernel drivers of the
+// DRM render nodes (/dev/dri/renderD*).
+struct GlMachine {
+  std::string always_software;  // LIBGL_ALWAYS_SOFTWARE
+  std::string gallium_driver;   // GALLIUM_DRIVER
+  std::string loader_override;  // MESA_LOADER_DRIVER_OVERRIDE
+  std::vector<std::string> render_node_drivers;
+};
 
-// The compositor on now. WebKit's plain painting draws video on the page's own thread and can
-// deadlock when a camera stream stops, and gives WebDriver no paint to take a picture at
-// while the page is still.
-void compositeNow(WebKitWebView* view);
+[[nodiscard]] Drawing drawingFor(const GlMachine& machine);
+
+// This machine's GL, read without opening any device: a few stat calls, nothing printed.
+[[nodiscard]] GlMachine thisMachine();
+
+// A test build's forced mode by name ("plain", "composited"); `otherwise` for anything else.
+[[nodiscard]] Drawing forcedDrawing(std::string_view name, Drawing otherwise);
 
 }  // namespace qiro::host

@@ -126,7 +126,6 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
             main->label == kMainWindowLabel && uri != nullptr && isAssetOrigin(uri);
   }
   if (allow) {
-    compositeNow(view);
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -159,6 +158,21 @@ void installCss() {
   g_object_unref(provider);
 }
 
+void applyDrawing(WebKitSettings* settings, Drawing drawing) {
+  switch (drawing) {
+    case Drawing::plain:
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      break;
+    case Drawing::composited:
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      break;
+    case Drawing::webkit_default:
+      break;
+  }
+}
+
 WebKitNetworkSession* networkSession(bool automation) {
   if (automation) {
     return WEBKIT_NETWORK_SESSION(g_object_ref(
@@ -185,7 +199,7 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  paintFirstFramesPlain(settings);
+  applyDrawing(settings, context.drawing);
   if (context.mock_camera) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
@@ -236,9 +250,6 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
 
   auto* attached = new Attached{main, new Bridge(*main)};
   attached->bridge->attach(contents);
-  attached->bridge->afterStart([main] {
-    if (main->view != nullptr) compositeAfterFirstFrames(main->view);
-  });
   attached->lock_watch = new SystemLockWatch([main] {
     const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
     if (uri == nullptr || !isPageDocument(uri)) return;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "lib/compositing.h"
+
 namespace qiro::host {
 
 class Bridge;
@@ -16,6 +18,7 @@ struct HostContext {
   std::string entry_uri;
   bool automation = false;       // test build, started with --automation
   bool mock_camera = false;      // test build: WebKit's mock capture devices stand in
+  Drawing drawing = Drawing::webkit_default;
 };
 
 // The last pointer press on the web view: a window move or resize starts from it.

@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/secure.h"
 #include "lib/assets.h"
 #include "lib/dumps.h"
+#include "lib/compositing.h"
 #include "lib/host.h"
 #include "lib/identity.h"
 #include "lib/leftovers.h"
@@ -46,6 +48,7 @@ struct ContextBuild {
   std::string title_bar_script;
   bool automation;
   bool mock_camera;
+  Drawing drawing;
   std::string error;
 };
 
@@ -65,6 +68,7 @@ void* buildContext(void* data) {
     context.entry_uri = std::string(kEntryUri);
     context.automation = build->automation;
     context.mock_camera = build->mock_camera;
+    context.drawing = build->drawing;
   } catch (const std::exception& e) {
     build->error = e.what();
   }
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
   (void)qiro::lockSecretMemory();
   bool automation = false;
   bool mock_camera = false;
+  Drawing drawing = drawingFor(thisMachine());
   Startup startup;
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
@@ -166,6 +171,8 @@ int main(int argc, char** argv) {
     }
   }
   mock_camera = automation && !no_camera;
+  // Tests run the same flows drawn either way, whatever the machine's GL.
+  if (const char* forced = std::getenv("QIRO_TEST_DRAWING")) drawing = forcedDrawing(forced, drawing);
 #else
   (void)argc;
   (void)argv;
@@ -200,7 +207,7 @@ int main(int argc, char** argv) {
   }
 
   // 4. The application context, built on its own thread with an 8 MiB stack.
-  ContextBuild build{&startup, std::move(title_bar_script), automation, mock_camera, {}};
+  ContextBuild build{&startup, std::move(title_bar_script), automation, mock_camera, drawing, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStack);

@@ -11,7 +11,7 @@
 // application ids (base/identity.h) come from QIRO_APP_ID and QIRO_FORMER_APP_ID.
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, mkdir, open, writeFile, rm, readdir, readFile } from "node:fs/promises";
-import { existsSync } from "node:fs";
+import { existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -31,6 +31,8 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 // Display: one Xvfb (free display number) and one openbox per test process.
 
 let displayPromise = null;
+// Xvfb keeps its screen in a file here (XWD): what the window system shows, read at will.
+let screenDir = null;
 const children = new Set();
 
 export function track(child) {
@@ -40,6 +42,7 @@ export function track(child) {
 }
 
 process.on("exit", () => {
+  if (screenDir) rmSync(screenDir, { recursive: true, force: true });
   for (const child of children) {
     try { process.kill(-child.pid, "SIGKILL"); } catch { try { child.kill("SIGKILL"); } catch {} }
   }
@@ -50,7 +53,10 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
 }
 
 async function startDisplay() {
-  const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+  // In memory where there is a tmpfs: on a disk, the write-back of the screen file stalls
+  // the X server while the file is read.
+  screenDir = await mkdtemp(path.join(existsSync("/dev/shm") ? "/dev/shm" : tmpdir(), "qiro-e2e-screen-"));
+  const xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-fbdir", screenDir], {
     stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true,
   }));
   const number = await new Promise((resolve, reject) => {
@@ -91,6 +97,11 @@ async function startWindowManager(display) {
 export function display() {
   displayPromise ??= startDisplay();
   return displayPromise;
+}
+
+/** The file holding the display's screen as it is now (XWD), once the display runs. */
+export function screenFile() {
+  return screenDir && path.join(screenDir, "Xvfb_screen0");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,7 +289,29 @@ export class App {
         setTimeout(() => done(true), 250);
       });`)
       .catch(() => {});
-    const data = await this.cmd("GET", "/screenshot");
+    // WebKit takes the picture at its next paint, and a page drawn without the compositor
+    // paints only what changes: a still page is kept changing (one pixel, by less than a
+    // shade) until the picture is taken.
+    await this.execute(`
+      const dot = document.createElement("div");
+      dot.id = "qiro-e2e-paint";
+      dot.setAttribute("aria-hidden", "true");
+      dot.style.cssText = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      document.documentElement.append(dot);
+      let odd = false;
+      const step = () => {
+        if (!dot.isConnected) return;
+        odd = !odd;
+        dot.style.background = odd ? "rgba(127,127,127,0.002)" : "rgba(128,128,128,0.002)";
+        requestAnimationFrame(step);
+      };
+      step();`).catch(() => {});
+    let data;
+    try {
+      data = await this.cmd("GET", "/screenshot");
+    } finally {
+      await this.execute(`document.getElementById("qiro-e2e-paint")?.remove()`).catch(() => {});
+    }
     await mkdir(ARTIFACTS, { recursive: true });
     const file = path.join(ARTIFACTS, `${name.replace(/[^A-Za-z0-9._-]+/g, "_")}.png`);
     await writeFile(file, Buffer.from(data, "base64"));

@@ -1,5 +1,6 @@
 // Opening, changing and locking the vault.
 #include "lib/commands/args.h"
+#include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
 #include "base/secure.h"
 #include "vault/store.h"
@@ -31,7 +32,11 @@ CommandReply submit(CommandContext& c, CommandCall& call) {
   if (auto it = call.args.find("confirmation"); it != call.args.end() && !it->is_null()) {
     confirmation = args::takeSecret(call.args, "confirmation");
   }
-  auto view = c.session.submit(call.attempt, passphrase, confirmation);
+  std::optional<nlohmann::json> view;
+  {
+    const CoreTimer timer("auth_submit");
+    view = c.session.submit(call.attempt, passphrase, confirmation);
+  }
   return view ? std::move(*view) : nlohmann::json(nullptr);
 }
 

@@ -5,7 +5,7 @@ import { EmptyState } from '../controls/EmptyState';
 import { TransferDialog, type Transfer } from '../transfer/TransferDialog';
 import { createListActions } from './actions';
 import { CardGrid } from './CardGrid';
-import { createCodeFeed, TICK_MS } from './clock';
+import { createCodeFeed, msToNextTick } from './clock';
 import { CodeCard } from './CodeCard';
 import type { CardActions, ListContext } from './context';
 import { DeleteDialog } from './DeleteDialog';
@@ -146,9 +146,14 @@ export function EntryList(props: EntryListProps) {
   );
 
   useEffect(() => {
-    const timer = setInterval(() => local.feed.tick(), TICK_MS);
+    let timer = 0;
+    const tick = () => {
+      local.feed.tick();
+      timer = window.setTimeout(tick, msToNextTick(Date.now()));
+    };
+    timer = window.setTimeout(tick, msToNextTick(Date.now()));
     return () => {
-      clearInterval(timer);
+      clearTimeout(timer);
       local.feed.stop();
     };
   }, []);

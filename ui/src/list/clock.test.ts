@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { createCodeFeed } from './clock';
+import { createCodeFeed, msToNextTick, TICK_LATE_MS } from './clock';
 import { entry } from './testing';
 
 test('codes are asked for when the shown cards change and at period boundaries, not every tick', async () => {
@@ -32,4 +32,21 @@ test('codes are asked for when the shown cards change and at period boundaries, 
   feed.want([], false);
   assert.equal(asked.length, 3);
   assert.equal(feed.codes.value.current.size, 0);
+});
+
+test('the list ticks once a second, just after each second begins', () => {
+  // [now in ms, wait until the next tick]
+  const rows: [number, number][] = [
+    [60_000, TICK_LATE_MS],
+    [60_000 + TICK_LATE_MS, 1000],
+    [60_000 + TICK_LATE_MS + 1, 999],
+    [60_500, 500 + TICK_LATE_MS],
+    [60_999, 1 + TICK_LATE_MS],
+    [60_999.5, 0.5 + TICK_LATE_MS],
+  ];
+  for (const [now, wait] of rows) {
+    assert.equal(msToNextTick(now), wait, String(now));
+    const next = now + wait;
+    assert.equal(next % 1000, TICK_LATE_MS, `${now}: lands ${TICK_LATE_MS} ms into a second`);
+  }
 });

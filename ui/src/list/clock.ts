@@ -3,10 +3,21 @@ import { computed, signal, type ReadonlySignal } from '@preact/signals';
 import type { EntryView } from '../bridge';
 import { CodeRefresher, nextCodeChange, type CodeMaps, type FetchCodes } from './refresh';
 
-export const TICK_MS = 250;
+/** A tick lands this long after the second it is for has begun: timers never fire early. */
+export const TICK_LATE_MS = 5;
+
+/**
+ * How long until the list's next tick: just past the next whole second, when countdowns and
+ * codes can change. One wake-up a second where a fixed interval needs several to show each
+ * second on time.
+ */
+export function msToNextTick(nowMs: number): number {
+  const into = ((nowMs % 1000) + 1000) % 1000;
+  return into < TICK_LATE_MS ? TICK_LATE_MS - into : 1000 - into + TICK_LATE_MS;
+}
 
 export interface Clock {
-  /** Seconds since the epoch, with fraction; set every tick. */
+  /** Seconds since the epoch, with fraction; set every tick (once a second). */
   now: ReadonlySignal<number>;
   /** Whole seconds: what countdowns read, so they change once a second, not every tick. */
   second: ReadonlySignal<number>;

@@ -29,7 +29,8 @@ function harness({ width = 1920, height = 1080 } = {}) {
   let nextTimer = 1;
   const log: string[] = [];
   const states: ScannerState[] = [];
-  const flags = { hidden: false, shown: null as FakeStream | null, released: 0 };
+  // `liveWhenHidden`: whether the stream's tracks still ran when the view let go of it.
+  const flags = { hidden: false, shown: null as FakeStream | null, released: 0, liveWhenHidden: [] as boolean[] };
   const env: ScannerEnv<FakeStream, { width: number; height: number }> = {
     requestCamera() {
       const d = deferred<FakeStream>();
@@ -40,6 +41,7 @@ function harness({ width = 1920, height = 1080 } = {}) {
       flags.shown = stream;
     },
     hide() {
+      if (flags.shown) flags.liveWhenHidden.push(flags.shown.live);
       flags.shown = null;
     },
     frameSize: () => ({ width, height }),
@@ -173,6 +175,26 @@ test('a stream granted after the scanner closed is stopped at once and never sho
   assert.equal(h.env.shown, null);
   assert.deepEqual(h.states, [{ state: 'opening' }]);
   assert.deepEqual(h.log, []);
+});
+
+test('every way the scanner ends lets the view go of the stream before its tracks stop', async () => {
+  const ends = {
+    read: (h: ReturnType<typeof harness>) => h.decodes[0]!.reply.resolve('otpauth://totp/a?secret=AAAA'),
+    'read fails': (h: ReturnType<typeof harness>) => h.decodes[0]!.reply.reject(new Error('lost')),
+    dispose: (h: ReturnType<typeof harness>) => h.scanner.dispose(),
+    hidden: (h: ReturnType<typeof harness>) => h.scanner.windowHidden(),
+  };
+  for (const [name, end] of Object.entries(ends)) {
+    const h = harness();
+    void h.scanner.open();
+    const stream = new FakeStream();
+    h.requests[0]!.resolve(stream);
+    await settle();
+    end(h);
+    await settle();
+    assert.deepEqual(h.env.liveWhenHidden, [true], name);
+    assert.equal(stream.live, false, name);
+  }
 });
 
 test('closing, hiding or locking during a decode: its late result is ignored', async () => {

@@ -157,8 +157,10 @@ export class Scanner<S extends StreamLike = StreamLike, F = unknown> {
   private teardown(): void {
     if (this.timer !== null) this.env.clearTimer(this.timer);
     this.timer = null;
-    this.guard.stop();
+    // The view lets go of the stream before its tracks stop: a track stopping under a video
+    // that still draws it can leave the camera's thread and the page's waiting on each other.
     this.env.hide();
+    this.guard.stop();
     this.env.release();
   }
 }
