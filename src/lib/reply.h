@@ -2,6 +2,7 @@
 // A pending answer to one page message; settled once, on the main thread.
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,10 +33,22 @@ class PendingReply {
 
   void settle(const BridgeOutcome& outcome) {
     answer(outcome);
+    if (then_) std::exchange(then_, nullptr)();
   }
 
   // The reply holds a setup key: a response body is padded (lib/scheme_response.h).
   void padSecret() { pad_ = true; }
+
+  // Runs once the answer has gone to the page (after what was asked for before).
+  void then(std::function<void()> next) {
+    if (then_) {
+      next = [first = std::move(then_), second = std::move(next)] {
+        first();
+        second();
+      };
+    }
+    then_ = std::move(next);
+  }
 
  private:
   void answer(const BridgeOutcome& outcome) {
@@ -69,6 +82,7 @@ class PendingReply {
   WebKitURISchemeRequest* request_ = nullptr;
   std::optional<std::string> replyId_;  // the page's name for its request, if it gave one
   bool pad_ = false;
+  std::function<void()> then_;
 };
 
 }  // namespace qiro::host
