@@ -7,9 +7,9 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath } from "node:url";
 import { waitFor, waitForState } from "./harness.mjs";
 import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
 import { WEBCAM_FRAME } from "./webcam_frame.mjs";
