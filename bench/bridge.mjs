@@ -147,8 +147,12 @@ try {
   console.log(`camera_frame: the scanner's reader took the ${ready === "video" ? "video frame's own pixels" : "canvas's read-back"}`);
   console.log(`camera_frame: 1280 × 720 frame without a code ${empty.page.toFixed(2)} ms captured and through the bridge, core decode ${empty.core.toFixed(2)} ms; with a code ${code.page.toFixed(2)} ms, core ${code.core.toFixed(2)} ms (${TURNS} frames each)`);
   console.log(`goal camera_frame ${(empty.page / empty.core).toFixed(2)} (bound 1.5)`);
+} catch (error) {
+  // process.exit below would otherwise end the run as a success with no word of why.
+  console.error(error);
+  process.exitCode = 1;
 } finally {
   await app.close();
   await removeProfile(profile);
-  process.exit(0);
+  process.exit(process.exitCode ?? 0);
 }

@@ -41,9 +41,13 @@ try {
   const ratio = result.ours / result.plain;
   console.log(`palette: ${result.ours.toFixed(3)} ms per key press, plain includes pass ${result.plain.toFixed(3)} ms (${result.keys} keys, 10000 accounts)`);
   console.log(`goal palette ${ratio.toFixed(2)} (bound 3)`);
+} catch (error) {
+  // process.exit below would otherwise end the run as a success with no word of why.
+  console.error(error);
+  process.exitCode = 1;
 } finally {
   const profile = app.profile;
   await app.close();
   await removeProfile(profile);
-  process.exit(0);
+  process.exit(process.exitCode ?? 0);
 }
