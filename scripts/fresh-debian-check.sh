@@ -52,7 +52,9 @@ if [ -n "$base" ]; then
   : >"$log"
 else
   echo "debootstrap bookworm into $root"
+  start=$SECONDS
   debootstrap bookworm "$root" "$mirror" >"$log" 2>&1 || { tail -n 20 "$log" >&2; exit 1; }
+  echo "debootstrap $((SECONDS - start))"
 fi
 
 # The same network access as this machine: name servers, apt's own settings (proxy, snapshot
