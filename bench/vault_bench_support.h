@@ -47,8 +47,9 @@ inline double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// `entries` accounts whose notes fill the document up to about 5 MB of JSON.
-inline qiro::VaultDocument documentOf(std::size_t entries) {
+// `entries` accounts whose notes fill the document up to about 5 MB of JSON (with `fill`;
+// without, notes stay empty, as in most vaults).
+inline qiro::VaultDocument documentOf(std::size_t entries, bool fill = true) {
   qiro::VaultDocument doc = qiro::emptyVault();
   const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
   for (std::size_t i = 0; i < entries; ++i) {
@@ -63,7 +64,7 @@ inline qiro::VaultDocument documentOf(std::size_t entries) {
     doc.entries.push_back(std::move(e));
   }
   const std::size_t bare = qiro::serializeVault(doc).size();
-  if (bare < 5'000'000 && !doc.entries.empty()) {
+  if (fill && bare < 5'000'000 && !doc.entries.empty()) {
     const std::size_t note = std::min<std::size_t>(10000, (5'000'000 - bare) / doc.entries.size());
     for (auto& e : doc.entries) e.note.assign(note, 'n');
   }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, all of them or those named (otp_codes vault_save
-# vault_unlock transfer_import qr_decode qr_image palette list_tick bridge startup), and ends with every
+# vault_unlock cli_code transfer_import decrypt_import qr_decode qr_image screen_qr palette list_tick bridge fast_path startup), and ends with every
 # `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
 # in the same run, so the ratios hold on a busy machine where absolute times do not.
 #   core benchmarks:   build/bench (release, core only)
-#   palette, list_tick, bridge: the real web view, driving the test build of the program (build/test)
+#   palette, list_tick, bridge, fast_path: the real web view, driving the test build of the program (build/test)
 #   startup:           the shipped program against a bare window (scripts/bench-startup.sh)
 # Not part of the tests: nothing here asserts a speed.
 set -euo pipefail
@@ -34,7 +34,7 @@ run_page() {
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_AUTOMATION=ON \
     -DQIRO_WERROR=ON -DQIRO_CORE_TESTS=OFF >/dev/null
   cmake --build build/test -j "$jobs" --target qiro-auth
-  for name in palette list_tick bridge; do
+  for name in palette list_tick bridge fast_path; do
     wanted "$name" || continue
     echo "== $name"
     QIRO_AUTH_BINARY=build/test/src/qiro-auth node "bench/$name.mjs"
@@ -48,7 +48,7 @@ run_page() {
     wanted "${n%.cpp}" && core=1
   done
   [ $core = 1 ] && run_core
-  if wanted palette || wanted list_tick || wanted bridge; then run_page; fi
+  if wanted palette || wanted list_tick || wanted bridge || wanted fast_path; then run_page; fi
   if wanted startup; then
     echo "== startup"
     scripts/bench-startup.sh

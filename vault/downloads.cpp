@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include "base/private_folder.h"
 #include "base/user_error.h"
@@ -47,20 +48,29 @@ Download writeDownload(const std::filesystem::path& dir, std::string_view sugges
     Download result;
     result.name = numbered(suggestedName, n);
     result.path = dir / result.name;
-    const int fd =
-        ::open(result.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw UserError(kDownloadFailed);
-    }
-    const bool ok = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !ok) {
-      ::unlink(result.path.c_str());
+    try {
+      if (!writeNewFile(result.path, bytes)) continue;
+    } catch (const std::system_error&) {
       throw UserError(kDownloadFailed);
     }
     return result;
   }
   throw UserError(kDownloadFailed);
+}
+
+bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw std::system_error(errno, std::generic_category(), "cannot create file");
+  }
+  const bool ok = writeAll(fd, bytes);
+  const int error = errno;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(path.c_str());
+    throw std::system_error(ok ? EIO : error, std::generic_category(), "cannot write file");
+  }
+  return true;
 }
 
 std::string backupFileName(std::chrono::system_clock::time_point now) {

@@ -23,6 +23,11 @@ struct Download {
 [[nodiscard]] Download writeDownload(const std::filesystem::path& dir,
                                      std::string_view suggestedName, std::string_view bytes);
 
+// Writes `bytes` to the new file `path` (0600, fsync'd; a symbolic link is not followed).
+// Returns false, writing nothing, when something already has that name; throws
+// std::system_error when it cannot be written (a partial file is removed).
+[[nodiscard]] bool writeNewFile(const std::filesystem::path& path, std::string_view bytes);
+
 // "qiro-auth-YYYY-MM-DD.norvo", the date in UTC.
 [[nodiscard]] std::string backupFileName(std::chrono::system_clock::time_point now);
 // "qiro-auth-before-restore-<ms since 1970 UTC>.norvo".

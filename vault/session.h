@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vault/actions.h"
+#include "vault/backup_file.h"
 #include "vault/committed.h"
 #include "vault/document.h"
 #include "vault/downloads.h"
@@ -44,7 +45,7 @@ inline constexpr const char* kUnlockCurrentFirst = "Unlock your current vault fi
 inline constexpr const char* kCouldNotExport = "Could not export";
 inline constexpr const char* kCouldNotRestore = "Could not restore";
 inline constexpr const char* kCouldNotChange = "Could not change passphrase";
-inline constexpr const char* kNotRegularFile = "Backup is not a regular file";
+inline constexpr const char* kNotRegularFile = backup_messages::kNotRegularFile;
 // Notices of the flows' successes.
 inline constexpr const char* kBackupNotice =
     "Encrypted backup download started. Check the file was saved.";
@@ -127,11 +128,13 @@ class VaultSession {
   // Encrypted backup under its own passphrase (14–1024) and a fresh salt, written as
   // "qiro-auth-YYYY-MM-DD.norvo" (UTC date) to the download folder.
   Download backup(std::string_view backupPassphrase);
+  // The same backup's envelope text, for a caller that writes it where the user chose.
+  [[nodiscard]] std::string backupText(std::string_view backupPassphrase);
 
   // Replaces the vault with a backup's document. The backup text is checked (8 MB, envelope),
-  // opened with its own passphrase, then the stored text is written as the safety copy
-  // "qiro-auth-before-restore-<ms>.norvo" and the document replaced (saved under the current
-  // key). Returns the safety copy. Failures without a message: "Could not restore".
+  // opened with its own passphrase and the replacement sealed under the current key and
+  // checked (e.g. the save limit); only then is the stored text written as the safety copy
+  // "qiro-auth-before-restore-<ms>.norvo" and the replacement saved. Returns the safety copy. Failures without a message: "Could not restore".
   Download restore(std::string_view backupText, std::string_view backupPassphrase);
   // The same from a file: only a regular file is read ("Backup is not a regular file"), and
   // its size is checked before it is read.

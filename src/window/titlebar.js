@@ -29,7 +29,7 @@
     "-webkit-user-select:none;box-sizing:border-box;margin:0;padding:0}",
     ".norvo-titlebar-navigation{display:none}",
     ".norvo-titlebar-drag{flex:1 1 auto;align-self:stretch;min-width:0;padding:8px 16px;font-size:12px;",
-    "color:var(--norvo-muted-foreground,#6f6f69);font-family:var(--norvo-font,Inter,system-ui,sans-serif);",
+    "color:var(--norvo-muted-on-canvas,#6c6c66);font-family:var(--norvo-font,Inter,system-ui,sans-serif);",
     "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;box-sizing:border-box;cursor:default}",
     ".norvo-window-controls{display:flex;flex-direction:row;height:36px;margin-left:auto}",
     ".norvo-window-button{width:40px;min-height:36px;padding:8px;border:0;border-radius:0;",

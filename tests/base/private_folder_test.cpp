@@ -9,31 +9,25 @@
 #include <fstream>
 #include <string>
 
+#include "base/identity.h"
+#include "tests/support/temp_folder.h"
+
 namespace qiro {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PrivateFolder : public ::testing::Test {
+class PrivateFolder : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qiro-private-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   static unsigned mode(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
   }
-
-  fs::path root_;
 };
 
 TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
-  const fs::path dir = root_ / "share" / "app.qiroauth.desktop";
+  const fs::path dir = root_ / "share" / std::string(kApplicationId);
   ASSERT_TRUE(makePrivateFolder(dir, ExistingFolder::tighten));
   EXPECT_EQ(mode(dir), 0700u);
   EXPECT_EQ(mode(dir.parent_path()), 0700u);
@@ -42,7 +36,7 @@ TEST_F(PrivateFolder, CreatesTheFolderAndMissingParentsForTheUserOnly) {
 }
 
 TEST_F(PrivateFolder, TightensAnExistingWiderFolderAndKeepsItsContent) {
-  const fs::path dir = root_ / "app.qiroauth.desktop";
+  const fs::path dir = root_ / std::string(kApplicationId);
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0775), 0);
   std::ofstream(dir / "norvo-auth-v1.sqlite3") << "kept";

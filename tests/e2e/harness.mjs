@@ -7,7 +7,8 @@
 //   await app.type(await app.find("input"), "a passphrase");
 //   await app.close();
 //
-// The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS.
+// The program comes from QIRO_AUTH_BINARY; screenshots go to QIRO_E2E_ARTIFACTS; the
+// application ids (base/identity.h) come from QIRO_APP_ID and QIRO_FORMER_APP_ID.
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, mkdir, writeFile, rm, readdir, readFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -21,6 +22,9 @@ const run = promisify(execFile);
 
 export const BINARY = process.env.QIRO_AUTH_BINARY ?? "";
 export const ARTIFACTS = process.env.QIRO_E2E_ARTIFACTS ?? path.join(tmpdir(), "qiro-e2e-artifacts");
+// The folder under XDG_DATA_HOME that holds the vault is named after it.
+export const APP_ID = process.env.QIRO_APP_ID ?? "";
+export const FORMER_APP_ID = process.env.QIRO_FORMER_APP_ID ?? "";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 // ---------------------------------------------------------------------------------------
@@ -376,8 +380,9 @@ export class App {
 // run a second instance on the same store). Waits until the page has loaded.
 // `binary` and `cwd` start another copy of the program (an installed one) from a folder of
 // choice; by default the build's program from the test's folder. `args` are test-build flags
-// after `--automation` (e.g. "--no-mock-camera").
-export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [] } = {}) {
+// after `--automation` (e.g. "--no-mock-camera"); `env` adds to the program's environment (a
+// value of null or undefined removes the variable).
+export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [], env: extra = {} } = {}) {
   if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
   profile ??= await makeProfile();
@@ -390,8 +395,10 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
     WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1",
     NO_AT_BRIDGE: "1",
     GDK_BACKEND: "x11",
+    ...extra,
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [name, value] of Object.entries(extra)) if (value == null) delete env[name];
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });

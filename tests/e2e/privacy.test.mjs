@@ -6,12 +6,11 @@ import { mkdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { APP_ID as FOLDER, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
 import { start } from "./started.mjs";
 
 const LIMIT = { timeout: 180000 };
 const PASS = "correct horse battery staple";
-const FOLDER = "app.qiroauth.desktop";
 const STORE = "norvo-auth-v1.sqlite3";
 
 const profiles = [];

@@ -73,8 +73,7 @@ export async function audit(app) {
   }
   return app.executeAsync(`
     const done = arguments[arguments.length - 1];
-    // The title bar is the host's chrome, audited with it; this audits the page.
-    axe.run({ exclude: [".norvo-titlebar"] }, { resultTypes: ["violations"] }).then(
+    axe.run(document, { resultTypes: ["violations"] }).then(
       (r) => done(r.violations.map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(" ") + " " + n.failureSummary) }))),
       (e) => done([{ id: "axe-error", help: String(e), nodes: [] }]));`);
 }

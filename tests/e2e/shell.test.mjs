@@ -21,7 +21,7 @@ function screen(app) {
       active: [...document.querySelectorAll(".qiro-rail-button.active")].map(label),
       current: label(q("[aria-current=page]")),
       query: q("input[aria-label='Search accounts']")?.value ?? null,
-      sidebar: q("aside.qiro-sidebar")?.getAttribute("aria-label") ?? null,
+      sidebar: q(".qiro-sidebar")?.getAttribute("aria-label") ?? null,
       alert: q(".qiro-canvas [role=alert]")?.textContent ?? "",
       notice: q(".qiro-canvas [role=status] span")?.textContent ?? "",
       palette: !!q("dialog.qiro-palette[open]"),

@@ -140,6 +140,22 @@ TEST_F(FlowsTest, RefusedRestoresOfferNoSafetyCopyAndChangeNothing) {
 
   auto foreign = nlohmann::ordered_json::parse(backup);
   foreign["app"] = "notes";
+  // A valid backup whose vault, once restored, is over the save limit (written by hand: the
+  // program never writes one).
+  std::string full;
+  {
+    VaultDocument big;
+    for (int i = 0; i < 10000; ++i) {
+      Entry e = test::entry("Issuer " + std::to_string(i), "JBSWY3DPEHPK3PXP");
+      e.note = std::string(240, 'n');
+      big.entries.push_back(std::move(e));
+    }
+    const std::string plain = serializeVault(big);
+    ASSERT_GT(plain.size(), kMaxPlaintextBytes);
+    const NewKey key = newKey(kBackupPassphrase, 1000);
+    full = envelopeText(sealPlaintext(plain, key.key, key.salt));
+    ASSERT_LE(full.size(), kMaxEnvelopeChars);
+  }
   struct Case {
     std::string text;
     std::string_view passphrase;
@@ -150,6 +166,7 @@ TEST_F(FlowsTest, RefusedRestoresOfferNoSafetyCopyAndChangeNothing) {
       {"{\"version\":1}", kBackupPassphrase, envelope_messages::kUnsupported},
       {std::string(kMaxEnvelopeChars + 1, ' '), kBackupPassphrase, envelope_messages::kTooLarge},
       {"[", kBackupPassphrase, "Backup is not valid JSON (at byte 2)"},
+      {full, kBackupPassphrase, envelope_messages::kVaultFull},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(messageOf([&] { (void)session->restore(c.text, c.passphrase); }), c.expected);
@@ -303,6 +320,41 @@ TEST(DownloadsTest, NamesUseTheUtcDateAndMilliseconds) {
   const auto t = sys_days{2025y / March / 7} + 22h + 30min + 123ms;
   EXPECT_EQ(backupFileName(t), "qiro-auth-2025-03-07.norvo");
   EXPECT_EQ(safetyCopyFileName(t), "qiro-auth-before-restore-1741386600123.norvo");
+}
+
+}  // namespace
+}  // namespace qiro
+
+namespace qiro {
+namespace {
+
+TEST(BackupFileTest, OpensWithItsOwnPassphraseOnly) {
+  const test::TempDir dir;
+  auto session = std::make_unique<VaultSession>(test::sessionOptions(dir));
+  (void)session->start();
+  ASSERT_TRUE(session->submit("vault passphrase 1", "vault passphrase 1"));
+  (void)session->dispatch(VaultAction::put(test::entry("Example")));
+  const std::string text = session->backupText("backup passphrase 1");
+  const VaultDocument opened = openBackup(text, "backup passphrase 1", 1000);
+  ASSERT_EQ(opened.entries.size(), 1u);
+  EXPECT_EQ(opened.entries[0].issuer, "Example");
+  EXPECT_THROW((void)openBackup(text, "vault passphrase 1", 1000), EnvelopeAuthError);
+  EXPECT_EQ(test::messageOf([&] { (void)openBackup(text.substr(1), "x", 1000); }).substr(0, 24),
+            "Backup is not valid JSON");
+}
+
+TEST(BackupFileTest, NewFileIsPrivateAndNeverReplacesOne) {
+  const test::TempDir dir;
+  const auto file = dir.path() / "backup.norvo";
+  ASSERT_TRUE(writeNewFile(file, "first"));
+  EXPECT_EQ((std::filesystem::status(file).permissions() & std::filesystem::perms::all),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(writeNewFile(file, "second"));
+  EXPECT_EQ(readBackupFile(file), "first");
+  std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
+  EXPECT_FALSE(writeNewFile(dir.path() / "link", "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
+  EXPECT_THROW((void)writeNewFile(dir.path() / "missing" / "file", "x"), std::system_error);
 }
 
 }  // namespace

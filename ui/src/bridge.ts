@@ -88,6 +88,8 @@ export interface ImportPreview {
   duplicates: number;
   /** The new accounts, in text order; `accounts.length` is the number ready to import. */
   accounts: { issuer: string; account: string; type: EntryView['type'] }[];
+  /** An encrypted export the core holds until its password opens it (nothing else is read yet). */
+  encrypted?: { app: string; prompt: string };
 }
 
 export type ExportFormat = 'links' | 'json' | 'csv';
@@ -142,8 +144,17 @@ export interface Commands {
   auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
   /** `data`: the image file's bytes in base64. */
   auth_qr_image: { args: { data: string }; reply: string };
+  /**
+   * Every QR code on a picture of the screen that the host takes (the desktop's portal, else
+   * the X11 screen), in reading order; `null` when the user cancelled or a lock came first.
+   */
+  auth_screen_qr: { args: NoArgs; reply: string[] | null };
+  /** The QR code of the image on the clipboard; `null` when it holds text or no image, or a lock came first. */
+  auth_paste_qr: { args: NoArgs; reply: string | null };
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
+  /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
+  auth_import_decrypt: { args: { revision: number; password: string }; reply: { revision: number; preview: ImportPreview } };
   auth_import: { args: { revision: number }; reply: VaultView };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
@@ -206,6 +217,7 @@ const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
   'auth_save_entry',
   'auth_link_entry',
   'auth_import_preview',
+  'auth_import_decrypt',
   'auth_backup',
   'auth_restore',
   'auth_change_passphrase',

@@ -1,6 +1,8 @@
 import type { JSX } from 'preact';
 import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from './Icon';
+import { listPlacement } from './pickerPlacement';
+import { visibleBand } from './scrollArea';
 import { shownIndex } from './pickerValue';
 import { NO_TYPE_AHEAD, isTypeAheadKey, pickerMove, typeAhead, type TypeAhead } from './typeahead';
 import './OptionPicker.css';
@@ -45,6 +47,16 @@ export function OptionPicker<T extends string>({ label, value, options, onchange
     setActive(i);
     pendingFocus.current = i;
   };
+
+  // Placed before its option takes focus, which would scroll it into sight.
+  useLayoutEffect(() => {
+    const box = list.current;
+    const button = trigger.current;
+    if (!open || !box || !button) return;
+    const place = listPlacement(button.getBoundingClientRect(), visibleBand(button), box.offsetHeight);
+    if (place.maxHeight !== null) box.style.maxHeight = `${place.maxHeight}px`;
+    box.style.top = `${button.offsetTop + place.offset}px`;
+  }, [open]);
 
   useLayoutEffect(() => {
     const i = pendingFocus.current;

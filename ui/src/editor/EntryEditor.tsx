@@ -1,11 +1,15 @@
-import type { JSX } from 'preact';
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import type { ComponentChildren, JSX } from 'preact';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, UserError, type EntryView, type SaveEntryArgs } from '../bridge';
 import { Icon } from '../controls/Icon';
 import { OptionPicker, type PickerOption } from '../controls/OptionPicker';
+import { keepInBand, STICKY_END } from '../controls/scrollArea';
 import type { DraftGuard } from '../session/session';
 import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { isSetupKeyError } from './keyErrors';
+import { CameraGlyph, ScreenGlyph } from './ScanGlyphs';
+import { useHostReads } from '../scanner/hostReads';
 import './EntryEditor.css';
 
 export interface EntryEditorProps {
@@ -17,6 +21,8 @@ export interface EntryEditorProps {
   save: (args: SaveEntryArgs) => Promise<void>;
   cancel: () => void;
   register: (guard: DraftGuard | null) => void;
+  /** The editor is the page's main content (the list is hidden): its title is the page's heading. */
+  primary?: boolean;
 }
 
 export const SAVE_BUSY = 'Wait for the account to finish saving';
@@ -35,16 +41,8 @@ const ALGORITHMS: PickerOption<Draft['algorithm']>[] = [
   { value: 'SHA512', label: 'SHA512' },
 ];
 
-const CAMERA = 'M5 6h3l2-3h4l2 3h3a2 2 0 0 1 2 2v11H3V8a2 2 0 0 1 2-2Z';
-
-function CameraGlyph() {
-  return (
-    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width={1.75} stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
-      <path d={CAMERA} />
-      <circle cx={12} cy={12} r={4} />
-    </svg>
-  );
-}
+// Space kept between a focused control and the sticky action row.
+const CLEAR_OF_ACTIONS = 12;
 
 function numberValue(e: JSX.TargetedEvent<HTMLInputElement>): number {
   return e.currentTarget.value === '' ? NaN : Number(e.currentTarget.value);
@@ -54,12 +52,15 @@ function shownNumber(n: number): string | number {
   return Number.isFinite(n) ? n : '';
 }
 
-export function EntryEditor({ value, cameraAllowed, save, cancel, register }: EntryEditorProps) {
+export function EntryEditor({ value, cameraAllowed, save, cancel, register, primary = false }: EntryEditorProps) {
   const adding = value === null;
   const [draft, setDraft] = useState<Draft>(() => draftOf(value));
   const [secretText, setSecretText] = useState('');
   const [tagsText, setTagsText] = useState(() => tagsTextOf(value));
   const [editorError, setEditorError] = useState('');
+  const [keyError, setKeyError] = useState('');
+  const keyErrorId = useId();
+  const secretField = useRef<HTMLInputElement>(null);
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
   const [scanned, setScanned] = useState(false);
@@ -79,6 +80,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
     savingNow.current = true;
     setSaving(true);
     setEditorError('');
+    setKeyError('');
     try {
       const { draft: d, secretText: secret, tagsText: tags } = form.current;
       const common = { secretText: secret, tagsText: tags, touched: { ...touched.current } };
@@ -87,7 +89,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
       );
     } catch (error) {
       const text = messageOr(error, SAVE_FAILED);
-      if (alive.current) setEditorError(text);
+      if (alive.current) (isSetupKeyError(text) ? setKeyError : setEditorError)(text);
       throw new UserError(text);
     } finally {
       savingNow.current = false;
@@ -159,6 +161,23 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
     if (editorError !== '') errorLine.current?.scrollIntoView({ block: 'nearest' });
   }, [editorError]);
 
+  // The field the message is about takes the keyboard, and with it the user's eyes.
+  useEffect(() => {
+    if (keyError === '') return;
+    secretField.current?.focus();
+    const message = document.getElementById(keyErrorId);
+    if (message) keepInBand(message, CLEAR_OF_ACTIONS);
+  }, [keyError]);
+
+  // The browser scrolls a focused control into sight, but not out from under the sticky row.
+  const onFocusIn = (e: JSX.TargetedFocusEvent<HTMLElement>) => {
+    const el = e.target as Element;
+    keepInBand(el, CLEAR_OF_ACTIONS);
+    requestAnimationFrame(() => {
+      if (document.activeElement === el) keepInBand(el, CLEAR_OF_ACTIONS);
+    });
+  };
+
   const set = (changes: Partial<Draft>) => setDraft((d) => ({ ...d, ...changes }));
 
   const onSubmit = (e: JSX.TargetedEvent<HTMLFormElement>) => {
@@ -167,47 +186,66 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
     runSave().catch(() => undefined);
   };
 
-  const onScanned = async (text: string) => {
+  // Codes read from the screen or a pasted image: the first that is a setup link fills the form.
+  const onScanned = async (texts: string[]) => {
     setScannerOpen(false);
     setEditorError('');
-    try {
-      const link = await invoke('auth_link_entry', { text });
-      if (!alive.current) return;
-      setDraft((d) => withLink(d, link));
-      setSecretText(link.secret);
-      touched.current.counter = true;
-      setScanned(true);
-    } catch {
-      if (alive.current) setEditorError(NOT_A_SETUP_CODE);
+    for (const text of texts) {
+      try {
+        const link = await invoke('auth_link_entry', { text });
+        if (!alive.current) return;
+        setDraft((d) => withLink(d, link));
+        setSecretText(link.secret);
+        setKeyError('');
+        touched.current.counter = true;
+        setScanned(true);
+        return;
+      } catch {
+        // Not a setup link: the next code may be one.
+      }
     }
+    if (alive.current) setEditorError(NOT_A_SETUP_CODE);
   };
+
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setEditorError(''),
+    onread: (texts) => void onScanned(texts),
+    onerror: setEditorError,
+  });
 
   const steam = draft.type === 'steam';
 
   return (
-    <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'}>
+    <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'} onFocusIn={onFocusIn}>
       <header class="qiro-editor-head">
-        <h2>{adding ? 'New entry' : 'Entry details'}</h2>
+        <Heading level={primary ? 1 : 2}>{adding ? 'New entry' : 'Entry details'}</Heading>
         <button type="button" class="quiet qiro-editor-close" aria-label="Close account editor" disabled={saving} onClick={() => cancel()}>
           <Icon name="x" />
         </button>
       </header>
       <p class="muted small">Add a service and its setup key. Everything stays on this device.</p>
       {adding && (
-        <button
-          type="button"
-          class="qiro-scan"
-          aria-expanded={scannerOpen && cameraAllowed}
-          onClick={() => {
-            setScannerOpen((open) => !open);
-            setEditorError('');
-          }}
-        >
-          <CameraGlyph />
-          Scan QR with camera
-        </button>
+        <div class="qiro-scan-row">
+          <button
+            type="button"
+            class="qiro-scan"
+            aria-expanded={scannerOpen && cameraAllowed}
+            onClick={() => {
+              setScannerOpen((open) => !open);
+              setEditorError('');
+            }}
+          >
+            <CameraGlyph />
+            Scan QR with camera
+          </button>
+          <button type="button" class="qiro-scan" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+            <ScreenGlyph />
+            Scan QR from screen
+          </button>
+        </div>
       )}
-      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned(text)} onclose={() => setScannerOpen(false)} />}
+      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned([text])} onclose={() => setScannerOpen(false)} />}
       {scanned && (
         <p class="qiro-scanned" role="status">
           <Icon name="check" size={14} />
@@ -219,13 +257,15 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           Service and account names are editable local labels. Use a recognisable nickname if helpful; changing a label does not change the setup
           key or the account at its service. The label is included if you later transfer this account.
         </p>
+        {/* WebKit would read a wrapping label's field value and placeholder into the field's name. */}
         <label>
           <span class="qiro-caption-text">Service</span>
-          <input ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
+          <input aria-label="Service" ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
         </label>
         <label>
           <span class="qiro-caption-text">Local nickname</span>
           <input
+            aria-label="Local nickname"
             type="text"
             maxLength={100}
             placeholder="Optional nickname"
@@ -239,19 +279,32 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
         </p>
         <label>
           <span class="qiro-caption-text">Account</span>
-          <input type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
+          <input aria-label="Account" type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
         </label>
         <label>
           <span class="qiro-caption-text">Setup key</span>
           <input
+            ref={secretField}
+            aria-label="Setup key"
             type="password"
             required
             autocomplete="off"
             spellcheck={false}
+            aria-invalid={keyError !== '' ? 'true' : undefined}
+            aria-describedby={keyError !== '' ? keyErrorId : undefined}
             value={secretText}
-            onInput={(e) => setSecretText(e.currentTarget.value)}
+            onInput={(e) => {
+              setSecretText(e.currentTarget.value);
+              setKeyError('');
+            }}
+            onPaste={host.onPaste}
           />
         </label>
+        {keyError !== '' && (
+          <p id={keyErrorId} class="qiro-editor-error qiro-key-error danger" role="alert">
+            {keyError}
+          </p>
+        )}
         <OptionPicker label="Code type" value={draft.type} options={TYPES} onchange={(type) => setDraft((d) => withType(d, type))} />
         <details class="qiro-disclosure">
           <summary>Advanced settings</summary>
@@ -259,15 +312,16 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
             <OptionPicker label="Algorithm" value={draft.algorithm} options={ALGORITHMS} disabled={steam} onchange={(algorithm) => set({ algorithm })} />
             <label>
               <span class="qiro-caption-text">Digits</span>
-              <input type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
+              <input aria-label="Digits" type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">Period (seconds)</span>
-              <input type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
+              <input aria-label="Period (seconds)" type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">HOTP counter</span>
               <input
+                aria-label="HOTP counter"
                 type="number"
                 min={0}
                 step={1}
@@ -290,11 +344,11 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
           <div class="qiro-more">
             <label>
               <span class="qiro-caption-text">Tags</span>
-              <input type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
+              <input aria-label="Tags" type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
             </label>
             <label>
               <span class="qiro-caption-text">Notes / recovery codes</span>
-              <textarea rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
+              <textarea aria-label="Notes / recovery codes" rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
             </label>
             <label class="check">
               <input
@@ -315,7 +369,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
             {editorError}
           </p>
         )}
-        <div class="qiro-editor-actions">
+        <div class="qiro-editor-actions" {...{ [STICKY_END]: '' }}>
           <button type="button" disabled={saving} onClick={() => cancel()}>
             Cancel
           </button>
@@ -326,4 +380,8 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register }: En
       </form>
     </section>
   );
+}
+
+function Heading({ level, children }: { level: 1 | 2; children: ComponentChildren }) {
+  return level === 1 ? <h1>{children}</h1> : <h2>{children}</h2>;
 }

@@ -2,8 +2,10 @@ import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
+import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
+import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
@@ -20,16 +22,29 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
   const [fileError, setFileError] = useState('');
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
+  const [password, setPassword] = useState('');
+  const [decrypting, setDecrypting] = useState<DecryptState>({ busy: false, error: '' });
   const alive = useRef(true);
+  const shownText = useRef('');
 
   const queue = useMemo(() => new PreviewQueue((t) => invoke('auth_import_preview', { text: t }), setPreview), []);
+  const attempt = useMemo(
+    () =>
+      new DecryptAttempt(
+        (revision, secret) => invoke('auth_import_decrypt', { revision, password: secret }),
+        setDecrypting,
+        (reply) => queue.opened(shownText.current, reply),
+      ),
+    [queue],
+  );
   useEffect(() => {
     alive.current = true;
     return () => {
       alive.current = false;
+      attempt.dispose();
       queue.dispose();
     };
-  }, [queue]);
+  }, [queue, attempt]);
 
   useEffect(() => {
     if (!cameraAllowed) setScannerOpen(false);
@@ -37,17 +52,56 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
 
   const change = (next: string) => {
     setText(next);
+    shownText.current = next;
+    setPassword('');
+    attempt.reset();
     queue.set(next);
   };
   const addRead = (read: string) => {
     setText((before) => {
       const next = withScannedText(before, read);
-      if (next !== before) queue.set(next);
+      if (next !== before) {
+        shownText.current = next;
+        attempt.reset();
+        queue.set(next);
+      }
       return next;
     });
   };
 
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setFileError(''),
+    onread: (texts) => texts.forEach(addRead),
+    onerror: setFileError,
+  });
+
   const revision = importableRevision(preview);
+  const encrypted = encryptedExport(preview);
+
+  const onDecrypt = (e: JSX.TargetedEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    if (!encrypted) return;
+    attempt.run(encrypted.revision, password);
+    // The page keeps no copy of the password once it is on its way.
+    setPassword('');
+  };
+
+  const cut = text.length > SHOWN_TEXT;
+
+  // A long paste goes to the text, not into the area: the area would lay it all out first.
+  const onPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    const pasted = e.clipboardData?.getData('text/plain') ?? '';
+    const area = e.currentTarget;
+    if (area.value.length + pasted.length <= SHOWN_TEXT) return;
+    e.preventDefault();
+    change(withPasted(area.value, area.selectionStart, area.selectionEnd, pasted));
+  };
+  // An image goes to the host to be read; text pastes as text.
+  const onAreaPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    host.onPaste(e);
+    if (!e.defaultPrevented) onPaste(e);
+  };
 
   const onImport = async () => {
     if (revision === null || saving) return;
@@ -93,7 +147,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return;
     }
     try {
-      const content = await file.text();
+      const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
       if (alive.current) change(content);
     } catch {
       if (alive.current) setFileError(READ_FAILED);
@@ -123,8 +177,18 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
             skipped; passwords and passkeys are not imported.
           </li>
           <li>
-            <strong>Aegis, 2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets.
-            Encrypted provider exports must first be decrypted in that provider’s app.
+            <strong>Aegis:</strong> choose its JSON export, plain or encrypted; an encrypted one opens here with the password it was
+            exported with.
+          </li>
+          <li>
+            <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with their password.
+          </li>
+          <li>
+            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list).
+          </li>
+          <li>
+            <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets. Other
+            encrypted provider exports must first be decrypted in that provider’s app.
           </li>
           <li>
             <strong>Ente:</strong> use its plaintext setup links or supported plaintext URI records.
@@ -147,13 +211,16 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         >
           Scan QR
         </button>
+        <button type="button" class="qiro-button" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+          Scan QR from screen
+        </button>
         <label class="file-button">
           QR image
-          <input type="file" accept="image/*" onChange={onImage} />
+          <input type="file" aria-label="QR image" accept="image/*" onChange={onImage} />
         </label>
         <label class="file-button">
           Import file
-          <input type="file" accept=".json,.txt,.2fas,.csv" onChange={onFile} />
+          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={onFile} />
         </label>
       </div>
       {scannerOpen && cameraAllowed && (
@@ -165,20 +232,62 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           onclose={() => setScannerOpen(false)}
         />
       )}
+      {/* Named by itself: WebKit would read the pasted text (secrets) into a wrapping label's name. */}
       <label class="qiro-import-text">
         <span class="qiro-caption-text">Setup links or export</span>
         <textarea
+          aria-label="Setup links or export"
           rows={7}
           spellcheck={false}
           autocomplete="off"
           autocapitalize="off"
-          value={text}
+          value={cut ? text.slice(0, SHOWN_TEXT) : text}
+          readOnly={cut}
+          aria-describedby={cut ? 'qiro-import-cut' : undefined}
           onInput={(e) => change(e.currentTarget.value)}
+          onPaste={onAreaPaste}
         />
       </label>
+      {cut && (
+        <p id="qiro-import-cut" class="qiro-import-cut muted small">
+          <span>
+            Showing the first {SHOWN_TEXT} of {text.length} characters; all of them are read.
+          </span>
+          <button type="button" class="quiet" disabled={saving} onClick={() => change('')}>
+            Clear text
+          </button>
+        </p>
+      )}
+      {encrypted && (
+        <form class="qiro-import-decrypt" onSubmit={onDecrypt}>
+          <p class="qiro-line">{encrypted.prompt}</p>
+          <label class="qiro-import-password">
+            <span class="qiro-caption-text">Export password</span>
+            <input
+              aria-label="Export password"
+              type="password"
+              name="export-password"
+              autocomplete="off"
+              disabled={decrypting.busy}
+              value={password}
+              onInput={(e) => setPassword(e.currentTarget.value)}
+            />
+          </label>
+          <div class="actions">
+            <button type="submit" class="qiro-button" disabled={decrypting.busy || password === ''}>
+              {decryptLabel(decrypting.busy)}
+            </button>
+          </div>
+          {decrypting.error !== '' && (
+            <p class="qiro-line error" role="alert">
+              {decrypting.error}
+            </p>
+          )}
+        </form>
+      )}
       <p class="muted small">
-        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON, 2FAS, Raivo and LastPass JSON. Provider
-        exports must be unencrypted. Delete plaintext exports after transfer.
+        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
+        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
       </p>
       {preview.kind === 'failed' && (
         <p class="qiro-line error" role="alert">

@@ -113,10 +113,12 @@ export const CodeCard = memo(function CodeCard({ entry, first, last, hide, showN
                 type="button"
                 class="qiro-code"
                 aria-label={`Copy code for ${entry.issuer} ${entry.account}`}
+                aria-describedby={`qiro-code-${entry.id}`}
                 disabled={busy}
                 onClick={() => a.copy(entry, false)}
               >
-                {displayedCode(maps.current.get(entry.id), hidden)}
+                {/* The label names the account; the code itself is read as the description. */}
+                <span id={`qiro-code-${entry.id}`}>{displayedCode(maps.current.get(entry.id), hidden)}</span>
               </button>
               {hide && (
                 <button type="button" class="quiet qiro-reveal" onClick={() => a.toggleReveal(entry.id)}>

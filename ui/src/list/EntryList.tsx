@@ -11,6 +11,7 @@ import type { CardActions, ListContext } from './context';
 import { DeleteDialog } from './DeleteDialog';
 import { emptyText, filterEntries, sortEntries, type ListView } from './filter';
 import { HelpBlock } from './HelpBlock';
+import { claimPendingCode, focusTarget } from '../shell/focusTargets';
 import { dropped, movedByOne } from './reorder';
 import { useDrag } from './useDrag';
 import './EntryList.css';
@@ -40,6 +41,25 @@ function useNarrow(): boolean {
     return () => query.removeEventListener('change', change);
   }, []);
   return narrow;
+}
+
+/**
+ * After an action that takes a card out of the shown list, the keyboard goes on to the card
+ * that took its place (the one before it, when it was last), or to the search field.
+ */
+function carryFocus(shown: () => readonly EntryView[], id: string): () => void {
+  const index = shown().findIndex((e) => e.id === id);
+  return () =>
+    // After the update and after a closing dialog has given focus back.
+    setTimeout(() => {
+      const now = shown();
+      if (now.some((e) => e.id === id)) return;
+      const next = now[Math.min(index, now.length - 1)];
+      const card = next && document.querySelector(`[data-card="${CSS.escape(next.id)}"]`);
+      const control = card?.querySelector<HTMLElement>('.qiro-code:not(:disabled)') ?? card?.querySelector<HTMLElement>('.qiro-menu-trigger');
+      if (control) control.focus();
+      else focusTarget('search');
+    }, 0);
 }
 
 function sameEntries(a: readonly EntryView[], b: readonly EntryView[]): boolean {
@@ -96,8 +116,8 @@ export function EntryList(props: EntryListProps) {
         const onHandle = (document.activeElement as HTMLElement | null)?.dataset.handle === entry.id;
         reorder(movedByOne(shownIds(), entry.id, step), onHandle ? entry.id : '');
       },
-      trash: (entry) => void run({ type: 'delete', id: entry.id }),
-      restore: (entry) => void run({ type: 'restore', id: entry.id }),
+      trash: (entry) => void run({ type: 'delete', id: entry.id }).then(carryFocus(() => shownRef.current, entry.id)),
+      restore: (entry) => void run({ type: 'restore', id: entry.id }).then(carryFocus(() => shownRef.current, entry.id)),
       purge: (entry) => setPurgeEntry(entry),
       toggleReveal: (id) => {
         const next = new Set(revealed.value);
@@ -173,6 +193,7 @@ export function EntryList(props: EntryListProps) {
         single={compact || narrow}
         onRendered={(entries) => {
           if (!sameEntries(entries, local.rendered.peek())) local.rendered.value = entries;
+          claimPendingCode(shownRef.current, entries);
         }}
         card={(entry, i) => <CodeCard key={entry.id} entry={entry} first={i === 0} last={i === last} hide={hide} showNext={showNext} ctx={ctx} />}
       />
@@ -183,8 +204,10 @@ export function EntryList(props: EntryListProps) {
           busy={local.busy}
           close={() => setPurgeEntry(null)}
           confirm={async () => {
+            const carry = carryFocus(() => shownRef.current, purgeEntry.id);
             await local.run({ type: 'purge', id: purgeEntry.id });
             setPurgeEntry(null);
+            carry();
           }}
         />
       )}

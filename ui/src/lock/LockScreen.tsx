@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import type { Session } from '../session/session';
 import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../session/fields';
+import { recordLockForm } from './e2eLockForms';
 import { LockCard } from './LockCard';
 import './LockScreen.css';
 
@@ -11,7 +12,7 @@ function StoreFailedHelp({ path }: { path: string }) {
   return (
     <div class="qiro-lock-help small muted">
       <p>The vault file was left as it is{path === '' ? '.' : ':'}</p>
-      {path !== '' && <p class="qiro-lock-path">{path}</p>}
+      {path !== '' && <p class="qiro-lock-path selectable">{path}</p>}
       <p>
         To start over, close Qiro Auth, move the file elsewhere and open it again. Your accounts can then come
         back from an encrypted backup.
@@ -23,7 +24,9 @@ function StoreFailedHelp({ path }: { path: string }) {
 export function LockScreen({ session }: { session: Session }) {
   const { ready, busy, hasVault, errorText, passphrase, confirmation, storeFailed, storePath } = session;
   const disabled = !ready.value || busy.value;
-  const creating = !hasVault.value;
+  // A store that cannot be read may well hold a vault: it is never offered for creation.
+  const creating = !hasVault.value && !storeFailed.value;
+  recordLockForm(creating ? 'create' : 'unlock');
   const field = useRef<HTMLInputElement>(null);
   // Ready for typing at start and again after every attempt.
   useEffect(() => {

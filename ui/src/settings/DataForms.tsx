@@ -65,6 +65,7 @@ export function RestoreForm({ flows, canRestore }: { flows: Flows; canRestore: b
           <label class="file-button">
             Backup file
             <input
+              aria-label="Backup file"
               key={flows.restoreFileGeneration.value}
               type="file"
               accept=".norvo,.json"

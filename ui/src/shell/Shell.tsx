@@ -1,11 +1,15 @@
-import { useEffect, useMemo } from 'preact/hooks';
-import type { EntryView } from '../bridge';
+import type { ComponentChildren } from 'preact';
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
+import { invoke, type EntryView } from '../bridge';
+import { createListActions } from '../list/actions';
+import { filterEntries } from '../list/filter';
 import { CommandPalette } from '../palette/CommandPalette';
 import { paletteEntries } from '../palette/entries';
 import type { Session } from '../session/session';
 import { exposeForTests } from './e2eHooks';
 import { MessageLines } from './MessageLines';
-import { createNavigation, type FocusTarget } from './navigation';
+import { focusLater } from './focusTargets';
+import { createNavigation } from './navigation';
 import { PageHeader } from './PageHeader';
 import { Rail } from './Rail';
 import { EntryEditor, EntryList, ImportPanel, SettingsPanel } from './slots';
@@ -14,20 +18,15 @@ import { Toolbar } from './Toolbar';
 import { useMedia } from './useMedia';
 import './Shell.css';
 
-const FOCUS_SELECTORS: Record<FocusTarget, string> = {
-  toggle: '.qiro-focus-toggle',
-  'new-entry': ".qiro-rail-button[aria-label='New entry']",
-};
-
-// After the screen has updated (renders run before timers).
-function focusLater(target: FocusTarget): void {
-  setTimeout(() => document.querySelector<HTMLElement>(FOCUS_SELECTORS[target])?.focus(), 0);
-}
-
 /** The unlocked main screen: rail, canvas with the list (or settings, or import), editor sidebar. */
 export function Shell({ session, covered }: { session: Session; covered: boolean }) {
   const nav = useMemo(() => createNavigation(session, focusLater), [session]);
   const floating = useMedia('(max-width: 700px)');
+  // The search field's Enter copies as the code button does.
+  const copier = useMemo(
+    () => createListActions(() => ({ invoke, dispatch: session.dispatch, notify: (text) => void (session.notice.value = text), now: Date.now })),
+    [session],
+  );
 
   useEffect(() => {
     session.bindShell({
@@ -45,6 +44,14 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
       hide();
     };
   }, [nav]);
+
+  // Each view opens at its top; the editor opening beside the list keeps the list's place.
+  const canvas = useRef<HTMLElement>(null);
+  const listMode = nav.mode.value !== 'settings' && nav.mode.value !== 'import';
+  const shown = listMode ? `list ${nav.view.value}` : nav.mode.value;
+  useLayoutEffect(() => {
+    if (canvas.current) canvas.current.scrollTop = 0;
+  }, [shown]);
 
   const data = session.view.value;
   const entries = useMemo(() => (data ? paletteEntries(data.entries) : []), [data]);
@@ -82,24 +89,25 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
           Qiro Auth
         </div>
         <div class="qiro-workspace-row">
-          <main class="qiro-canvas" inert={canvasHidden} aria-hidden={canvasHidden ? 'true' : undefined}>
+          <main ref={canvas} class="qiro-canvas" inert={canvasHidden} aria-hidden={canvasHidden ? 'true' : undefined}>
             <PageHeader
               title={header.title}
               action={header.action}
-              onAction={() => (header.action?.step === 'back' ? void nav.backToEntries() : void (nav.view.value = 'all'))}
+              onAction={() => (header.action?.step === 'back' ? void nav.backToEntries() : nav.allEntries())}
             />
-            <MessageLines errorText={session.errorText.value} notice={session.notice.value} dismiss={() => void (session.notice.value = '')} />
+            <MessageLines
+              errorText={session.errorText.value}
+              notice={session.notice.value}
+              dismiss={() => void (session.notice.value = '')}
+              reserve={listMode}
+            />
             {mode === 'settings' ? (
               <SettingsPanel
                 prefs={data.prefs}
                 setPrefs={nav.setPrefs}
                 session={session}
                 importAccounts={() => void nav.navigate('import')}
-                deletedEntries={() => {
-                  nav.query.value = '';
-                  nav.view.value = 'trash';
-                  void nav.navigate('codes');
-                }}
+                deletedEntries={() => void nav.deletedEntries()}
               />
             ) : mode === 'import' ? (
               <ImportPanel cameraAllowed={cameraAllowed} existing={data.entries} save={nav.importSave} cancel={nav.importCancel} />
@@ -108,6 +116,10 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
                 <Toolbar
                   query={nav.query.value}
                   onQuery={(text) => void (nav.query.value = text)}
+                  onEnter={() => {
+                    const shown = filterEntries(data.entries, view, nav.query.value);
+                    if (shown.length === 1 && !shown[0]!.deleted) void copier.copy(shown[0]!.id, false);
+                  }}
                   sort={data.prefs.sort}
                   onSort={(sort) => void nav.setPrefs({ sort })}
                 />
@@ -125,8 +137,9 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
             )}
           </main>
           {editorOpen && (
-            <aside class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
+            <Sidebar main={canvasHidden} class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
               <EntryEditor
+                primary={canvasHidden}
                 key={mode === 'edit' ? (editing?.id ?? 'new') : 'new'}
                 cameraAllowed={cameraAllowed}
                 value={mode === 'edit' ? editing : null}
@@ -134,7 +147,7 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
                 cancel={nav.editorClose}
                 register={nav.register}
               />
-            </aside>
+            </Sidebar>
           )}
         </div>
       </div>
@@ -148,4 +161,9 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
       )}
     </div>
   );
+}
+
+// With the canvas hidden the editor is all the page shows, so it is the page's main landmark.
+function Sidebar({ main, children, ...rest }: { main: boolean; children: ComponentChildren; class: string; 'aria-label': string }) {
+  return main ? <main {...rest}>{children}</main> : <aside {...rest}>{children}</aside>;
 }

@@ -14,12 +14,14 @@ const SORTS: [string, SortKey][] = [
 export interface ToolbarProps {
   query: string;
   onQuery: (text: string) => void;
+  /** Enter in the search field. */
+  onEnter: () => void;
   sort: SortKey;
   onSort: (sort: SortKey) => void;
 }
 
 /** The search field and the sort menu over the entry list. */
-export function Toolbar({ query, onQuery, sort, onSort }: ToolbarProps) {
+export function Toolbar({ query, onQuery, onEnter, sort, onSort }: ToolbarProps) {
   return (
     <div class="qiro-toolbar">
       <input
@@ -32,6 +34,10 @@ export function Toolbar({ query, onQuery, sort, onSort }: ToolbarProps) {
         spellcheck={false}
         value={query}
         onInput={(e) => onQuery(e.currentTarget.value)}
+        onKeyDown={(e) => {
+          // Not while an input method is composing: its Enter commits the text.
+          if (e.key === 'Enter' && !e.isComposing) onEnter();
+        }}
       />
       <EntryMenu
         label="Sort entries"

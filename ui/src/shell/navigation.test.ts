@@ -31,7 +31,7 @@ function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
     },
   };
   const focus: string[] = [];
-  const nav = createNavigation(session, (t) => focus.push(t));
+  const nav = createNavigation(session, (t) => focus.push(typeof t === 'string' ? t : `code ${t.code}`));
   return { session, nav, log, focus, view, failWith: (e: unknown) => (fail = e) };
 }
 
@@ -150,7 +150,8 @@ test('list views, header actions and the editor and import steps', async () => {
   assert.equal(session.notice.value, '');
   failWith(null);
 
-  // Closing the editor drops the draft and sends focus to New entry (or the toggle in focus mode).
+  // Closing the editor drops the draft and sends focus to New entry (or the toggle in focus mode);
+  // the save above sent it to the saved account's code, here to the search (the fake adds none).
   session.errorText.value = 'kept';
   nav.editorClose();
   assert.equal(nav.mode.value, 'codes');
@@ -158,7 +159,7 @@ test('list views, header actions and the editor and import steps', async () => {
   nav.focusMode.value = true;
   nav.mode.value = 'edit';
   nav.escape();
-  assert.deepEqual(focus, ['new-entry', 'toggle']);
+  assert.deepEqual(focus, ['search', 'new-entry', 'toggle']);
 
   nav.mode.value = 'import';
   nav.view.value = 'trash';
@@ -170,6 +171,35 @@ test('list views, header actions and the editor and import steps', async () => {
   nav.view.value = 'trash';
   await nav.backToEntries();
   assert.deepEqual([nav.mode.value, nav.view.value], ['codes', 'all']);
+});
+
+test('every switch of view clears both lines; focus goes on from a view that closed', async () => {
+  const { nav, session, focus } = fakeSession();
+  const lines = () => [session.errorText.value, session.notice.value];
+  const raise = () => {
+    session.errorText.value = 'an error';
+    session.notice.value = 'Accounts imported on this device';
+  };
+  for (const step of [() => nav.showView('favorites'), () => nav.showView('favorites'), () => nav.allEntries(), () => nav.paletteSelect('>all')]) {
+    raise();
+    await step();
+    assert.deepEqual(lines(), ['', '']);
+  }
+  nav.query.value = 'kept';
+  nav.view.value = 'trash';
+  nav.allEntries();
+  assert.deepEqual([nav.view.value, nav.query.value], ['all', 'kept'], 'the trash header keeps the search');
+
+  focus.length = 0;
+  await nav.navigate('settings');
+  nav.escape();
+  await nav.navigate('settings');
+  await nav.navigate('import');
+  nav.importCancel();
+  await nav.navigate('settings');
+  await nav.deletedEntries();
+  assert.deepEqual([nav.mode.value, nav.view.value], ['codes', 'trash']);
+  assert.deepEqual(focus, ['search', 'heading', 'search', 'search']);
 });
 
 test('preferences: only changed fields are sent; a failure fills the alert line', async () => {

@@ -24,8 +24,11 @@ export interface NavigationSession {
   setDraftGuard(guard: DraftGuard | null): void;
 }
 
-/** Where keyboard focus goes once the screen has updated. */
-export type FocusTarget = 'toggle' | 'new-entry';
+/**
+ * Where keyboard focus goes once the screen has updated: the rail's controls, the list's search
+ * field, the page heading, or an account's code (the search field when it is not shown).
+ */
+export type FocusTarget = 'toggle' | 'new-entry' | 'search' | 'heading' | { code: string };
 
 export function createNavigation(session: NavigationSession, focusLater: (target: FocusTarget) => void = () => {}) {
   const mode = signal<Mode>('codes');
@@ -45,8 +48,20 @@ export function createNavigation(session: NavigationSession, focusLater: (target
     session.setDraftGuard(guard);
   }
 
+  function clearLines(): void {
+    session.errorText.value = '';
+    session.notice.value = '';
+  }
+
+  /** A switch of the list's view is a navigation of its own: it clears both lines. */
+  function switchView(next: ListView): void {
+    view.value = next;
+    clearLines();
+  }
+
   async function step(target: Mode, entryId?: string): Promise<void> {
     if (target === mode.value && target !== 'edit') return;
+    const from = mode.value;
     const guard = draftGuard;
     if (guard) {
       try {
@@ -70,8 +85,10 @@ export function createNavigation(session: NavigationSession, focusLater: (target
       register(null);
     }
     mode.value = target;
-    session.errorText.value = '';
-    session.notice.value = '';
+    clearLines();
+    // The control that led here is gone with the view it was in.
+    if (target === 'import') focusLater('heading');
+    else if (target === 'codes' && (from === 'settings' || from === 'import')) focusLater('search');
   }
 
   /** Navigates to a mode (for `edit`, the entry with `entryId`), after the draft guard. */
@@ -85,8 +102,21 @@ export function createNavigation(session: NavigationSession, focusLater: (target
     await navigate('codes');
     if (mode.value === 'codes') {
       query.value = '';
-      view.value = next;
+      switchView(next);
     }
+  }
+
+  /** The trash view's header action: all entries, the search text kept. */
+  function allEntries(): void {
+    switchView('all');
+    focusLater('search');
+  }
+
+  /** The settings' "Deleted entries": the trash view with the search cleared. */
+  async function deletedEntries(): Promise<void> {
+    query.value = '';
+    view.value = 'trash';
+    await navigate('codes');
   }
 
   async function backToEntries(): Promise<void> {
@@ -96,7 +126,10 @@ export function createNavigation(session: NavigationSession, focusLater: (target
 
   /** The editor's save: a failure goes back to the editor and changes nothing here. */
   async function editorSave(args: SaveEntryArgs): Promise<void> {
-    await session.change('auth_save_entry', args);
+    const before = new Set(entries().map((e) => e.id));
+    const saved = await session.change('auth_save_entry', args);
+    const id = args.mode === 'edit' ? args.draft.id : saved.entries.find((e) => !before.has(e.id))?.id;
+    focusLater(id ? { code: id } : 'search');
     mode.value = 'codes';
     view.value = 'all';
     editing.value = null;
@@ -117,16 +150,21 @@ export function createNavigation(session: NavigationSession, focusLater: (target
     mode.value = 'codes';
     view.value = 'all';
     session.notice.value = ACCOUNTS_IMPORTED;
+    focusLater('search');
   }
 
   function importCancel(): void {
     mode.value = 'codes';
+    focusLater('search');
   }
 
   /** Escape from the window: leaves the editor (dropping its draft) or a secondary view. */
   function escape(): void {
     if (mode.value === 'add' || mode.value === 'edit') editorClose();
-    else if (mode.value !== 'codes') mode.value = 'codes';
+    else if (mode.value !== 'codes') {
+      mode.value = 'codes';
+      focusLater('search');
+    }
   }
 
   /** Dispatches only the preferences that differ from the stored ones. */
@@ -160,14 +198,16 @@ export function createNavigation(session: NavigationSession, focusLater: (target
     } else if (id === '>all') {
       await navigate('codes');
       query.value = '';
-      view.value = 'all';
+      // A kept draft keeps its guard's message in the alert line.
+      if (mode.value === 'codes') switchView('all');
+      else view.value = 'all';
     } else {
       const entry = entries().find((e) => e.id === id && !e.deleted);
       if (!entry) throw new UserError(NO_LONGER_AVAILABLE);
       await navigate('codes');
       if (mode.value !== 'codes') throw new UserError(session.errorText.value || SAVE_OR_CANCEL);
       query.value = entry.issuer !== '' ? entry.issuer : entry.account;
-      view.value = 'all';
+      switchView('all');
     }
     if (session.errorText.value !== '') throw new UserError(session.errorText.value);
   }
@@ -182,6 +222,8 @@ export function createNavigation(session: NavigationSession, focusLater: (target
     register,
     navigate,
     showView,
+    allEntries,
+    deletedEntries,
     backToEntries,
     editorSave,
     editorClose,
