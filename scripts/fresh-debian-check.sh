@@ -96,5 +96,6 @@ chroot "$root" /usr/bin/env -i "${env_args[@]}" bash -c 'cd /root/qiro && bash .
 status=$?
 set -e
 grep '^stage ' "$log" || true
+echo "node $(chroot "$root" node --version 2>/dev/null || echo "not installed"), npm $(chroot "$root" npm --version 2>/dev/null || echo "not installed")"
 echo "exit $status"
 exit "$status"
