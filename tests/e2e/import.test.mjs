@@ -6,11 +6,12 @@ import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
 import { waitForState } from "./harness.mjs";
 import { migrationLink } from "./migration_link.mjs";
 import { auditBothThemes, chooseFile, closeAll, openVault, pressText, setTheme, step } from "./screens.mjs";
 
-const FIXTURES = path.resolve(import.meta.dirname, "../fixtures");
+const FIXTURES = fileURLToPath(new URL("../fixtures", import.meta.url));
 const QR = path.join(FIXTURES, "qr");
 
 const link = (issuer, secret) => `otpauth://totp/${encodeURIComponent(issuer)}:me%40example.com?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;

@@ -11,6 +11,7 @@ import { fileURLToPath } from "node:url";
 import { after, test } from "node:test";
 import { promisify } from "node:util";
 import { APP_ID, launch, makeProfile, removeProfile, x11 } from "./harness.mjs";
+import { readProcFile } from "./proc_file.mjs";
 
 const run = promisify(execFile);
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -42,7 +43,7 @@ async function withDescendants(pid) {
 
 // Every file a process has mapped or open, and its working folder.
 async function filesOf(pid) {
-  const maps = await readFile(`/proc/${pid}/maps`, "utf8").catch(() => "");
+  const maps = await readProcFile(`/proc/${pid}/maps`).catch(() => "");
   const files = maps.split("\n").map((line) => line.split(/\s+/).slice(5).join(" ")).filter((f) => f.startsWith("/"));
   for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
     files.push(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ""));

@@ -8,7 +8,8 @@
 // Only writable mappings that hold memory are read, and in them only the pages the kernel
 // reports present: JavaScriptCore reserves tens of gigabytes of writable address space, and
 // reading it all would take hours and make the kernel hand out zero pages for every hole.
-import { open, readFile } from "node:fs/promises";
+import { open } from "node:fs/promises";
+import { readProcFile } from "./proc_file.mjs";
 
 // Positions go to read() as Numbers (user addresses fit in 47 bits): Node 20's FileHandle.read
 // quietly reads from the file's current offset when given a BigInt.
@@ -18,7 +19,7 @@ const CHUNK = 16 * 1024 * 1024;
 
 /** The writable mappings with resident pages: [{ start, end, name }]. */
 export async function writableMappings(pid) {
-  const text = await readFile(`/proc/${pid}/smaps`, "utf8");
+  const text = await readProcFile(`/proc/${pid}/smaps`);
   const mappings = [];
   let current = null;
   for (const line of text.split("\n")) {

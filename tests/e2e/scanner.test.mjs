@@ -7,12 +7,13 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { waitFor, waitForState } from "./harness.mjs";
 import { auditBothThemes, closeAll, openVault, press, pressText, setTheme, step } from "./screens.mjs";
 import { WEBCAM_FRAME } from "./webcam_frame.mjs";
 
-const QR = path.resolve(import.meta.dirname, "../fixtures/qr");
+const QR = fileURLToPath(new URL("../fixtures/qr", import.meta.url));
 const NO_CAMERA = "No camera was found. Connect a camera or enter the setup key manually.";
 
 // What a user sees of the scanner, and every camera track the page has been given.

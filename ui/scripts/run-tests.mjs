@@ -29,7 +29,7 @@ try {
     bundle: true,
     format: 'esm',
     platform: 'node',
-    target: 'node20',
+    target: 'node18',
     jsx: 'automatic',
     jsxImportSource: 'preact',
     logLevel: 'warning',
