@@ -3,14 +3,15 @@
 set(QIRO_CORE_PARTS base otp vault transfer qr)
 
 # qiro_core_library(<name> USES <parts...> DEPS <targets...>)
-# A static core library made of every .cpp in the calling folder, so that adding a file
+# A static core library made of every .cpp in the calling folder and its subfolders (one
+# reader per app in transfer/import/, say), so that adding a file
 # needs no edit here. Headers are included as "<folder>/<file>.h" from the top. A file
 # that includes a header of a part not in USES stops the configuration.
 function(qiro_core_library name)
   cmake_parse_arguments(ARG "" "" "USES;DEPS" ${ARGN})
   cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME own)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   foreach(file IN LISTS sources headers)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS includes)

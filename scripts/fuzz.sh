@@ -14,7 +14,7 @@ cmake --build build/fuzz -j "$(nproc)"
 declare -A max_len=(
   [csv]=5242880 [import]=5242880 [json_export]=5242880 [otpauth_link]=5242880
   [vault_document]=5242880 [sealed_vault]=5242880 [envelope]=8388608
-  [migration_link]=131072 [qr_image]=15728640 [json_tree]=1048576
+  [migration_link]=131072 [qr_image]=15728640 [json_tree]=1048576 [encrypted_import]=5242880
 )
 
 # Large and deeply nested seeds are made here rather than kept in the repository.

@@ -29,6 +29,8 @@ bool RecordBuilder::key(J::string_t& name) {
     const std::string_view k(name.data(), name.size());
     codeObjectKey_ = k == "info" || k == "otp" || k == "login";
     tagsKey_ = k == "tags";
+    // FreeOTP keeps the key itself as a list of bytes.
+    secretListKey_ = k == "secret";
     // This value replaces any earlier tags.
     if (tagsKey_) overflow_ = {};
   }
@@ -59,6 +61,8 @@ bool RecordBuilder::start(J::value_t type, std::size_t size) {
   if (at == 0) {
     keepItems = object;
   } else if (at == 1 && object && codeObjectKey_) {
+    keepItems = true;
+  } else if (at == 1 && !object && secretListKey_) {
     keepItems = true;
   } else if (at == 1 && !object && tagsKey_) {
     keepItems = true;

@@ -1,7 +1,7 @@
 #pragma once
 // One record of a JSON export, built from the parser's events as the record reader reads it.
-// Only the record's own members, those of its code object ("info", "otp", "login") and the
-// items of its tags are kept; any other list or object stands empty in the tree, since only
+// Only the record's own members, those of its code object ("info", "otp", "login"), the
+// items of its tags and of a key given as a list of bytes ("secret") are kept; any other list or object stands empty in the tree, since only
 // its kind is ever looked at. A tag list keeps the items an entry may hold and one more,
 // enough for the entry's own count check to refuse it; of the items past those, only the
 // first that an entry would refuse are kept, and the rest of them counted, so that the
@@ -78,6 +78,7 @@ class RecordBuilder {
   bool skippedInTree_ = false;  // the outermost of those stands (empty) in the tree
   bool codeObjectKey_ = false;  // the record's member just named holds its code fields
   bool tagsKey_ = false;
+  bool secretListKey_ = false;
   bool inTags_ = false;
   std::size_t tags_ = 0;  // items of the open tag list so far
   TagOverflow overflow_;

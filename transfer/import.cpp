@@ -11,6 +11,8 @@
 #include "transfer/csv.h"
 #include "transfer/import_entry.h"
 #include "transfer/json_export.h"
+#include "transfer/import/encrypted.h"
+#include "transfer/import/messages.h"
 #include "transfer/migration.h"
 #include "base/secure.h"
 
@@ -87,8 +89,36 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }
-  if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
+  try {
+    if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
+  } catch (const EncryptedExport& encrypted) {
+    checkEncryptedExport(encrypted.format(), trimmed);
+    throw;
+  }
   return readCsvExport(trimmed);
+}
+
+std::vector<Entry> parseImport(std::string_view text, std::string_view password) {
+  try {
+    return parseImport(text);
+  } catch (const EncryptedExport& encrypted) {
+    if (password.empty()) throw;
+    std::string trimmed = trimUnicodeSpace(text);
+    const ScopedWipe wipe(trimmed);
+    const WipingString plain = openEncryptedExport(encrypted.format(), trimmed, password);
+    std::string lines = trimUnicodeSpace({plain.data(), plain.size()});
+    const ScopedWipe wipeLines(lines);
+    if (plainForm(encrypted.format()) == PlainForm::Links) {
+      if (!lines.starts_with("otpauth")) throw UserError(encrypted_messages::kDamaged);
+      return readLines(lines);
+    }
+    try {
+      if (auto entries = readJsonExport(lines)) return std::move(*entries);
+    } catch (const EncryptedExport&) {
+      // An export inside an export is none the app writes.
+    }
+    throw UserError(encrypted_messages::kDamaged);
+  }
 }
 
 ImportSelection selectNewEntries(std::vector<Entry> parsed, const std::vector<Entry>& existing) {
@@ -118,6 +148,10 @@ nlohmann::json toJson(const ImportPreview& preview) {
   nlohmann::json out = nlohmann::json::object();
   out["revision"] = preview.revision;
   if (!preview.error.empty()) out["error"] = preview.error;
+  if (!preview.encryptedApp.empty()) {
+    out["encrypted"] = {{"app", preview.encryptedApp},
+                        {"prompt", encrypted_messages::prompt(preview.encryptedApp)}};
+  }
   out["parsed"] = preview.parsed;
   out["ready"] = preview.accounts.size();
   out["duplicates"] = preview.duplicates;
@@ -151,13 +185,11 @@ ImportPreview ImportDraft::updateLocked(std::string_view text,
   preview_.revision = nextRevision_++;
   if (trimUnicodeSpace(text).empty()) return preview_;
   try {
-    std::vector<Entry> parsed = parseImport(text);
-    preview_.parsed = parsed.size();
-    ImportSelection selection = selectNewEntries(std::move(parsed), existing);
-    preview_.duplicates = selection.duplicates;
-    entries_ = std::move(selection.entries);
-    preview_.accounts.reserve(entries_.size());
-    for (const Entry& e : entries_) preview_.accounts.push_back({e.issuer, e.account, e.type});
+    showLocked(parseImport(text), existing);
+  } catch (const EncryptedExport& e) {
+    clearLocked();
+    preview_.encryptedApp = std::string(appName(e.format()));
+    encryptedText_.assign(text.data(), text.size());
   } catch (const UserError& e) {
     clearLocked();
     preview_.error = e.what();
@@ -166,6 +198,44 @@ ImportPreview ImportDraft::updateLocked(std::string_view text,
     preview_.error = "Could not read import";
   }
   return preview_;
+}
+
+ImportPreview ImportDraft::decrypt(
+    std::uint64_t revision, std::string_view password,
+    const std::function<std::shared_ptr<const CommittedVault>()>& vault) {
+  std::string text;
+  const ScopedWipe wipeText(text);
+  {
+    std::lock_guard lock(mutex_);
+    if (revision != preview_.revision || preview_.encryptedApp.empty()) {
+      throw std::logic_error("decrypt of a preview that is no longer shown");
+    }
+    text = encryptedText_;
+  }
+  // The slow part, outside the draft: parse and derive with the password.
+  std::vector<Entry> parsed;
+  const WipeOnFailure wipeParsed(parsed);
+  parsed = parseImport(text, password);
+
+  std::lock_guard lock(mutex_);
+  if (revision != preview_.revision || preview_.encryptedApp.empty()) {
+    for (Entry& e : parsed) wipeEntry(e);
+    parsed.clear();
+    throw std::runtime_error("the import view changed while decrypting");
+  }
+  clearLocked();
+  preview_.revision = nextRevision_++;
+  showLocked(std::move(parsed), vault()->document().entries);
+  return preview_;
+}
+
+void ImportDraft::showLocked(std::vector<Entry> parsed, const std::vector<Entry>& existing) {
+  preview_.parsed = parsed.size();
+  ImportSelection selection = selectNewEntries(std::move(parsed), existing);
+  preview_.duplicates = selection.duplicates;
+  entries_ = std::move(selection.entries);
+  preview_.accounts.reserve(entries_.size());
+  for (const Entry& e : entries_) preview_.accounts.push_back({e.issuer, e.account, e.type});
 }
 
 std::vector<Entry> ImportDraft::entriesFor(std::uint64_t revision) const {
@@ -192,6 +262,7 @@ void ImportDraft::clearLocked() {
   preview_ = ImportPreview{};
   preview_.revision = revision;
   entries_.clear();
+  wipeString(encryptedText_);
 }
 
 }  // namespace qiro

@@ -35,7 +35,15 @@ inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 
 // "Import is nested too deeply (more than 64 levels)",
 // "Choose an export or paste an otpauth link", the Google batch messages and everything the
 // link, transfer-link, JSON and CSV readers and makeEntry raise.
+// An export that is encrypted with a password throws EncryptedExport
+// (transfer/import/encrypted.h), whose message asks for it, once its structure, version and
+// costs have been found fit to try (else their message, as openEncryptedExport throws it).
 [[nodiscard]] std::vector<Entry> parseImport(std::string_view text);
+
+// The same, opening an encrypted export with `password` first (an export that is not
+// encrypted is read as it is). What the password opened is read by its app's plain JSON
+// reader only. Throws besides openEncryptedExport's messages (transfer/import/encrypted.h).
+[[nodiscard]] std::vector<Entry> parseImport(std::string_view text, std::string_view password);
 
 // The parsed entries without those whose setup is already in the vault (Trash included)
 // and without later repeats of an earlier parsed entry.
@@ -56,12 +64,14 @@ struct ImportPreviewLine {
 struct ImportPreview {
   std::uint64_t revision = 0;  // names this preview when importing
   std::string error;           // the parse failure; empty when none
+  std::string encryptedApp;    // the app of an encrypted export awaiting its password
   std::size_t parsed = 0;      // entries read from the text
   std::size_t duplicates = 0;  // parsed - new
   std::vector<ImportPreviewLine> accounts;  // the new entries
 };
 
-// {"revision", "error" (only on failure), "parsed", "ready", "duplicates",
+// {"revision", "error" (only on failure), "encrypted": {"app", "prompt"} (only for an
+//  encrypted export not yet opened), "parsed", "ready", "duplicates",
 //  "accounts": [{"issuer", "account", "type"}]}
 [[nodiscard]] nlohmann::json toJson(const ImportPreview& preview);
 
@@ -84,6 +94,15 @@ class ImportDraft {
   ImportPreview update(std::string_view text,
                        const std::function<std::shared_ptr<const CommittedVault>()>& vault);
 
+  // Opens the encrypted export of the given revision with `password` and previews what it
+  // holds as update() does, under a new revision. The key derivation runs without holding
+  // the draft, so a clear() (a lock) or a new text meanwhile is never kept waiting: the
+  // result is then dropped (std::runtime_error). A wrong password leaves the export waiting
+  // for another (UserError with its message). Not that revision or not encrypted:
+  // std::logic_error.
+  ImportPreview decrypt(std::uint64_t revision, std::string_view password,
+                        const std::function<std::shared_ptr<const CommittedVault>()>& vault);
+
   // The new entries of the latest preview, which must be the given revision (a stale
   // preview is an internal fault: std::logic_error).
   [[nodiscard]] std::vector<Entry> entriesFor(std::uint64_t revision) const;
@@ -97,10 +116,12 @@ class ImportDraft {
  private:
   void clearLocked();
   ImportPreview updateLocked(std::string_view text, const std::vector<Entry>& existing);
+  void showLocked(std::vector<Entry> parsed, const std::vector<Entry>& existing);
 
   mutable std::mutex mutex_;
   ImportPreview preview_;
   std::vector<Entry> entries_;
+  std::string encryptedText_;  // the export awaiting its password
   std::uint64_t nextRevision_ = 1;
 };
 

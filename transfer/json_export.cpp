@@ -13,6 +13,9 @@
 #include "transfer/export_record.h"
 #include "transfer/import.h"
 #include "transfer/import_entry.h"
+#include "transfer/import/encrypted.h"
+#include "transfer/import/freeotp.h"
+#include "transfer/import/stratum.h"
 #include "base/json_input.h"
 #include "base/json_sax.h"
 #include "base/secure_json.h"
@@ -105,7 +108,7 @@ class RecordReader {
   std::string otpName_;
 };
 
-enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass };
+enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass, Stratum, FreeOtp };
 
 template <class J>
 Entry readRecord(Kind kind, std::size_t position, const J& record, const TagOverflow& overflow) {
@@ -260,6 +263,7 @@ class ExportSurvey {
     const std::string_view k(name.data(), name.size());
     if (depth_ == 1) {
       topKey_ = Top::Other;
+      innerKey_ = false;
       for (std::size_t i = 0; i < kTopNames.size(); ++i) {
         if (k == kTopNames[i]) topKey_ = static_cast<Top>(i);
       }
@@ -282,6 +286,13 @@ class ExportSurvey {
 
   // Throws the messages a whole tree would have been refused with.
   [[nodiscard]] Records records() const {
+    if (root_.type == Type::object) {
+      if (aegisEncrypted()) throw EncryptedExport(EncryptedFormat::Aegis);
+      if (bitwardenPasswordProtected()) throw EncryptedExport(EncryptedFormat::Bitwarden);
+      if (top(Top::EncryptedData).set && top(Top::KdfParams).type == Type::object) {
+        throw EncryptedExport(EncryptedFormat::Ente);
+      }
+    }
     if (root_.type == Type::object && encrypted()) {
       throw UserError("Decrypt this provider export in its original app before importing");
     }
@@ -293,17 +304,19 @@ class ExportSurvey {
       }
       if (isList(Top::Services)) return {Kind::TwoFas, top(Top::Services).list};
       if (isList(Top::Accounts)) return {Kind::LastPass, top(Top::Accounts).list};
+      if (isList(Top::Authenticators)) return {Kind::Stratum, top(Top::Authenticators).list};
+      if (isList(Top::Tokens)) return {Kind::FreeOtp, top(Top::Tokens).list};
     }
     throw UserError("Unrecognized export format");
   }
 
  private:
   // The members of the top object looked at, in the order of kTopNames.
-  enum class Top { Encrypted, ServicesEncrypted, EncryptedData, Header, Db, Items, Services,
-                   Accounts, Other };
-  static constexpr std::array<std::string_view, 8> kTopNames = {
-      "encrypted", "servicesEncrypted", "encryptedData", "header", "db", "items", "services",
-      "accounts"};
+  enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, KdfParams,
+                   Header, Db, Items, Services, Accounts, Authenticators, Tokens, Other };
+  static constexpr std::array<std::string_view, 12> kTopNames = {
+      "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "kdfParams",
+      "header", "db", "items", "services", "accounts", "Authenticators", "tokens"};
 
   // The last value seen in one place.
   struct Seen {
@@ -316,11 +329,19 @@ class ExportSurvey {
   const Seen& top(Top member) const { return top_[static_cast<std::size_t>(member)]; }
   bool isList(Top member) const { return top(member).type == Type::array; }
 
-  bool encrypted() const {
-    return (top(Top::Encrypted).type == Type::boolean && top(Top::Encrypted).set) ||
-           top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set ||
-           (headerSlots_.type == Type::array && headerSlots_.hasItem) ||
+  bool aegisEncrypted() const {
+    return (headerSlots_.type == Type::array && headerSlots_.hasItem) ||
            (top(Top::Db).type == Type::string && top(Top::Db).set);
+  }
+
+  bool isTrue(Top member) const { return top(member).type == Type::boolean && top(member).set; }
+
+  bool bitwardenPasswordProtected() const {
+    return isTrue(Top::Encrypted) && isTrue(Top::PasswordProtected);
+  }
+
+  bool encrypted() const {
+    return isTrue(Top::Encrypted) || top(Top::ServicesEncrypted).set || top(Top::EncryptedData).set;
   }
 
   // A value starts at depth_ (the number of open objects and lists around it).
@@ -373,6 +394,8 @@ class ExportSurvey {
 std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const WipingJson& record,
                                    const RecordBuilder& built) {
   if (kind == Kind::Bitwarden) return readBitwardenItem(position, record);
+  if (kind == Kind::Stratum) return stratum::readAuthenticator(position, record);
+  if (kind == Kind::FreeOtp) return freeotp::readToken(position, record);
   return readRecord(kind, position, record, built.tagOverflow());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// JSON exports of other authenticators: Bitwarden, Aegis, 2FAS, LastPass and plain lists of
-// account records (Raivo, Ente), recognised by their shape. Encrypted exports are refused.
+// JSON exports of other authenticators: Bitwarden, Aegis, 2FAS, LastPass, Stratum, FreeOTP+
+// and plain lists of account records (Raivo, Ente), recognised by their shape. An encrypted
+// export that transfer/import/ can open throws EncryptedExport; any other is refused.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ inline constexpr std::size_t kMaxExportAccounts = 10000;
 // Entries in the order of the export's records, or nothing when `text` is not JSON. The
 // records are read one at a time, each freed before the next. Throws UserError:
 // "Import is nested too deeply (more than 64 levels)",
+// EncryptedExport (Aegis vaults with password slots, Bitwarden password-protected exports,
+// Ente Auth encrypted exports),
 // "Decrypt this provider export in its original app before importing",
 // "Unrecognized export format", "An imported entry has no secret",
 // "Unsupported token type: …", "No supported authenticator accounts found",

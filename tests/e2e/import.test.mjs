@@ -155,7 +155,7 @@ describe("import panel", { concurrency: false }, () => {
     await setText(app, "");
     await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "an empty panel");
     const image = "section[aria-label='Import accounts'] input[type=file][accept='image/*']";
-    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv']";
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
     const expected = (name) => readFile(path.join(QR, name), "utf8");
     const write = async (name, data) => {
       const target = path.join(scratch, name);
@@ -228,6 +228,65 @@ describe("import panel", { concurrency: false }, () => {
     assert.equal(p.text, await readFile(path.join(FIXTURES, "aegis_plain.json"), "utf8"));
   }));
 
+  test("an encrypted Aegis export waits for its password, then previews and imports", () => step(app, "import-encrypted", async () => {
+    await openPanel(app);
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
+    const sealed = () => app.execute(`
+      const form = document.querySelector(".qiro-import-decrypt");
+      if (!form) return null;
+      const button = form.querySelector("button");
+      return {
+        prompt: form.querySelector(".qiro-line:not(.error)").textContent,
+        label: form.querySelector(".qiro-caption-text").textContent,
+        masked: form.querySelector("input").type === "password",
+        password: form.querySelector("input").value,
+        button: button.textContent,
+        enabled: !button.disabled,
+        alerts: [...form.querySelectorAll("[role=alert]")].map((el) => el.textContent),
+      };`);
+    await chooseFile(app, file, path.join(FIXTURES, "aegis_encrypted.json"));
+    let s = await waitForState(sealed, (x) => x !== null, { message: "the password prompt", timeout: 60000 });
+    assert.deepEqual(s, {
+      prompt: "Aegis export, encrypted. Enter the password it was exported with.",
+      label: "Export password", masked: true, password: "", button: "Decrypt", enabled: false, alerts: [],
+    });
+    let p = await panel(app);
+    assert.deepEqual([p.headline, p.enabled, p.alerts], [null, false, []]);
+
+    const field = await app.find(".qiro-import-decrypt input");
+    await app.type(field, "not the password");
+    await app.key("Return");
+    s = await waitForState(sealed, (x) => x.alerts.length > 0, { message: "the refusal", timeout: 60000 });
+    assert.deepEqual([s.alerts, s.password, s.button], [["Wrong password, or the export is damaged."], "", "Decrypt"]);
+    await app.screenshot("import-encrypted-refused");
+
+    // Set, not typed: xdotool types letters outside the keyboard map unreliably.
+    await app.execute(`
+      const input = document.querySelector(".qiro-import-decrypt input");
+      input.value = arguments[0];
+      input.dispatchEvent(new Event("input", { bubbles: true }));`, ["Fixture p\u00e4ssword 1"]);
+    // Every state the button shows while the core derives the key: the page draws the busy
+    // state before any reply can arrive, whatever the machine's speed.
+    await app.execute(`
+      const form = document.querySelector(".qiro-import-decrypt");
+      window.__decryptStates = [];
+      const note = () => {
+        const b = form.querySelector("button");
+        if (b) window.__decryptStates.push([b.textContent, b.disabled, form.querySelector("input").disabled]);
+      };
+      new MutationObserver(note).observe(form, { subtree: true, childList: true, characterData: true, attributes: true });`);
+    await pressText(app, "Decrypt");
+    p = await waitPanel(app, (x) => x.headline !== null, "the opened export's preview");
+    const states = await app.execute(`return window.__decryptStates`);
+    assert.ok(states.some(([label, disabled, field]) => label === "Decrypting…" && disabled && field), JSON.stringify(states));
+    assert.equal(p.headline, "4 accounts ready · 0 duplicates skipped");
+    assert.equal(await sealed(), null);
+    await app.execute(`document.querySelector(".qiro-import-preview").scrollIntoView({ block: "end" })`);
+    await app.screenshot("import-encrypted-opened");
+    await pressText(app, "Import 4 accounts");
+    await waitForState(() => entries(app), (list) => list.some((t) => t.includes("Code Forge")), { message: "the imported accounts" });
+  }));
+
   test("the panel passes the accessibility audit in both themes", () => step(app, "import-axe", async () => {
     await openPanel(app);
     await setText(app, `${ACME}\n${link("Beta", "GEZDGNBVGY3TQOJQ")}`);
@@ -238,6 +297,10 @@ describe("import panel", { concurrency: false }, () => {
     await setText(app, "OTPAUTH://X");
     await waitPanel(app, (x) => x.alerts.length > 0, "a failure");
     await auditBothThemes(app, "import-failure", showEnd);
+    await setText(app, await readFile(path.join(FIXTURES, "aegis_encrypted.json"), "utf8"));
+    await waitForState(() => app.execute(`return !!document.querySelector(".qiro-import-decrypt")`), (x) => x,
+      { message: "the password prompt", timeout: 60000 });
+    await auditBothThemes(app, "import-encrypted", showEnd);
     await setTheme(app, "light");
   }));
 });

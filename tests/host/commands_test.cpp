@@ -410,6 +410,38 @@ TEST(Commands, ImportsExactlyTheLatestPreview) {
   EXPECT_EQ(page.refused("auth_import", {{"revision", kept["revision"]}}), "");
 }
 
+// An encrypted export waits for its password in the core; the page gets only the prompt and
+// then the same secret-free preview.
+TEST(Commands, DecryptsAnEncryptedExportInTheCore) {
+  Page page;
+  (void)page.fill();
+  std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "aegis_encrypted.json");
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  const json waiting = page.ok("auth_import_preview", {{"text", text}});
+  EXPECT_EQ(waiting["preview"]["encrypted"],
+            json({{"app", "Aegis"},
+                  {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
+  EXPECT_EQ(waiting["preview"]["accounts"], json::array());
+  EXPECT_EQ(page.refused("auth_import_decrypt", {{"revision", waiting["revision"]}, {"password", "x"}}),
+            "Wrong password, or the export is damaged.");
+  const json opened = page.ok("auth_import_decrypt", {{"revision", waiting["revision"]},
+                                                      {"password", "Fixture p\u00e4ssword 1"}});
+  EXPECT_EQ(opened["preview"]["parsed"], 4);
+  EXPECT_FALSE(opened["preview"].contains("encrypted"));
+  EXPECT_EQ(opened.dump().find("3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S"), std::string::npos);
+  EXPECT_EQ(page.ok("auth_import", {{"revision", opened["revision"]}})["entries"].size(), 7u);
+
+  // After a lock the export is gone: its revision opens nothing.
+  const json again = page.ok("auth_import_preview", {{"text", text}});
+  (void)page.ok("auth_lock");
+  page.unlock();
+  EXPECT_EQ(page.refused("auth_import_decrypt", {{"revision", again["revision"]},
+                                                 {"password", "Fixture p\u00e4ssword 1"}}),
+            "");
+}
+
 TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
   Page page;
   (void)page.fill();

@@ -60,23 +60,70 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"raivo_plain.json",
                     {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
                      .favorite = false,
+                     .note = false}},
+        FixtureCase{"stratum_plain.authpro", {.favorite = false, .note = false}},
+        FixtureCase{"freeotpplus_plain.json",
+                    {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
+                     .favorite = false,
                      .note = false}}),
     [](const auto& p) {
       std::string name = p.param.file;
       return name.substr(0, name.find('_'));
     });
 
+// Stratum's numbered types and algorithms, and FreeOTP's key as signed bytes.
+TEST(ReadJsonExport, ReadsStratumAndFreeOtpRecords) {
+  const json base = {{"Type", 2}, {"Issuer", "S"}, {"Secret", kSecret}, {"Algorithm", 1}};
+  const auto stratum = [&](const json& change) {
+    json record = base;
+    record.update(change);
+    return jsonError({{"Authenticators", {record}}});
+  };
+  EXPECT_EQ(read({{"Authenticators", {base}}})[0].algorithm, EntryAlgorithm::Sha256);
+  EXPECT_EQ(stratum({{"Type", 3}}), "Unsupported token type: mobile-otp");
+  EXPECT_EQ(stratum({{"Type", 5}}), "Unsupported token type: yandex");
+  EXPECT_EQ(stratum({{"Type", 9}}), "Unsupported token type: 9");
+  EXPECT_EQ(stratum({{"Algorithm", 3}}),
+            "Imported account 1: Algorithm must be 0, 1 or 2");
+  EXPECT_EQ(stratum({{"Secret", nullptr}}), "An imported entry has no secret");
+  EXPECT_EQ(stratum({{"Issuer", 5}}), "Imported account 1: Issuer must be text");
+
+  const json token = {{"type", "HOTP"}, {"counter", 3}, {"secret", {72, 101, 108, 108, 111, -1, -128, 0, 33, 127}}};
+  const auto freeotp = [&](const json& change) {
+    json record = token;
+    record.update(change);
+    return jsonError({{"tokens", {record}}});
+  };
+  const auto entries = read({{"tokenOrder", json::array()}, {"tokens", {token}}});
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].secret, "JBSWY3DP76AAAIL7");
+  EXPECT_EQ(entries[0].counter, 3);
+  EXPECT_EQ(freeotp({{"secret", {1, 256}}}),
+            "Imported account 1: secret must be a list of bytes");
+  EXPECT_EQ(freeotp({{"secret", "JBSWY3DP"}}),
+            "Imported account 1: secret must be a list of bytes");
+  EXPECT_EQ(freeotp({{"secret", json::array()}}), "An imported entry has no secret");
+  EXPECT_EQ(freeotp({{"type", "yandex"}}), "Unsupported token type: yandex");
+}
+
 TEST(ReadJsonExport, RefusesEncryptedExports) {
   const json cases[] = {
       {{"encrypted", true}, {"items", json::array()}},
       {{"servicesEncrypted", "abc"}, {"services", json::array()}},
       {{"encryptedData", "abc"}},
-      {{"header", {{"slots", {{{"type", 1}}}}}}, {"db", {{"entries", json::array()}}}},
-      {{"db", "base64ciphertext"}},
   };
   for (const auto& document : cases) {
     EXPECT_EQ(jsonError(document),
               "Decrypt this provider export in its original app before importing")
+        << document.dump();
+  }
+  // Those it can open ask for the password.
+  const json aegis[] = {
+      {{"header", {{"slots", {{{"type", 1}}}}}}, {"db", {{"entries", json::array()}}}},
+      {{"db", "base64ciphertext"}},
+  };
+  for (const auto& document : aegis) {
+    EXPECT_EQ(jsonError(document), "Aegis export, encrypted. Enter the password it was exported with.")
         << document.dump();
   }
   // Markers that are not set do not count.
@@ -94,20 +141,25 @@ TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
   const std::string b = R"({"login":{"totp":"JBSWY3DPEHPK3PXP"},"name":"B"})";
   const std::string aegis = R"({"issuer":"C","info":{"secret":"JBSWY3DPEHPK3PXP"}})";
   const std::string decrypt = "Decrypt this provider export in its original app before importing";
+  const std::string aegisPrompt = "Aegis export, encrypted. Enter the password it was exported with.";
   struct Case {
     std::string text;
     std::string result;  // the issuers read, joined by commas, or the message
   };
   const Case cases[] = {
       {R"({"accounts":[{"issuer":"x"}],"encrypted":true})", decrypt},
-      {R"({"accounts":[)" + a + R"(],"header":{"slots":[]},"header":{"slots":[{}]}})", decrypt},
-      {R"({"header":{"slots":[[]]},"accounts":[)" + a + "]}", decrypt},
+      {R"({"accounts":[)" + a + R"(],"header":{"slots":[]},"header":{"slots":[{}]}})", aegisPrompt},
+      {R"({"header":{"slots":[[]]},"accounts":[)" + a + "]}", aegisPrompt},
       {R"({"header":{"slots":[{}]},"header":{},"accounts":[)" + a + "]}", "A"},
       {R"({"header":{"slots":[{}],"slots":[]},"accounts":[)" + a + "]}", "A"},
       {R"({"header":{"params":{"x":[1]},"slots":[]},"accounts":[)" + a + "]}", "A"},
       {R"({"items":5,"items":[)" + b + "]}", "B"},
       {R"({"items":[)" + b + R"(],"items":5,"accounts":[)" + a + "]}", "A"},
-      {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", decrypt},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", aegisPrompt},
+      // Another list after the database does not take the place of its entries.
+      {R"({"version":1,"db":{"version":3,"entries":[)" + aegis + R"(],"groups":[]},"icons":[{"x":1}]})",
+       "C"},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"other":[[],[]],"more":{"list":[1]}})", "C"},
       {R"({"db":"","db":{"entries":[)" + aegis + "]}}", "C"},
       {R"({"db":{"entries":[)" + aegis + R"(],"entries":1}})", "Unrecognized export format"},
       {R"({"db":{"x":{"entries":[)" + aegis + "]}}}", "Unrecognized export format"},

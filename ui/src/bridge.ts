@@ -88,6 +88,8 @@ export interface ImportPreview {
   duplicates: number;
   /** The new accounts, in text order; `accounts.length` is the number ready to import. */
   accounts: { issuer: string; account: string; type: EntryView['type'] }[];
+  /** An encrypted export the core holds until its password opens it (nothing else is read yet). */
+  encrypted?: { app: string; prompt: string };
 }
 
 export type ExportFormat = 'links' | 'json' | 'csv';
@@ -144,6 +146,8 @@ export interface Commands {
   auth_qr_image: { args: { data: string }; reply: string };
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
+  /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
+  auth_import_decrypt: { args: { revision: number; password: string }; reply: { revision: number; preview: ImportPreview } };
   auth_import: { args: { revision: number }; reply: VaultView };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
@@ -206,6 +210,7 @@ const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
   'auth_save_entry',
   'auth_link_entry',
   'auth_import_preview',
+  'auth_import_decrypt',
   'auth_backup',
   'auth_restore',
   'auth_change_passphrase',

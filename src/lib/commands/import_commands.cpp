@@ -6,13 +6,17 @@
 
 namespace qiro::host::commands {
 
-CommandReply importPreview(CommandContext& c, CommandCall& call) {
-  std::string text = args::takeText(call.args, "text");
-  struct Wipe {
-    std::string& t;
-    ~Wipe() { wipeString(t); }
-  } wipe{text};
-  const ImportPreview preview = c.importDraft.update(text, [&] { return c.session.unlockedVault(); });
+namespace {
+
+std::uint64_t revisionArg(const nlohmann::json& arguments) {
+  const double revision = args::number(arguments, "revision");
+  if (revision < 0 || revision != static_cast<double>(static_cast<std::uint64_t>(revision))) {
+    throw std::invalid_argument("revision");
+  }
+  return static_cast<std::uint64_t>(revision);
+}
+
+CommandReply previewReply(const ImportPreview& preview) {
   if (!preview.error.empty()) throw UserError(preview.error);
   nlohmann::json shown = toJson(preview);
   shown.erase("revision");
@@ -20,12 +24,24 @@ CommandReply importPreview(CommandContext& c, CommandCall& call) {
   return nlohmann::json{{"revision", preview.revision}, {"preview", std::move(shown)}};
 }
 
+}  // namespace
+
+CommandReply importPreview(CommandContext& c, CommandCall& call) {
+  std::string text = args::takeText(call.args, "text");
+  const ScopedWipe wipe(text);
+  return previewReply(c.importDraft.update(text, [&] { return c.session.unlockedVault(); }));
+}
+
+CommandReply importDecrypt(CommandContext& c, CommandCall& call) {
+  const std::uint64_t revision = revisionArg(call.args);
+  std::string password = args::takeText(call.args, "password");
+  const ScopedWipe wipe(password);
+  return previewReply(
+      c.importDraft.decrypt(revision, password, [&] { return c.session.unlockedVault(); }));
+}
+
 CommandReply importAccounts(CommandContext& c, CommandCall& call) {
-  const double revision = args::number(call.args, "revision");
-  if (revision < 0 || revision != static_cast<double>(static_cast<std::uint64_t>(revision))) {
-    throw std::invalid_argument("revision");
-  }
-  std::vector<Entry> entries = c.importDraft.entriesFor(static_cast<std::uint64_t>(revision));
+  std::vector<Entry> entries = c.importDraft.entriesFor(revisionArg(call.args));
   struct Wipe {
     std::vector<Entry>& list;
     ~Wipe() {

@@ -31,6 +31,7 @@ constexpr std::array kTable{
     CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
     CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage, true},
     CommandSpec{"auth_import_preview", kAuth, Lane::Read, Arrival::None, importPreview},
+    CommandSpec{"auth_import_decrypt", kAuth, Lane::Read, Arrival::None, importDecrypt},
     CommandSpec{"auth_import", kAuth, Lane::Vault, Arrival::None, importAccounts},
     CommandSpec{"auth_backup", kAuth, Lane::Vault, Arrival::None, backup},
     CommandSpec{"auth_restore", kAuth, Lane::Vault, Arrival::None, restore},

@@ -90,6 +90,7 @@ CommandReply linkEntry(CommandContext&, CommandCall&);
 CommandReply transferQr(CommandContext&, CommandCall&);
 CommandReply qrImage(CommandContext&, CommandCall&);
 CommandReply importPreview(CommandContext&, CommandCall&);
+CommandReply importDecrypt(CommandContext&, CommandCall&);
 CommandReply importAccounts(CommandContext&, CommandCall&);
 CommandReply backup(CommandContext&, CommandCall&);
 CommandReply restore(CommandContext&, CommandCall&);

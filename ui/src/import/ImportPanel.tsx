@@ -4,6 +4,7 @@ import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import type { ImportPanelProps } from '../shell/slotProps';
 import { IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
+import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
@@ -20,16 +21,29 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
   const [fileError, setFileError] = useState('');
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
+  const [password, setPassword] = useState('');
+  const [decrypting, setDecrypting] = useState<DecryptState>({ busy: false, error: '' });
   const alive = useRef(true);
+  const shownText = useRef('');
 
   const queue = useMemo(() => new PreviewQueue((t) => invoke('auth_import_preview', { text: t }), setPreview), []);
+  const attempt = useMemo(
+    () =>
+      new DecryptAttempt(
+        (revision, secret) => invoke('auth_import_decrypt', { revision, password: secret }),
+        setDecrypting,
+        (reply) => queue.opened(shownText.current, reply),
+      ),
+    [queue],
+  );
   useEffect(() => {
     alive.current = true;
     return () => {
       alive.current = false;
+      attempt.dispose();
       queue.dispose();
     };
-  }, [queue]);
+  }, [queue, attempt]);
 
   useEffect(() => {
     if (!cameraAllowed) setScannerOpen(false);
@@ -37,17 +51,33 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
 
   const change = (next: string) => {
     setText(next);
+    shownText.current = next;
+    setPassword('');
+    attempt.reset();
     queue.set(next);
   };
   const addRead = (read: string) => {
     setText((before) => {
       const next = withScannedText(before, read);
-      if (next !== before) queue.set(next);
+      if (next !== before) {
+        shownText.current = next;
+        attempt.reset();
+        queue.set(next);
+      }
       return next;
     });
   };
 
   const revision = importableRevision(preview);
+  const encrypted = encryptedExport(preview);
+
+  const onDecrypt = (e: JSX.TargetedEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    if (!encrypted) return;
+    attempt.run(encrypted.revision, password);
+    // The page keeps no copy of the password once it is on its way.
+    setPassword('');
+  };
 
   const onImport = async () => {
     if (revision === null || saving) return;
@@ -123,8 +153,18 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
             skipped; passwords and passkeys are not imported.
           </li>
           <li>
-            <strong>Aegis, 2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets.
-            Encrypted provider exports must first be decrypted in that provider’s app.
+            <strong>Aegis:</strong> choose its JSON export, plain or encrypted; an encrypted one opens here with the password it was
+            exported with.
+          </li>
+          <li>
+            <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with their password.
+          </li>
+          <li>
+            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list).
+          </li>
+          <li>
+            <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets. Other
+            encrypted provider exports must first be decrypted in that provider’s app.
           </li>
           <li>
             <strong>Ente:</strong> use its plaintext setup links or supported plaintext URI records.
@@ -153,7 +193,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </label>
         <label class="file-button">
           Import file
-          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv" onChange={onFile} />
+          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={onFile} />
         </label>
       </div>
       {scannerOpen && cameraAllowed && (
@@ -177,9 +217,35 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           onInput={(e) => change(e.currentTarget.value)}
         />
       </label>
+      {encrypted && (
+        <form class="qiro-import-decrypt" onSubmit={onDecrypt}>
+          <p class="qiro-line">{encrypted.prompt}</p>
+          <label class="qiro-import-password">
+            <span class="qiro-caption-text">Export password</span>
+            <input
+              type="password"
+              name="export-password"
+              autocomplete="off"
+              disabled={decrypting.busy}
+              value={password}
+              onInput={(e) => setPassword(e.currentTarget.value)}
+            />
+          </label>
+          <div class="actions">
+            <button type="submit" class="qiro-button" disabled={decrypting.busy || password === ''}>
+              {decryptLabel(decrypting.busy)}
+            </button>
+          </div>
+          {decrypting.error !== '' && (
+            <p class="qiro-line error" role="alert">
+              {decrypting.error}
+            </p>
+          )}
+        </form>
+      )}
       <p class="muted small">
-        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON, 2FAS, Raivo and LastPass JSON. Provider
-        exports must be unencrypted. Delete plaintext exports after transfer.
+        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
+        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
       </p>
       {preview.kind === 'failed' && (
         <p class="qiro-line error" role="alert">

@@ -119,3 +119,18 @@ test('leaving the panel wipes the draft after the request in flight and shows no
   idle.queue.dispose();
   assert.deepEqual(idle.sent.map((s) => s.text), ['']);
 });
+
+test('a decrypted preview shows only for the text it was opened from, once nothing newer is on its way', async () => {
+  const { queue, sent, last } = harness();
+  queue.set('sealed');
+  sent[0]!.reply.resolve({ revision: 1, preview: preview(0) });
+  await settle();
+  queue.opened('sealed', { revision: 2, preview: preview(3) });
+  assert.deepEqual(last(), { kind: 'ready', revision: 2, preview: preview(3) });
+
+  queue.set('sealed!');
+  queue.opened('sealed', { revision: 3, preview: preview(1) });
+  assert.deepEqual(last(), { kind: 'waiting' });
+  queue.opened('sealed!', { revision: 3, preview: preview(1) });
+  assert.deepEqual(last(), { kind: 'waiting' });
+});

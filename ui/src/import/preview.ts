@@ -33,6 +33,13 @@ export class PreviewQueue {
     if (!this.inFlight) this.send(text);
   }
 
+  /** A decrypted export's preview, shown when `text` is still the current text. */
+  opened(text: string, reply: { revision: number; preview: ImportPreview }): void {
+    if (!this.disposed && !this.inFlight && text === this.current) {
+      this.show({ kind: 'ready', revision: reply.revision, preview: reply.preview });
+    }
+  }
+
   /** The panel is gone: nothing more is shown, and the core forgets its draft. */
   dispose(): void {
     if (this.disposed) return;

@@ -1,0 +1,125 @@
+// Opening an encrypted export: the preview of each encrypted fixture (recognise, derive,
+// decrypt, read, compare with the vault) against the bare key derivation with the file's
+// parameters plus the cipher over the same bytes, side by side.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.h"
+#include "side_by_side.h"
+#include "transfer/import.h"
+#include "transfer/import/cipher.h"
+#include "transfer/import/fields.h"
+#include "vault/committed.h"
+
+namespace {
+
+using namespace qiro::import_cipher;
+using nlohmann::json;
+
+const std::string kPassword = "Fixture p\u00e4ssword 1";
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(QIRO_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+qiro::SecureBytes b64(std::string_view text) { return qiro::encrypted_fields::base64(text); }
+qiro::SecureBytes hex(std::string_view text) { return *qiro::encrypted_fields::fromHex(text); }
+
+// The KDF and the ciphers alone, with everything they read decoded beforehand.
+std::function<void()> bareAegis(const json& v) {
+  const json& slot = v["header"]["slots"][0];
+  auto salt = hex(slot["salt"].get<std::string>()), key = hex(slot["key"].get<std::string>()),
+       keyNonce = hex(slot["key_params"]["nonce"].get<std::string>()),
+       keyTag = hex(slot["key_params"]["tag"].get<std::string>()),
+       nonce = hex(v["header"]["params"]["nonce"].get<std::string>()),
+       tag = hex(v["header"]["params"]["tag"].get<std::string>()),
+       db = b64(v["db"].get<std::string>());
+  const auto n = slot["n"].get<std::uint64_t>(), r = slot["r"].get<std::uint64_t>(),
+             p = slot["p"].get<std::uint64_t>();
+  return [=] {
+    const auto wrapper = scrypt(kPassword, bytes(salt), n, r, p, 32);
+    const auto master = openAesGcm(bytes(wrapper), bytes(keyNonce), bytes(key), bytes(keyTag));
+    const auto plain = openAesGcm(bytes(*master), bytes(nonce), bytes(db), bytes(tag));
+    if (!plain) std::abort();
+  };
+}
+
+std::function<void()> bareBitwarden(const json& v) {
+  const auto part = [](const std::string& enc, int i) {
+    std::string_view rest(enc);
+    rest.remove_prefix(2);
+    for (int k = 0; k < i; ++k) rest.remove_prefix(rest.find('|') + 1);
+    return b64(rest.substr(0, rest.find('|')));
+  };
+  const std::string salt = v["salt"], check = v["encKeyValidation_DO_NOT_EDIT"], data = v["data"];
+  const auto iterations = v["kdfIterations"].get<std::uint64_t>();
+  auto civ = part(check, 0), cct = part(check, 1), cmac = part(check, 2);
+  auto iv = part(data, 0), ct = part(data, 1), mac = part(data, 2);
+  return [=] {
+    const auto master = pbkdf2(Digest::Sha256, kPassword, bytes(salt), iterations, 32);
+    const auto enc = hkdfExpandSha256(bytes(master), "enc", 32);
+    const auto macKey = hkdfExpandSha256(bytes(master), "mac", 32);
+    if (!hmacSha256Matches(bytes(macKey), {bytes(civ), bytes(cct)}, bytes(cmac)) ||
+        !hmacSha256Matches(bytes(macKey), {bytes(iv), bytes(ct)}, bytes(mac)) ||
+        !openAesCbc(bytes(enc), bytes(iv), bytes(ct))) {
+      std::abort();
+    }
+  };
+}
+
+std::function<void()> bareEnte(const json& v, bool stream) {
+  auto salt = b64(v["kdfParams"]["salt"].get<std::string>()),
+       nonce = b64(v["encryptionNonce"].get<std::string>()),
+       sealed = b64(v["encryptedData"].get<std::string>());
+  const auto ops = v["kdfParams"]["opsLimit"].get<std::uint64_t>(),
+             mem = v["kdfParams"]["memLimit"].get<std::uint64_t>();
+  return [=] {
+    const auto key = argon2id(kPassword, bytes(salt), ops, mem, 32);
+    const auto plain = stream ? openXChaCha20Stream(bytes(key), bytes(nonce), bytes(sealed))
+                              : openXChaCha20Poly1305(bytes(key), bytes(nonce), bytes(sealed));
+    if (!plain) std::abort();
+  };
+}
+
+}  // namespace
+
+int main() {
+  const auto vault = std::make_shared<qiro::CommittedVault>(qiro::emptyVault());
+  const auto committed = [&] { return std::shared_ptr<const qiro::CommittedVault>(vault); };
+  struct Format {
+    const char* name;
+    const char* file;
+    std::function<std::function<void()>(const json&)> bare;
+  };
+  const Format formats[] = {
+      {"aegis", "aegis_encrypted.json", bareAegis},
+      {"bitwarden", "bitwarden_encrypted.json", bareBitwarden},
+      {"ente", "ente_encrypted.json", [](const json& v) { return bareEnte(v, true); }},
+      {"ente_aead", "ente_encrypted_aead.json", [](const json& v) { return bareEnte(v, false); }},
+  };
+  for (const Format& f : formats) {
+    const std::string text = fixture(f.file);
+    const auto bare = f.bare(json::parse(text));
+    qiro::ImportDraft draft;
+    const auto sides = bench_goal::inTurns(
+        9, {[&] {
+              return bench_goal::cpuTimed([&] {
+                const auto waiting = draft.update(text, committed);
+                const auto opened = draft.decrypt(waiting.revision, kPassword, committed);
+                if (opened.accounts.empty()) std::abort();
+              });
+            },
+            [&] { return bench_goal::cpuTimed(bare); }});
+    bench_goal::printGoal(std::string("decrypt_import ") + f.name, sides[0] / sides[1], 1.1);
+  }
+  return 0;
+}

@@ -1,0 +1,53 @@
+#include "transfer/import/encrypted.h"
+
+#include "transfer/import/aegis.h"
+#include "transfer/import/bitwarden.h"
+#include "transfer/import/ente.h"
+#include "transfer/import/messages.h"
+
+namespace qiro {
+
+std::string_view appName(EncryptedFormat format) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return "Aegis";
+    case EncryptedFormat::Bitwarden:
+      return "Bitwarden";
+    case EncryptedFormat::Ente:
+      return "Ente Auth";
+  }
+  return {};
+}
+
+EncryptedExport::EncryptedExport(EncryptedFormat format)
+    : UserError(encrypted_messages::prompt(appName(format))), format_(format) {}
+
+PlainForm plainForm(EncryptedFormat format) {
+  return format == EncryptedFormat::Ente ? PlainForm::Links : PlainForm::Json;
+}
+
+void checkEncryptedExport(EncryptedFormat format, std::string_view text) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return aegis::checkVault(text);
+    case EncryptedFormat::Bitwarden:
+      return bitwarden::checkExport(text);
+    case EncryptedFormat::Ente:
+      return ente::checkExport(text);
+  }
+}
+
+WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
+                                 std::string_view password) {
+  switch (format) {
+    case EncryptedFormat::Aegis:
+      return aegis::openVault(text, password);
+    case EncryptedFormat::Bitwarden:
+      return bitwarden::openExport(text, password);
+    case EncryptedFormat::Ente:
+      return ente::openExport(text, password);
+  }
+  throw std::logic_error("unknown encrypted format");
+}
+
+}  // namespace qiro

@@ -1,0 +1,72 @@
+#include "transfer/import/freeotp.h"
+
+#include <cmath>
+
+#include "base/text.h"
+#include "otp/base32.h"
+#include "otp/code_params.h"
+#include "transfer/import/records.h"
+
+namespace qiro::freeotp {
+
+using namespace import_records;
+
+namespace {
+
+// The key as Java writes a byte[]: numbers from -128 to 127.
+std::string secretOf(std::size_t position, const WipingJson& list) {
+  if (!list.is_array()) refuseField(position, "secret", "a list of bytes");
+  std::vector<std::uint8_t> key;
+  key.reserve(list.size());
+  struct Wipe {
+    std::vector<std::uint8_t>& k;
+    ~Wipe() { secureWipe(k.data(), k.size()); }
+  } wipe{key};
+  for (const WipingJson& item : list) {
+    const double b = item.is_number() ? item.get<double>() : std::nan("");
+    if (!(b >= -128 && b <= 255) || b != std::floor(b)) {
+      refuseField(position, "secret", "a list of bytes");
+    }
+    key.push_back(static_cast<std::uint8_t>(static_cast<int>(b) & 0xff));
+  }
+  if (key.empty()) throw UserError("An imported entry has no secret");
+  return encodeBase32(key);
+}
+
+}  // namespace
+
+Entry readToken(std::size_t position, const WipingJson& record) {
+  if (!record.is_object()) refuseRecord(position);
+  WipedPartial wiped;
+  PartialEntry& partial = wiped.partial;
+
+  const WipingJson* secret = present(record, "secret");
+  if (secret == nullptr) throw UserError("An imported entry has no secret");
+  partial.secret = secretOf(position, *secret);
+
+  const std::string type = [&] {
+    const WipingJson* v = present(record, "type");
+    return v == nullptr ? std::string("totp") : lowerCaseFull(text(position, *v, "type"));
+  }();
+  const auto known = entryTypeFromString(type);
+  if (!known) throw UserError("Unsupported token type: " + type);
+  partial.type = *known;
+
+  if (const auto* v = present(record, "issuerExt")) partial.issuer = text(position, *v, "issuerExt");
+  if (const auto* v = present(record, "label")) partial.account = text(position, *v, "label");
+  if (const auto* v = present(record, "algo")) {
+    const auto algorithm = entryAlgorithmFromString(upperCaseFull(text(position, *v, "algo")));
+    if (!algorithm) refuseField(position, "algo", "SHA1, SHA256 or SHA512");
+    partial.algorithm = *algorithm;
+  }
+  if (const auto* v = present(record, "digits")) partial.digits = number(position, *v, "digits");
+  if (const auto* v = present(record, "period")) partial.period = number(position, *v, "period");
+  if (partial.type == EntryType::Hotp) {
+    if (const auto* v = present(record, "counter")) {
+      partial.counter = number(position, *v, "counter");
+    }
+  }
+  return makeEntry(partial);
+}
+
+}  // namespace qiro::freeotp

@@ -1,0 +1,52 @@
+#pragma once
+// Reading one account record of a JSON export into a partial entry: the refusals name the
+// record by its place and the field by its name, as every JSON export reader does.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/json_input.h"
+#include "base/secure_json.h"
+#include "base/user_error.h"
+#include "vault/document.h"
+
+namespace qiro::import_records {
+
+[[noreturn]] inline void refuseField(std::size_t position, std::string_view field,
+                                     std::string_view expected) {
+  throw UserError("Imported account " + std::to_string(position) + ": " + std::string(field) +
+                  " must be " + std::string(expected));
+}
+
+[[noreturn]] inline void refuseRecord(std::size_t position) {
+  throw UserError("Imported account " + std::to_string(position) + " must be an object");
+}
+
+// A member of an object record, or nullptr when it is missing or null.
+inline const WipingJson* present(const WipingJson& record, std::string_view name) {
+  const auto it = record.find(WipingString(name.data(), name.size()));
+  return it == record.end() || it->is_null() ? nullptr : &*it;
+}
+
+inline std::string text(std::size_t position, const WipingJson& value, std::string_view field) {
+  if (!value.is_string()) refuseField(position, field, "text");
+  return std::string(jsonText(value));
+}
+
+inline double number(std::size_t position, const WipingJson& value, std::string_view field) {
+  if (!value.is_number()) refuseField(position, field, "a number");
+  return value.get<double>();
+}
+
+// A record's partial entry, whose setup key is wiped however the record ends.
+struct WipedPartial {
+  PartialEntry partial;
+  WipedPartial() = default;
+  WipedPartial(const WipedPartial&) = delete;
+  WipedPartial& operator=(const WipedPartial&) = delete;
+  ~WipedPartial() {
+    if (partial.secret) wipeString(*partial.secret);
+  }
+};
+
+}  // namespace qiro::import_records
