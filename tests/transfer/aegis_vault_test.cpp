@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,48 @@ TEST(AegisVaultExport, HoldsThePassphraseToTheBackupRule) {
   for (int i = 0; i < 7; ++i) astral += "\U0001F511";
   EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText(entries, astral); }), "");
   EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText({}, std::string(1024, 'a')); }), "");
+}
+
+// A second reader, written from Aegis's description alone, opens the file too.
+TEST(AegisVaultExport, OpensWithAnIndependentReaderOfTheDescription) {
+  std::vector<Entry> entries = test::canonicalVaultEntries();
+  entries[0].tags = {"Work"};
+  const WipingString text = aegis_export::vaultText(entries, kPassword);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qiro-aegis-" + newUuid() + ".json");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  const auto decrypt = [&](const std::string& password) {
+    const std::string command = "printf '%s\\n' '" + password + "' | python3 " +
+                                QIRO_TOOLS "/aegis_decrypt.py '" + file.string() + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      pclose(pipe);
+    }
+    return output;
+  };
+  const std::string opened = decrypt(kPassword);
+  EXPECT_EQ(decrypt(kPassword + "x"), "");
+  std::filesystem::remove(file);
+  ASSERT_FALSE(opened.empty());
+  const json db = json::parse(opened);
+  ASSERT_EQ(db["entries"].size(), 4U);
+  EXPECT_EQ(db["groups"][0]["name"], "Work");
+  EXPECT_EQ(db["entries"][0]["groups"][0], db["groups"][0]["uuid"]);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const json& e = db["entries"][i];
+    const test::CanonicalAccount& a = test::canonicalAccounts()[i];
+    EXPECT_EQ(e["issuer"], a.issuer);
+    EXPECT_EQ(e["name"], a.account);
+    EXPECT_EQ(e["info"]["secret"], a.secret);
+    EXPECT_EQ(e["note"], a.note);
+    EXPECT_EQ(e["favorite"], a.favorite);
+  }
 }
 
 TEST(AegisVaultExport, AnEmptyVaultIsAnEmptyDatabase) {
