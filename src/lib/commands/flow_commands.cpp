@@ -52,4 +52,12 @@ CommandReply exportPlaintext(CommandContext& c, CommandCall& call) {
   return nlohmann::json{{"name", written->name}};
 }
 
+CommandReply exportEncrypted(CommandContext& c, CommandCall& call) {
+  std::string passphrase = args::takeText(call.args, "passphrase");
+  std::string none;
+  const WipeTexts wipe{passphrase, none};
+  if (args::takeText(call.args, "format") != "aegis") throw std::invalid_argument("format");
+  return nlohmann::json{{"name", exportAegisVault(c.session, passphrase, c.downloadDir).name}};
+}
+
 }  // namespace qiro::host::commands
