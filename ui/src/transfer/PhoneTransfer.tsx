@@ -1,4 +1,4 @@
-import { useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { messageOr, type Commands, type Invoke } from '../bridge';
 import { ModalDialog } from '../controls/ModalDialog';
 import { NOTHING_TO_TRANSFER, PHONE_WARNING, QR_FAILED, codeCounter, excludedLine, stepCode } from './phoneCodes';
@@ -13,12 +13,17 @@ function PhoneTransferDialog({ batch, close }: { batch: Batch; close: () => void
   const next = useRef<HTMLButtonElement>(null);
   const count = batch.codes.length;
 
-  // A button that becomes disabled would drop focus to the page: hand it to the other one.
+  // A button that becomes disabled drops focus to the page: once drawn, hand it to the other one.
+  const handOver = useRef<HTMLButtonElement | null>(null);
+  useLayoutEffect(() => {
+    handOver.current?.focus();
+    handOver.current = null;
+  }, [index]);
   const step = (delta: number) => {
     const to = stepCode(index, count, delta);
+    if (to === 0) handOver.current = next.current;
+    if (to === count - 1) handOver.current = previous.current;
     setIndex(to);
-    if (to === 0) next.current?.focus();
-    if (to === count - 1) previous.current?.focus();
   };
 
   return (
@@ -68,25 +73,26 @@ function PhoneTransferDialog({ batch, close }: { batch: Batch; close: () => void
 /** "Transfer to a phone": the core draws the codes; only the images reach the page. */
 export function PhoneTransfer({ invoke, fail }: { invoke: Invoke; fail: (message: string) => void }) {
   const [batch, setBatch] = useState<Batch | null>(null);
-  const [loading, setLoading] = useState(false);
+  const loading = useRef(false);
 
   const open = async () => {
-    if (loading) return;
-    setLoading(true);
+    if (loading.current) return;
+    loading.current = true;
     fail('');
     try {
       setBatch(await invoke('auth_transfer_batch', {}));
     } catch (error) {
       fail(messageOr(error, QR_FAILED));
     } finally {
-      setLoading(false);
+      loading.current = false;
     }
   };
 
   return (
     <>
       <div class="actions">
-        <button type="button" class="qiro-button" disabled={loading} onClick={() => void open()}>
+        {/* Not disabled while the codes are drawn: the dialog gives focus back to it. */}
+        <button type="button" class="qiro-button" onClick={() => void open()}>
           Transfer to a phone
         </button>
       </div>
