@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, x11 } from "./harness.mjs";
 import { accounts, downloads, importText, mark, openSettings, pressText, typeInto, waitScreen } from "./settings_support.mjs";
 
 const run = promisify(execFile);
@@ -133,7 +133,10 @@ describe("exports for other apps", { concurrency: false }, () => {
     assert.ok(d.text.includes("1 accounts are not included: Google Authenticator cannot hold them."));
     assert.deepEqual(d.excluded, ["Slow"]);
     for (const account of source) assert.ok(!d.page.includes(account.secret), "no secret in the page but inside the images");
-    await app.screenshot("settings-phone-transfer-1");
+    // The window as the X server shows it: the dialog sits in the page's top layer.
+    await app.screenshot("exports-phone-transfer");
+    const artifacts = process.env.QIRO_E2E_ARTIFACTS;
+    if (artifacts) await x11(app.display, "import", ["-window", "root", path.join(artifacts, "exports-phone-transfer-x11.png")]);
 
     const links = [];
     const dir = await mkdtemp(path.join(tmpdir(), "qiro-e2e-qr-"));
