@@ -10,6 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, x11 } from "./harness.mjs";
+import { audit, auditBothThemes } from "./screens.mjs";
 import { accounts, downloads, importText, mark, openSettings, pressText, typeInto, waitScreen } from "./settings_support.mjs";
 
 const run = promisify(execFile);
@@ -58,6 +59,9 @@ describe("exports for other apps", { concurrency: false }, () => {
   test("encrypted export: an Aegis vault in the download folder that a reader of Aegis's description and our import both open", () => step("aegis", async () => {
     const app = a.app;
     await openSettings(app);
+    await auditBothThemes(app, "exports-settings", async () => {
+      await app.execute("document.querySelector('input[name=export-passphrase]').scrollIntoView()");
+    });
     const exportFields = async () => (await app.execute(`return ["export-passphrase", "export-confirmation"].map((n) => document.querySelector("input[name=" + n + "]").value)`));
     await typeInto(app, "export-passphrase", AEGIS);
     await typeInto(app, "export-confirmation", AEGIS + "!");
@@ -133,6 +137,7 @@ describe("exports for other apps", { concurrency: false }, () => {
     assert.ok(d.text.includes("1 accounts are not included: Google Authenticator cannot hold them."));
     assert.deepEqual(d.excluded, ["Slow"]);
     for (const account of source) assert.ok(!d.page.includes(account.secret), "no secret in the page but inside the images");
+    assert.deepEqual(await audit(app), [], "the dialog");
     // The window as the X server shows it: the dialog sits in the page's top layer.
     await app.screenshot("exports-phone-transfer");
     const artifacts = process.env.QIRO_E2E_ARTIFACTS;
