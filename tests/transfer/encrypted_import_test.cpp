@@ -2,10 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/support/user_error_message.h"
 #include "transfer/import.h"
@@ -50,15 +49,16 @@ TEST_P(EncryptedFixtureTest, AsksForThePasswordThenReadsTheCanonicalAccounts) {
   EXPECT_EQ(openError(text, kPassword + "x"), kWrong);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncryptedFixtureTest,
-                         ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
-                                           EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
-                                           EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
-                                           EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
-                         [](const auto& p) {
-                           std::string name = p.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EncryptedFixtureTest,
+    ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
+                      EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
+                      EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
+                      EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
+    [](const auto& p) {
+      std::string name = p.param.file;
+      return name.substr(0, name.find('.'));
+    });
 
 // A broken export, made from a good fixture by one change, and the message it gets.
 struct Broken {
@@ -90,30 +90,45 @@ void flipHex(json& field) {
 }
 
 TEST(AegisEncrypted, RefusesBrokenAndCostlyVaults) {
-  expectRefused("aegis_encrypted.json", "Aegis", {
-      {"a flipped tag byte", [&](json& v) { flipHex(v["header"]["params"]["tag"]); }, kWrong},
-      {"a flipped slot tag", [&](json& v) { flipHex(v["header"]["slots"][0]["key_params"]["tag"]); },
-       kWrong},
-      {"a flipped wrapped key", [&](json& v) { flipHex(v["header"]["slots"][0]["key"]); }, kWrong},
-      {"truncated ciphertext",
-       [](json& v) { v["db"] = v["db"].get<std::string>().substr(0, 40); }, kWrong},
-      {"plain text where the ciphertext belongs",
-       [](json& v) { v["db"] = "eyJ2ZXJzaW9uIjoxLCJlbnRyaWVzIjpbXX0="; }, kWrong},
-      {"an unknown version", [](json& v) { v["version"] = 2; }, "This Aegis export version is not supported."},
-      {"scrypt N above 2^20", [](json& v) { v["header"]["slots"][0]["n"] = 1 << 21; }, kTooMuch},
-      {"N at 2^63", [](json& v) { v["header"]["slots"][0]["n"] = std::uint64_t{1} << 63; }, kTooMuch},
-      {"memory above 1 GiB", [](json& v) { v["header"]["slots"][0]["r"] = 1024; }, kTooMuch},
-      {"p above 16", [](json& v) { v["header"]["slots"][0]["p"] = 1000000; }, kTooMuch},
-      {"N not a power of two", [](json& v) { v["header"]["slots"][0]["n"] = 1000; }, kDamaged},
-      {"r of 0", [](json& v) { v["header"]["slots"][0]["r"] = 0; }, kDamaged},
-      {"no params", [](json& v) { v["header"].erase("params"); }, kDamaged},
-      {"a short nonce", [](json& v) { v["header"]["params"]["nonce"] = "00ff"; }, kDamaged},
-      {"a salt that is not hex", [](json& v) { v["header"]["slots"][0]["salt"] = "xyz1"; }, kDamaged},
-      {"a negative N", [](json& v) { v["header"]["slots"][0]["n"] = -1; }, kDamaged},
-      {"no password slot", [](json& v) { v["header"]["slots"][0]["type"] = 2; }, kDamaged},
-      {"ciphertext that is not base64", [](json& v) { v["db"] = "@@@@"; }, kDamaged},
-  });
+  expectRefused(
+      "aegis_encrypted.json", "Aegis",
+      {
+          {"a flipped tag byte", [&](json& v) { flipHex(v["header"]["params"]["tag"]); }, kWrong},
+          {"a flipped slot tag",
+           [&](json& v) { flipHex(v["header"]["slots"][0]["key_params"]["tag"]); }, kWrong},
+          {"a flipped wrapped key", [&](json& v) { flipHex(v["header"]["slots"][0]["key"]); },
+           kWrong},
+          {"truncated ciphertext",
+           [](json& v) { v["db"] = v["db"].get<std::string>().substr(0, 40); }, kWrong},
+          {"plain text where the ciphertext belongs",
+           [](json& v) { v["db"] = "eyJ2ZXJzaW9uIjoxLCJlbnRyaWVzIjpbXX0="; }, kWrong},
+          {"an unknown version", [](json& v) { v["version"] = 2; },
+           "This Aegis export version is not supported."},
+          {"scrypt N above 2^20", [](json& v) { v["header"]["slots"][0]["n"] = 1 << 21; },
+           kTooMuch},
+          {"N at 2^63", [](json& v) { v["header"]["slots"][0]["n"] = std::uint64_t{1} << 63; },
+           kTooMuch},
+          {"memory above 1 GiB", [](json& v) { v["header"]["slots"][0]["r"] = 1024; }, kTooMuch},
+          {"p above 16", [](json& v) { v["header"]["slots"][0]["p"] = 1000000; }, kTooMuch},
+          {"N not a power of two", [](json& v) { v["header"]["slots"][0]["n"] = 1000; }, kDamaged},
+          {"r of 0", [](json& v) { v["header"]["slots"][0]["r"] = 0; }, kDamaged},
+          {"no params", [](json& v) { v["header"].erase("params"); }, kDamaged},
+          {"a short nonce", [](json& v) { v["header"]["params"]["nonce"] = "00ff"; }, kDamaged},
+          {"a salt that is not hex", [](json& v) { v["header"]["slots"][0]["salt"] = "xyz1"; },
+           kDamaged},
+          {"a negative N", [](json& v) { v["header"]["slots"][0]["n"] = -1; }, kDamaged},
+          {"no password slot", [](json& v) { v["header"]["slots"][0]["type"] = 2; }, kDamaged},
+          {"five password slots",
+           [](json& v) {
+             for (int i = 0; i < 4; ++i) v["header"]["slots"].push_back(v["header"]["slots"][0]);
+           },
+           kTooMuch},
+          {"ciphertext that is not base64", [](json& v) { v["db"] = "@@@@"; }, kDamaged},
+      });
 }
+
+// One base64 character changed, so the bytes it stands for change.
+void flipAt(std::string& text, std::size_t at) { text[at] = text[at] == 'A' ? 'B' : 'A'; }
 
 // An EncString's parts: "2.iv|ciphertext|mac".
 void changeEncString(json& field, const std::function<void(std::string&)>& change) {
@@ -130,64 +145,92 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
   };
   for (const char* fixture : {"ente_encrypted.json", "ente_encrypted_aead.json"}) {
     SCOPED_TRACE(fixture);
-    expectRefused(fixture, "Ente Auth", {
-        {"a flipped ciphertext byte", [&](json& v) { flipBase64(v["encryptedData"]); }, kWrong},
-        {"a flipped nonce", [&](json& v) { flipBase64(v["encryptionNonce"]); }, kWrong},
-        {"another salt", [&](json& v) { flipBase64(v["kdfParams"]["salt"]); }, kWrong},
-        {"truncated ciphertext",
-         [](json& v) { v["encryptedData"] = v["encryptedData"].get<std::string>().substr(0, 64); }, kWrong},
-        {"memory past 1 GiB", [](json& v) { v["kdfParams"]["memLimit"] = (1ULL << 30) + 1; }, kTooMuch},
-        {"65 passes", [](json& v) { v["kdfParams"]["opsLimit"] = 65; }, kTooMuch},
-        {"too little memory for Argon2id", [](json& v) { v["kdfParams"]["memLimit"] = 100; }, kDamaged},
-        {"a short salt", [](json& v) { v["kdfParams"]["salt"] = "AAAA"; }, kDamaged},
-        {"a short nonce", [](json& v) { v["encryptionNonce"] = "AAAA"; }, kDamaged},
-        {"no kdfParams salt", [](json& v) { v["kdfParams"].erase("salt"); }, kDamaged},
-        {"an unknown version", [](json& v) { v["version"] = 2; }, "This Ente Auth export version is not supported."},
-        {"the plain links where the ciphertext belongs", [](json& v) {
-           v["encryptedData"] = "b3RwYXV0aDovL3RvdHAvQT9zZWNyZXQ9SkJTV1kzRFBFSFBLM1BYUAo=";
-         }, kWrong},
-    });
+    expectRefused(
+        fixture, "Ente Auth",
+        {
+            {"a flipped ciphertext byte", [&](json& v) { flipBase64(v["encryptedData"]); }, kWrong},
+            {"a flipped nonce", [&](json& v) { flipBase64(v["encryptionNonce"]); }, kWrong},
+            {"another salt", [&](json& v) { flipBase64(v["kdfParams"]["salt"]); }, kWrong},
+            {"truncated ciphertext",
+             [](json& v) {
+               v["encryptedData"] = v["encryptedData"].get<std::string>().substr(0, 64);
+             },
+             kWrong},
+            {"memory past 1 GiB", [](json& v) { v["kdfParams"]["memLimit"] = (1ULL << 30) + 1; },
+             kTooMuch},
+            {"65 passes", [](json& v) { v["kdfParams"]["opsLimit"] = 65; }, kTooMuch},
+            {"too little memory for Argon2id", [](json& v) { v["kdfParams"]["memLimit"] = 100; },
+             kDamaged},
+            {"a short salt", [](json& v) { v["kdfParams"]["salt"] = "AAAA"; }, kDamaged},
+            {"a short nonce", [](json& v) { v["encryptionNonce"] = "AAAA"; }, kDamaged},
+            {"no kdfParams salt", [](json& v) { v["kdfParams"].erase("salt"); }, kDamaged},
+            {"an unknown version", [](json& v) { v["version"] = 2; },
+             "This Ente Auth export version is not supported."},
+            {"the plain links where the ciphertext belongs",
+             [](json& v) {
+               v["encryptedData"] = "b3RwYXV0aDovL3RvdHAvQT9zZWNyZXQ9SkJTV1kzRFBFSFBLM1BYUAo=";
+             },
+             kWrong},
+        });
   }
 }
 
 TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
   const std::string unsupported = "This Bitwarden export version is not supported.";
-  expectRefused("bitwarden_encrypted.json", "Bitwarden", {
-      {"a flipped MAC", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A'; });
-       }, kWrong},
-      {"a flipped ciphertext byte", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { const auto at = t.find('|') + 3; t[at] = t[at] == 'A' ? 'B' : 'A'; });
-       }, kWrong},
-      {"a changed validation", [](json& v) {
-         changeEncString(v["encKeyValidation_DO_NOT_EDIT"], [](std::string& t) { t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A'; });
-       }, kWrong},
-      {"ciphertext cut by whole blocks", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
-       }, kWrong},
-      {"ciphertext cut inside a block", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
-       }, kDamaged},
-      {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
-      {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
-      {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
-      {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
-      {"Argon2id", [](json& v) { v["kdfType"] = 1; }, unsupported},
-      {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
-      {"an EncString of another type", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { t[0] = '0'; });
-       }, unsupported},
-      {"an EncString without its MAC", [](json& v) {
-         changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
-       }, kDamaged},
-      {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
-      {"the plain export where the ciphertext belongs", [](json& v) {
-         // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
-         v["data"] = "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
-                     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-       }, kWrong},
-      {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
-  });
+  expectRefused(
+      "bitwarden_encrypted.json", "Bitwarden",
+      {
+          {"a flipped MAC",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
+           },
+           kWrong},
+          {"a flipped ciphertext byte",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
+           },
+           kWrong},
+          {"a changed validation",
+           [](json& v) {
+             changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
+                             [](std::string& t) { flipAt(t, t.size() - 5); });
+           },
+           kWrong},
+          {"ciphertext cut by whole blocks",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
+           },
+           kWrong},
+          {"ciphertext cut inside a block",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
+           },
+           kDamaged},
+          {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
+          {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
+          {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
+          {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
+          {"Argon2id", [](json& v) { v["kdfType"] = 1; }, unsupported},
+          {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
+          {"an EncString of another type",
+           [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
+           unsupported},
+          {"an EncString without its MAC",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
+           },
+           kDamaged},
+          {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
+          {"the plain export where the ciphertext belongs",
+           [](json& v) {
+             // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
+             v["data"] =
+                 "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
+                 "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+           },
+           kWrong},
+          {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+      });
   // Encrypted with the account's key, not a password: nothing here can open it.
   json account = json::parse(test::readFixture("bitwarden_encrypted.json"));
   account["passwordProtected"] = false;
@@ -204,9 +247,10 @@ TEST(ImportDraftDecrypt, PreviewsOnlyOnceOpened) {
   EXPECT_EQ(waiting.encryptedApp, "Aegis");
   EXPECT_EQ(waiting.error, "");
   EXPECT_EQ(waiting.parsed, 0U);
-  EXPECT_EQ(toJson(waiting)["encrypted"],
-            (json{{"app", "Aegis"},
-                  {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
+  EXPECT_EQ(
+      toJson(waiting)["encrypted"],
+      (json{{"app", "Aegis"},
+            {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
 
   EXPECT_EQ(test::messageOf([&] { (void)draft.decrypt(waiting.revision, "nope", committed); }),
             kWrong);

@@ -83,6 +83,8 @@ TEST(ReadJsonExport, ReadsStratumAndFreeOtpRecords) {
   EXPECT_EQ(stratum({{"Type", 3}}), "Unsupported token type: mobile-otp");
   EXPECT_EQ(stratum({{"Type", 5}}), "Unsupported token type: yandex");
   EXPECT_EQ(stratum({{"Type", 9}}), "Unsupported token type: 9");
+  EXPECT_EQ(stratum({{"Type", 1e300}}), "Unsupported token type: 1e+300");
+  EXPECT_EQ(stratum({{"Type", 2.5}}), "Unsupported token type: 2.5");
   EXPECT_EQ(stratum({{"Algorithm", 3}}),
             "Imported account 1: Algorithm must be 0, 1 or 2");
   EXPECT_EQ(stratum({{"Secret", nullptr}}), "An imported entry has no secret");

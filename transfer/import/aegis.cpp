@@ -15,6 +15,9 @@ namespace f = encrypted_fields;
 using namespace import_cipher;
 
 constexpr std::uint64_t kPasswordSlot = 1;
+// Each password slot is a derivation of its own: the bound on one derivation's cost would
+// mean little if a file could ask for thousands. Aegis writes one.
+constexpr std::size_t kMaxPasswordSlots = 4;
 
 struct PasswordSlot {
   SecureBytes salt, wrapped, nonce, tag;
@@ -34,20 +37,22 @@ Vault readVault(std::string_view text) {
   }
   const nlohmann::json& header = f::member(vault, "header");
   const nlohmann::json& params = f::member(header, "params");
-  Vault out{{}, f::hex(params, "nonce", 12), f::hex(params, "tag", 16),
-            f::base64(f::text(vault, "db"))};
+  Vault out{
+      {}, f::hex(params, "nonce", 12), f::hex(params, "tag", 16), f::base64(f::text(vault, "db"))};
   const nlohmann::json& slots = f::member(header, "slots");
   if (!slots.is_array()) f::damaged();
   for (const nlohmann::json& slot : slots) {
     if (f::count(slot, "type") != kPasswordSlot) continue;
     const nlohmann::json& keyParams = f::member(slot, "key_params");
-    PasswordSlot s{f::hex(slot, "salt"), f::hex(slot, "key", 32), f::hex(keyParams, "nonce", 12),
-                   f::hex(keyParams, "tag", 16), f::count(slot, "n"), f::count(slot, "r"),
-                   f::count(slot, "p")};
+    PasswordSlot s{
+        f::hex(slot, "salt"),         f::hex(slot, "key", 32), f::hex(keyParams, "nonce", 12),
+        f::hex(keyParams, "tag", 16), f::count(slot, "n"),     f::count(slot, "r"),
+        f::count(slot, "p")};
     checkScryptCost(s.n, s.r, s.p);
     out.slots.push_back(std::move(s));
   }
   if (out.slots.empty()) f::damaged();
+  if (out.slots.size() > kMaxPasswordSlots) throw UserError(encrypted_messages::kTooMuchWork);
   return out;
 }
 

@@ -1,13 +1,13 @@
 #include "transfer/import/cipher.h"
 
-#include <memory>
-
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
 #include <sodium.h>
+
+#include <memory>
 
 #include "base/user_error.h"
 #include "transfer/import/messages.h"
@@ -46,10 +46,10 @@ SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::
   std::uint32_t r32 = static_cast<std::uint32_t>(r), p32 = static_cast<std::uint32_t>(p);
   std::uint64_t maxmem = memory + 1024;
   OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
-                                        const_cast<char*>(password.data()), password.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT,
-                                        const_cast<std::uint8_t*>(salt.data()), salt.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()),
+                                        password.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()),
+                                        salt.size()),
       OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
       OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_R, &r32),
       OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_P, &p32),
@@ -62,8 +62,8 @@ SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::
   return out;
 }
 
-SecureBytes pbkdf2(Digest digest, std::string_view password, Bytes salt,
-                   std::uint64_t iterations, std::size_t length) {
+SecureBytes pbkdf2(Digest digest, std::string_view password, Bytes salt, std::uint64_t iterations,
+                   std::size_t length) {
   checkPbkdf2Cost(iterations);
   const EVP_MD* md = digest == Digest::Sha1     ? EVP_sha1()
                      : digest == Digest::Sha256 ? EVP_sha256()
@@ -86,8 +86,8 @@ SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes
     damaged();
   }
   SecureBytes out(length);
-  if (crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt.data(),
-                    passes, static_cast<std::size_t>(memory), crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt.data(), passes,
+                    static_cast<std::size_t>(memory), crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::bad_alloc();  // libsodium fails here only when it cannot allocate
   }
   return out;
@@ -100,14 +100,13 @@ SecureBytes hkdfExpandSha256(Bytes prk, std::string_view info, std::size_t lengt
   if (!ctx) throw std::bad_alloc();
   int mode = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
   char sha256[] = "SHA256";
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, sha256, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(prk.data()),
-                                        prk.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()),
-                                        info.size()),
-      OSSL_PARAM_construct_end()};
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
+                         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, sha256, 0),
+                         OSSL_PARAM_construct_octet_string(
+                             OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(prk.data()), prk.size()),
+                         OSSL_PARAM_construct_octet_string(
+                             OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
+                         OSSL_PARAM_construct_end()};
   SecureBytes out(length);
   if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) {
     throw std::runtime_error("HKDF failed");
@@ -173,11 +172,10 @@ bool hmacSha256Matches(Bytes key, std::initializer_list<Bytes> parts, Bytes mac)
                                                          &EVP_MAC_free);
   if (!hmac) throw std::runtime_error("HMAC unavailable");
   std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(EVP_MAC_CTX_new(hmac.get()),
-                                                                 &EVP_MAC_CTX_free);
+                                                                &EVP_MAC_CTX_free);
   char sha256[] = "SHA256";
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0),
-      OSSL_PARAM_construct_end()};
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0),
+                               OSSL_PARAM_construct_end()};
   std::uint8_t out[EVP_MAX_MD_SIZE];
   std::size_t outLength = 0;
   bool ok = ctx && EVP_MAC_init(ctx.get(), key.data(), key.size(), params) == 1;

@@ -51,8 +51,7 @@ enum class Digest { Sha1, Sha256, Sha512 };
 [[nodiscard]] bool hmacSha256Matches(Bytes key, std::initializer_list<Bytes> parts, Bytes mac);
 
 // XChaCha20-Poly1305 (IETF), the tag at the end of `sealed`; none when it does not verify.
-[[nodiscard]] std::optional<SecureBytes> openXChaCha20Poly1305(Bytes key, Bytes nonce,
-                                                               Bytes sealed,
+[[nodiscard]] std::optional<SecureBytes> openXChaCha20Poly1305(Bytes key, Bytes nonce, Bytes sealed,
                                                                Bytes associated = {});
 
 // libsodium's secret stream (XChaCha20-Poly1305) of one final message: `header` from the

@@ -2,10 +2,9 @@
 // Reading the unencrypted fields of an encrypted export: anything missing, of the wrong
 // type or badly encoded is "This export is damaged.".
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 

@@ -52,7 +52,8 @@ Entry readToken(std::size_t position, const WipingJson& record) {
   if (!known) throw UserError("Unsupported token type: " + type);
   partial.type = *known;
 
-  if (const auto* v = present(record, "issuerExt")) partial.issuer = text(position, *v, "issuerExt");
+  if (const auto* v = present(record, "issuerExt"))
+    partial.issuer = text(position, *v, "issuerExt");
   if (const auto* v = present(record, "label")) partial.account = text(position, *v, "label");
   if (const auto* v = present(record, "algo")) {
     const auto algorithm = entryAlgorithmFromString(upperCaseFull(text(position, *v, "algo")));

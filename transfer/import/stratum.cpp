@@ -1,11 +1,25 @@
 #include "transfer/import/stratum.h"
 
+#include <array>
+#include <string_view>
+
 #include "otp/base32.h"
+#include "otp/code_params.h"
 #include "transfer/import/records.h"
 
 namespace qiro::stratum {
 
 using namespace import_records;
+
+namespace {
+
+// A small whole number as a switch takes it; anything else as -1, which no case names.
+int wholeCode(double value) {
+  return value >= 0 && value <= 16 && value == static_cast<int>(value) ? static_cast<int>(value)
+                                                                       : -1;
+}
+
+}  // namespace
 
 Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   if (!record.is_object()) refuseRecord(position);
@@ -14,14 +28,16 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
 
   const WipingJson* type = present(record, "Type");
   if (type == nullptr) refuseField(position, "Type", "a number");
-  switch (static_cast<int>(number(position, *type, "Type"))) {
-    case 1: partial.type = EntryType::Hotp; break;
-    case 2: partial.type = EntryType::Totp; break;
-    case 3: throw UserError("Unsupported token type: mobile-otp");
-    case 4: partial.type = EntryType::Steam; break;
-    case 5: throw UserError("Unsupported token type: yandex");
-    default: throw UserError("Unsupported token type: " + plainText(type->dump()));
-  }
+  // Type codes as the backup numbers them; Mobile-OTP and Yandex have no entry type here.
+  static constexpr std::array<std::string_view, 6> kTypes = {"",           "hotp",  "totp",
+                                                             "mobile-otp", "steam", "yandex"};
+  const int code = wholeCode(number(position, *type, "Type"));
+  const std::string typeName = code > 0 && code < static_cast<int>(kTypes.size())
+                                   ? std::string(kTypes[static_cast<std::size_t>(code)])
+                                   : plainText(type->dump());
+  const auto known = entryTypeFromString(typeName);
+  if (!known) throw UserError("Unsupported token type: " + typeName);
+  partial.type = *known;
   const WipingJson* secret = present(record, "Secret");
   if (secret == nullptr) throw UserError("An imported entry has no secret");
   std::string secretText = text(position, *secret, "Secret");
@@ -33,12 +49,13 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
     partial.account = text(position, *v, "Username");
   }
   if (const auto* v = present(record, "Algorithm")) {
-    switch (static_cast<int>(number(position, *v, "Algorithm"))) {
-      case 0: partial.algorithm = EntryAlgorithm::Sha1; break;
-      case 1: partial.algorithm = EntryAlgorithm::Sha256; break;
-      case 2: partial.algorithm = EntryAlgorithm::Sha512; break;
-      default: refuseField(position, "Algorithm", "0, 1 or 2");
+    static constexpr std::array<EntryAlgorithm, 3> kAlgorithms = {
+        EntryAlgorithm::Sha1, EntryAlgorithm::Sha256, EntryAlgorithm::Sha512};
+    const int algorithm = wholeCode(number(position, *v, "Algorithm"));
+    if (algorithm < 0 || algorithm >= static_cast<int>(kAlgorithms.size())) {
+      refuseField(position, "Algorithm", "0, 1 or 2");
     }
+    partial.algorithm = kAlgorithms[static_cast<std::size_t>(algorithm)];
   }
   if (const auto* v = present(record, "Digits")) partial.digits = number(position, *v, "Digits");
   if (const auto* v = present(record, "Period")) partial.period = number(position, *v, "Period");

@@ -76,6 +76,8 @@ test('a command that may carry a secret is padded with white space to its body l
   assert.equal(submit.length, SECRET_BODY_LENGTH);
   assert.deepEqual(JSON.parse(submit), { cmd: 'auth_submit', args: { passphrase: 'correct horse battery staple', confirmation: 'x' } });
   assert.match(submit.slice(-10), /^ {10}$/);
+  // An export's password as well.
+  assert.equal(commandBody('auth_import_decrypt', { revision: 3, password: 'export password' }).length, SECRET_BODY_LENGTH);
   const restore = { text: 'x'.repeat(SECRET_BODY_LENGTH), passphrase: 'p' };
   assert.equal(JSON.parse(commandBody('auth_restore', restore)).args.text.length, SECRET_BODY_LENGTH, 'a longer body is left as it is');
   assert.ok(commandBody('auth_restore', restore).length > SECRET_BODY_LENGTH);
