@@ -64,9 +64,9 @@ int main() {
             return bench_goal::cpuTimed([&] {
               unsigned char salt[32];
               RAND_bytes(salt, sizeof salt);
-              const auto wrapper = import_cipher::scrypt(kPassword, {salt, sizeof salt},
-                                                         aegis_export::kScryptN, aegis_export::kScryptR,
-                                                         aegis_export::kScryptP, 32);
+              const auto wrapper =
+                  import_cipher::scrypt(kPassword, {salt, sizeof salt}, aegis_export::kScryptN,
+                                        aegis_export::kScryptR, aegis_export::kScryptP, 32);
               seal(wrapper.data(), masterKey);
               seal(reinterpret_cast<const unsigned char*>(masterKey.data()), plain);
             });

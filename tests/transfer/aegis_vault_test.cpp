@@ -1,16 +1,16 @@
+#include "transfer/export/aegis_vault.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/base64.h"
 #include "tests/support/user_error_message.h"
-#include "transfer/export/aegis_vault.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
 
@@ -24,8 +24,7 @@ const std::string kPassword = "Export p\u00e4ssphrase 1";
 bool isHex(const json& value, std::size_t chars) {
   if (!value.is_string()) return false;
   const std::string text = value.get<std::string>();
-  return text.size() == chars &&
-         text.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return text.size() == chars && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 TEST(AegisVaultExport, OpensThroughOurImportToTheSameAccounts) {
@@ -87,8 +86,9 @@ TEST(AegisVaultExport, DatabaseHoldsLiveEntriesInOrderWithTagsAsGroups) {
   EXPECT_EQ(list[1]["groups"], json::array({home}));
   EXPECT_EQ(list[2]["groups"], json::array());
 
-  const std::vector<std::string> memberNames = {"type", "uuid", "name", "issuer", "note", "favorite",
-                                                "icon", "icon_mime", "icon_hash", "info", "groups"};
+  const std::vector<std::string> memberNames = {"type",      "uuid",     "name",  "issuer",
+                                                "note",      "favorite", "icon",  "icon_mime",
+                                                "icon_hash", "info",     "groups"};
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& e = list[i];
     std::vector<std::string> names;
@@ -101,10 +101,14 @@ TEST(AegisVaultExport, DatabaseHoldsLiveEntriesInOrderWithTagsAsGroups) {
   EXPECT_EQ(list[0]["favorite"], true);
   EXPECT_EQ(list[0]["note"], "Recovery codes are in the safe");
   EXPECT_EQ(list[0]["info"], (json{{"secret", "3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S"},
-                                   {"algo", "SHA1"}, {"digits", 6}, {"period", 30}}));
+                                   {"algo", "SHA1"},
+                                   {"digits", 6},
+                                   {"period", 30}}));
   EXPECT_EQ(list[2]["type"], "hotp");
   EXPECT_EQ(list[2]["info"], (json{{"secret", "VO3S6N36ISVDVEZIZMHXYHZFL5CRE5LC"},
-                                   {"algo", "SHA512"}, {"digits", 6}, {"counter", 7}}));
+                                   {"algo", "SHA512"},
+                                   {"digits", 6},
+                                   {"counter", 7}}));
   EXPECT_EQ(list[3]["type"], "steam");
   EXPECT_EQ(list[3]["info"]["digits"], 5);
   EXPECT_EQ(list[3]["info"]["period"], 30);
@@ -113,13 +117,17 @@ TEST(AegisVaultExport, DatabaseHoldsLiveEntriesInOrderWithTagsAsGroups) {
 TEST(AegisVaultExport, HoldsThePassphraseToTheBackupRule) {
   const std::vector<Entry> entries = test::canonicalVaultEntries();
   const std::string rule = "Use a passphrase of 14\u20131024 characters";
-  EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText(entries, std::string(13, 'a')); }), rule);
-  EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText(entries, std::string(1025, 'a')); }), rule);
+  EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText(entries, std::string(13, 'a')); }),
+            rule);
+  EXPECT_EQ(
+      test::messageOf([&] { (void)aegis_export::vaultText(entries, std::string(1025, 'a')); }),
+      rule);
   // Counted in UTF-16 code units: seven characters outside the BMP are fourteen.
   std::string astral;
   for (int i = 0; i < 7; ++i) astral += "\U0001F511";
   EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText(entries, astral); }), "");
-  EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText({}, std::string(1024, 'a')); }), "");
+  EXPECT_EQ(test::messageOf([&] { (void)aegis_export::vaultText({}, std::string(1024, 'a')); }),
+            "");
 }
 
 // A second reader, written from Aegis's description alone, opens the file too.

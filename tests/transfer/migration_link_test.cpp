@@ -1,3 +1,5 @@
+#include "transfer/export/migration_link.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "tests/support/user_error_message.h"
-#include "transfer/export/migration_link.h"
 #include "transfer/import.h"
 #include "transfer/migration.h"
 #include "transfer_support.h"
@@ -63,7 +64,9 @@ TEST(MigrationExport, SplitsIntoPartsOfTenThatImportBackInAnyOrder) {
        {std::vector<std::size_t>{0, 1, 2}, {2, 0, 1}, {1, 2, 0}}) {
     EXPECT_EQ(setups(parseImport(join(out.links, order))), setups(entries));
   }
-  EXPECT_EQ(test::messageOf([&] { (void)parseImport(join(out.links, {0, 2})); }),
+  EXPECT_EQ(test::messageOf([&] {
+              (void)parseImport(join(out.links, {0, 2}));
+            }),
             "Google export is incomplete. Add all 3 parts.");
 }
 
@@ -79,7 +82,8 @@ TEST(MigrationExport, NamesTheAccountsGoogleAuthenticatorCannotHold) {
   entries.push_back(unnamed);
   const MigrationExport out = migrationExport(entries, 7);
   // Code Forge runs on 60 seconds; Steam codes are Steam's; the Trash is not offered at all.
-  EXPECT_EQ(out.excluded, (std::vector<std::string>{"Code Forge", "Steam", "Service 1", "An entry"}));
+  EXPECT_EQ(out.excluded,
+            (std::vector<std::string>{"Code Forge", "Steam", "Service 1", "An entry"}));
   ASSERT_EQ(out.links.size(), 1U);
   const std::vector<Entry> back = parseImport(join(out.links, {0}));
   ASSERT_EQ(back.size(), 2U);
@@ -109,7 +113,8 @@ TEST(MigrationExport, EachExportHasItsOwnBatchId) {
   const std::vector<Entry> entries = {totp(1)};
   const auto id = [&] {
     const MigrationExport out = migrationExport(entries);
-    return readMigrationLink(std::string(out.links[0].data(), out.links[0].size())).payload.batch.id;
+    return readMigrationLink(std::string(out.links[0].data(), out.links[0].size()))
+        .payload.batch.id;
   };
   const double first = id();
   double other = id();

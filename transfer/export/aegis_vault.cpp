@@ -1,10 +1,10 @@
 #include "transfer/export/aegis_vault.h"
 
-#include <memory>
-#include <stdexcept>
-
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <memory>
+#include <stdexcept>
 
 #include "base/base64.h"
 #include "base/secure_json.h"
@@ -30,7 +30,8 @@ struct Sealed {
 };
 
 void randomBytes(std::uint8_t* out, std::size_t size) {
-  if (RAND_bytes(out, static_cast<int>(size)) != 1) throw std::runtime_error("random source failed");
+  if (RAND_bytes(out, static_cast<int>(size)) != 1)
+    throw std::runtime_error("random source failed");
 }
 
 struct CipherFree {
@@ -48,7 +49,8 @@ Sealed sealAesGcm(const SecureBytes& key, const std::uint8_t* plain, std::size_t
       ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), out.nonce) == 1 &&
-      EVP_EncryptUpdate(ctx.get(), out.ciphertext.data(), &len, plain, static_cast<int>(size)) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), out.ciphertext.data(), &len, plain, static_cast<int>(size)) ==
+          1 &&
       EVP_EncryptFinal_ex(ctx.get(), out.ciphertext.data() + len, &tail) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out.tag) == 1;
   if (!ok) throw std::runtime_error("encryption failed");
@@ -142,13 +144,13 @@ WipingString vaultText(const std::vector<Entry>& entries, std::string_view passw
   randomBytes(masterKey.data(), masterKey.size());
   std::uint8_t salt[kSaltBytes];
   randomBytes(salt, kSaltBytes);
-  const SecureBytes wrapper = import_cipher::scrypt(
-      password, {salt, kSaltBytes}, kScryptN, kScryptR, kScryptP, kKeyBytes);
+  const SecureBytes wrapper =
+      import_cipher::scrypt(password, {salt, kSaltBytes}, kScryptN, kScryptR, kScryptP, kKeyBytes);
   const Sealed slotKey = sealAesGcm(wrapper, masterKey.data(), masterKey.size());
 
   const WipingString plain = databaseText(entries);
-  const Sealed db = sealAesGcm(masterKey, reinterpret_cast<const std::uint8_t*>(plain.data()),
-                               plain.size());
+  const Sealed db =
+      sealAesGcm(masterKey, reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
 
   Json slot = Json::object();
   slot["type"] = kPasswordSlot;

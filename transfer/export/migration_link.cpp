@@ -1,8 +1,8 @@
 #include "transfer/export/migration_link.h"
 
-#include <stdexcept>
-
 #include <openssl/rand.h>
+
+#include <stdexcept>
 
 #include "base/base64.h"
 #include "otp/base32.h"
@@ -11,8 +11,22 @@ namespace qiro {
 namespace {
 
 // Field numbers of MigrationPayload and its OtpParameters.
-enum PayloadField : std::uint32_t { kAccount = 1, kVersion = 2, kBatchSize = 3, kBatchIndex = 4, kBatchId = 5 };
-enum AccountField : std::uint32_t { kSecret = 1, kName = 2, kIssuer = 3, kAlgorithm = 4, kDigits = 5, kType = 6, kCounter = 7 };
+enum PayloadField : std::uint32_t {
+  kAccount = 1,
+  kVersion = 2,
+  kBatchSize = 3,
+  kBatchIndex = 4,
+  kBatchId = 5
+};
+enum AccountField : std::uint32_t {
+  kSecret = 1,
+  kName = 2,
+  kIssuer = 3,
+  kAlgorithm = 4,
+  kDigits = 5,
+  kType = 6,
+  kCounter = 7
+};
 
 void varint(WipingString& out, std::uint64_t value) {
   while (value >= 0x80) {
@@ -35,9 +49,12 @@ void bytes(WipingString& out, std::uint32_t field, const void* data, std::size_t
 
 std::uint64_t algorithmCode(EntryAlgorithm a) {
   switch (a) {
-    case EntryAlgorithm::Sha1: return 1;
-    case EntryAlgorithm::Sha256: return 2;
-    case EntryAlgorithm::Sha512: return 3;
+    case EntryAlgorithm::Sha1:
+      return 1;
+    case EntryAlgorithm::Sha256:
+      return 2;
+    case EntryAlgorithm::Sha512:
+      return 3;
   }
   throw std::logic_error("algorithm");
 }
@@ -70,10 +87,14 @@ WipingString linkFor(const WipingString& payload) {
   const ScopedWipe wipe(encoded);
   WipingString link = "otpauth-migration://offline?data=";
   for (char c : encoded) {
-    if (c == '+') link += "%2B";
-    else if (c == '/') link += "%2F";
-    else if (c == '=') link += "%3D";
-    else link.push_back(c);
+    if (c == '+')
+      link += "%2B";
+    else if (c == '/')
+      link += "%2F";
+    else if (c == '=')
+      link += "%3D";
+    else
+      link.push_back(c);
   }
   return link;
 }
