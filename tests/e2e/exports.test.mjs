@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 import { createVault, endDisplay, launch, makeProfile, removeProfile, waitFor, x11 } from "./harness.mjs";
-import { audit, auditBothThemes } from "./screens.mjs";
+import { audit, auditBothThemes, resize } from "./screens.mjs";
 import { accounts, downloads, importText, mark, openSettings, pressText, typeInto, waitScreen } from "./settings_support.mjs";
 
 const run = promisify(execFile);
@@ -142,6 +142,9 @@ describe("exports for other apps", { concurrency: false }, () => {
     await app.screenshot("exports-phone-transfer");
     const artifacts = process.env.QIRO_E2E_ARTIFACTS;
     if (artifacts) await x11(app.display, "import", ["-window", "root", path.join(artifacts, "exports-phone-transfer-x11.png")]);
+    await resize(app, 470);
+    await app.screenshot("exports-phone-transfer-narrow");
+    await resize(app, 1100);
 
     const links = [];
     const dir = await mkdtemp(path.join(tmpdir(), "qiro-e2e-qr-"));
