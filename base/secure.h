@@ -1,11 +1,13 @@
 #pragma once
 // Memory that held a key, a passphrase or decrypted vault data is overwritten before it is
 // given back to the allocator, so a later heap dump or a reused page does not show it.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qiro {
@@ -52,21 +54,78 @@ using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 // allocator's reach.
 using WipingString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
-// A 256-bit AES-GCM key. It is never serialised; it is wiped when destroyed.
+// Small secrets (the key, its salt, passphrases) live in locked memory: a heap of its own
+// (OpenSSL's secure heap), kept out of swap and core dumps, overwritten when freed. Sets it
+// up once, at start, before any secret is made; true when its pages are locked. Fails soft:
+// without it (no room under RLIMIT_MEMLOCK, say) secrets go to the ordinary heap and are
+// still overwritten when freed.
+bool lockSecretMemory() noexcept;
+
+namespace secret_memory_detail {
+void* allocate(std::size_t bytes);
+void release(void* p, std::size_t bytes) noexcept;
+}  // namespace secret_memory_detail
+
+// Allocates from the locked heap when it is set up and has room, else from the ordinary
+// heap; either way wiped when freed.
+template <class T>
+struct SecretAllocator {
+  using value_type = T;
+  SecretAllocator() noexcept = default;
+  template <class U>
+  SecretAllocator(const SecretAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  T* allocate(std::size_t n) { return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { secret_memory_detail::release(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const SecretAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// A passphrase or a salt. Its text is always on the heap (never inline in the object, where
+// the locked heap could not hold it).
+class SecretString {
+ public:
+  SecretString() { text_.reserve(kInline + 1); }
+  explicit SecretString(std::string_view text) : SecretString() { text_.assign(text); }
+  SecretString(const SecretString& other) : SecretString(other.view()) {}
+  SecretString& operator=(std::string_view text) {
+    clear();
+    text_.reserve(std::max(text.size(), kInline + 1));
+    text_.assign(text);
+    return *this;
+  }
+  SecretString& operator=(const SecretString& other) {
+    return this == &other ? *this : *this = other.view();
+  }
+
+  [[nodiscard]] std::string_view view() const noexcept { return text_; }
+  operator std::string_view() const noexcept { return text_; }  // NOLINT: read as text
+  [[nodiscard]] const char* data() const noexcept { return text_.data(); }
+  [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return text_.empty(); }
+  void clear() noexcept { secureWipe(text_.data(), text_.size()); text_.clear(); }
+
+ private:
+  static constexpr std::size_t kInline = 15;  // libstdc++'s inline capacity
+  std::basic_string<char, std::char_traits<char>, SecretAllocator<char>> text_;
+};
+
+// A 256-bit AES-GCM key, in locked memory. It is never serialised; it is wiped when
+// destroyed.
 class VaultKey {
  public:
   static constexpr std::size_t kSize = 32;
-  VaultKey() = default;
+  VaultKey() : bytes_(kSize, 0) {}
   VaultKey(const VaultKey&) = default;
   VaultKey& operator=(const VaultKey&) = default;
-  ~VaultKey() { secureWipe(bytes_.data(), bytes_.size()); }
 
   [[nodiscard]] const std::uint8_t* data() const noexcept { return bytes_.data(); }
   [[nodiscard]] std::uint8_t* data() noexcept { return bytes_.data(); }
   bool operator==(const VaultKey& other) const noexcept;
 
  private:
-  std::array<std::uint8_t, kSize> bytes_{};
+  std::vector<std::uint8_t, SecretAllocator<std::uint8_t>> bytes_;
 };
 
 }  // namespace qiro

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qiro {
 
@@ -43,9 +44,18 @@ struct FrameSize {
 [[nodiscard]] std::optional<std::string> decodeQrGrey(std::span<std::uint8_t> grey, int width,
                                                       int height);
 
+// Every QR code in a grey image, in reading order: rows of codes from top to bottom, each row
+// from left to right; a text found twice comes once. Looked for as given and, when that finds
+// none, with light and dark swapped (`grey` is then inverted in place). Empty when none.
+[[nodiscard]] std::vector<std::string> decodeQrCodesGrey(std::span<std::uint8_t> grey, int width,
+                                                         int height);
+
 // The text of the QR code in an image file (PNG, JPEG, WebP, GIF or BMP; of an animation,
 // the first frame). Fails with a UserError carrying one of qr_messages. Both limits are
 // checked before any pixel buffer is made.
 [[nodiscard]] std::string readQrImage(std::span<const std::uint8_t> file);
+
+// The same for every code in the file, in reading order (decodeQrCodesGrey); never empty.
+[[nodiscard]] std::vector<std::string> readQrImageCodes(std::span<const std::uint8_t> file);
 
 }  // namespace qiro

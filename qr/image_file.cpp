@@ -1,6 +1,7 @@
 // Image files for QR reading: the format is told by its first bytes, never by a name.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "base/user_error.h"
@@ -36,21 +37,38 @@ GreyImage readImage(std::span<const std::uint8_t> file) {
   imageUnreadable();
 }
 
-}  // namespace
-
-std::string readQrImage(std::span<const std::uint8_t> file) {
+// Reads the file and hands its pixels to `decode`, which returns what it found, or nothing;
+// every failure ends as one of qr_messages.
+template <class Decode>
+auto readImageWith(std::span<const std::uint8_t> file, Decode decode) {
   try {
     if (file.size() > kMaxImageFileBytes) throw UserError(qr_messages::kFileTooLarge);
     GreyImage image = readImage(file);
-    auto text = decodeQrGrey(image.pixels(), image.width(), image.height());
-    if (!text) throw UserError(qr_messages::kNoCode);
-    return std::move(*text);
+    auto found = decode(image);
+    if (!found) throw UserError(qr_messages::kNoCode);
+    return std::move(*found);
   } catch (const UserError&) {
     throw;
   } catch (const std::exception&) {
     // Out of memory, or a fault inside a decoder: to the user it is an unreadable image.
     throw UserError(qr_messages::kUnreadable);
   }
+}
+
+}  // namespace
+
+std::string readQrImage(std::span<const std::uint8_t> file) {
+  return readImageWith(file, [](GreyImage& image) {
+    return decodeQrGrey(image.pixels(), image.width(), image.height());
+  });
+}
+
+std::vector<std::string> readQrImageCodes(std::span<const std::uint8_t> file) {
+  return readImageWith(file, [](GreyImage& image) -> std::optional<std::vector<std::string>> {
+    auto texts = decodeQrCodesGrey(image.pixels(), image.width(), image.height());
+    if (texts.empty()) return std::nullopt;
+    return texts;
+  });
 }
 
 }  // namespace qiro

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev libxcb1-dev
   nlohmann-json3-dev libssl-dev nettle-dev libsodium-dev libsqlite3-dev libicu-dev
   libbrotli-dev brotli
   libzxing-dev libqrencode-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
@@ -19,8 +19,8 @@ command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
     lintian desktop-file-utils appstream appstream-util devscripts locales bash-completion
-    at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0 python3-cryptography python3-nacl
-    zbar-tools)
+    imagemagick qrencode at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0
+    python3-cryptography python3-nacl zbar-tools)
 fi
 
 missing=()

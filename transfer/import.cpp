@@ -89,12 +89,18 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (trimmed.starts_with("otpauth") || trimmed.starts_with("steam://")) {
     return readLines(trimmed);
   }
+  // No text of the other kinds has a NUL there; UTF-16 has one beside every ASCII letter.
+  if (trimmed.substr(0, 8).find('\0') != std::string::npos) {
+    throw UserError(import_messages::kUtf16);
+  }
   try {
     if (auto entries = readJsonExport(trimmed)) return std::move(*entries);
   } catch (const EncryptedExport& encrypted) {
     checkEncryptedExport(encrypted.format(), trimmed);
     throw;
   }
+  // A broken JSON export read as CSV would fail with a CSV message that misleads.
+  if (trimmed.front() == '{' || trimmed.front() == '[') throw UserError(import_messages::kNotJson);
   return readCsvExport(trimmed);
 }
 

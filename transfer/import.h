@@ -27,12 +27,16 @@ inline constexpr const char* kTooLarge = "Import exceeds 5 MB";
 inline constexpr const char* kEmpty = "Choose an export or paste an otpauth link";
 // JSON nested deeper than kMaxJsonDepth.
 inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 64 levels)";
+// Text that begins as JSON but is not JSON.
+inline constexpr const char* kNotJson = "This export is not valid JSON. Export it again.";
+// Text that is UTF-16 read as UTF-8 (a NUL beside its first characters).
+inline constexpr const char* kUtf16 = "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
 }  // namespace import_messages
 
 // Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
-// export, decided by how the trimmed text begins and whether it is JSON. Entries in text
+// export, decided by how the trimmed text begins. Entries in text
 // order, each with a fresh id; no partial result. Throws UserError: "Import exceeds 5 MB",
-// "Import is nested too deeply (more than 64 levels)",
+// "Import is nested too deeply (more than 64 levels)", kNotJson, kUtf16,
 // "Choose an export or paste an otpauth link", the Google batch messages and everything the
 // link, transfer-link, JSON and CSV readers and makeEntry raise.
 // An export that is encrypted with a password throws EncryptedExport

@@ -161,6 +161,7 @@ CheckResult<MigrationReading> read(std::string_view raw) {
   if (static_cast<std::size_t>(accounts) > kMaxMigrationAccounts) {
     return Result::fail(migration_messages::kTooMany);
   }
+  if (accounts == 0) return Result::fail(migration_messages::kNoAccounts);
 
   const auto firstVarint = [&](double number) -> double {
     for (const ProtoField& f : *fields) {

@@ -15,6 +15,7 @@ namespace migration_messages {
 inline constexpr const char* kCut =
     "Couldn\u2019t read this export: it may be cut off. Copy it again.";
 inline constexpr const char* kTooMany = "This export has more than 200 codes.";
+inline constexpr const char* kNoAccounts = "This Google Authenticator export holds no accounts.";
 inline constexpr const char* kInconsistentPart = "Inconsistent or duplicate Google export part";
 // "Google export is incomplete. Add all {parts} parts."
 [[nodiscard]] std::string incomplete(double parts);
@@ -40,7 +41,7 @@ struct MigrationReading {
 };
 
 // Reads the line, trimmed. Never throws: every unexpected failure reads as `kCut`.
-// Failures: `kCut`, `kTooMany`, and otp_messages' `kNotOtp` for text that is not a
+// Failures: `kCut`, `kTooMany`, `kNoAccounts`, and otp_messages' `kNotOtp` for text that is not a
 // transfer link with a data value.
 [[nodiscard]] CheckResult<MigrationReading> readMigrationLink(std::string_view line) noexcept;
 

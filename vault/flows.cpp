@@ -51,12 +51,21 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
     } wipe{restored};
 
     if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
-    // The safety copy goes first: if the replacement fails, the copy is already there.
-    Download safety = writeDownload(s.options.downloadDir,
-                                    safetyCopyFileName(std::chrono::system_clock::now()),
-                                    *s.storedText);
+    // The safety copy is written once the replacement is sealed and checked and just before
+    // it is stored: a replacement that cannot be saved leaves no copy, and a failed write of
+    // the replacement finds the copy already there.
+    std::optional<Download> safety;
+    s.beforeWrite = [&] {
+      safety = writeDownload(s.options.downloadDir,
+                             safetyCopyFileName(std::chrono::system_clock::now()), *s.storedText);
+    };
+    struct Disarm {
+      std::function<void()>& hook;
+      ~Disarm() { hook = nullptr; }
+    } disarm{s.beforeWrite};
     (void)dispatch(VaultAction::replace(restored));
-    return safety;
+    if (!safety) throw std::logic_error("restore saved without its safety copy");
+    return std::move(*safety);
   });
 }
 
@@ -82,7 +91,6 @@ void VaultSession::changePassphrase(std::string_view newPassphrase,
     if (s.storedText) wipeString(*s.storedText);
     s.storedText = std::move(text);
     s.key = fresh.key;
-    wipeString(s.salt);
     s.salt = fresh.salt;
   });
 }

@@ -132,9 +132,9 @@ class VaultSession {
   [[nodiscard]] std::string backupText(std::string_view backupPassphrase);
 
   // Replaces the vault with a backup's document. The backup text is checked (8 MB, envelope),
-  // opened with its own passphrase, then the stored text is written as the safety copy
-  // "qiro-auth-before-restore-<ms>.norvo" and the document replaced (saved under the current
-  // key). Returns the safety copy. Failures without a message: "Could not restore".
+  // opened with its own passphrase and the replacement sealed under the current key and
+  // checked (e.g. the save limit); only then is the stored text written as the safety copy
+  // "qiro-auth-before-restore-<ms>.norvo" and the replacement saved. Returns the safety copy. Failures without a message: "Could not restore".
   Download restore(std::string_view backupText, std::string_view backupPassphrase);
   // The same from a file: only a regular file is read ("Backup is not a regular file"), and
   // its size is checked before it is read.

@@ -1,9 +1,11 @@
 #pragma once
 // Internal to the session and its flows: the state behind VaultSession.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/user_error.h"
 #include "vault/dispatcher.h"
@@ -26,7 +28,10 @@ struct VaultSession::State {
   std::unique_ptr<VaultStore> store;     // lane
   std::optional<std::string> storedText;  // lane
   std::optional<VaultKey> key;            // lane
-  std::string salt;                       // lane
+  SecretString salt;                      // lane
+  // Run once by the next save when its text is sealed and checked, just before it is written
+  // (a restore's safety copy: a save that cannot happen then leaves no copy behind). Lane.
+  std::function<void()> beforeWrite;
 
   std::shared_ptr<VaultDispatcher> unlockedDispatcher() const {
     auto d = dispatcher.load();
@@ -40,6 +45,7 @@ struct VaultSession::State {
     if (!key) throw UserError(session_messages::kLocked);
     std::string text = envelopeText(sealDocument(next, *key, salt));
     if (!store) throw UserError(store_messages::kSaveFailed);
+    if (beforeWrite) std::exchange(beforeWrite, nullptr)();
     store->writeCurrent(storedText, text);
     if (storedText) wipeString(*storedText);
     storedText = std::move(text);
@@ -49,7 +55,7 @@ struct VaultSession::State {
   void forget() noexcept {
     if (auto d = dispatcher.exchange(nullptr)) d->close();
     key.reset();
-    wipeString(salt);
+    salt.clear();
     if (storedText) wipeString(*storedText);
     storedText.reset();
   }

@@ -65,6 +65,54 @@ std::string_view columnText(sqlite3_stmt* stmt) {
   return data == nullptr ? std::string_view{} : std::string_view{data, static_cast<std::size_t>(size)};
 }
 
+// The path as an SQLite URI's path: every byte but the unreserved ones and "/" escaped.
+std::string uriPath(const std::filesystem::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path.native()) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '/' ||
+        b == '-' || b == '.' || b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+// A store that exists but cannot be opened for writing (a full disk, a read-only folder):
+// opened read-only, so that its vault still unlocks. Without a write-ahead log beside it (a
+// normal close leaves none) it is opened as immutable, which needs no -shm file either;
+// with one, SQLite reads the log too. None when it cannot be read either.
+sqlite3* openReadOnly(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  const auto wal = std::filesystem::path(path.native() + "-wal");
+  const bool logged = std::filesystem::file_size(wal, error) > 0 && !error;
+  const std::string uri = "file:" + uriPath(path) + (logged ? "?mode=ro" : "?immutable=1");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  auto version = prepare(db, "PRAGMA user_version");
+  const bool ok = version && sqlite3_step(version.get()) == SQLITE_ROW &&
+                  sqlite3_column_int64(version.get(), 0) == 1;
+  version.reset();
+  if (!ok) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
 }  // namespace
 
 std::filesystem::path VaultStore::pathFor(const std::filesystem::path& userDataDir,
@@ -76,6 +124,16 @@ std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
                                       std::string_view appId) {
   if (userDataDir.empty()) throw UserError(msg::kCannotOpen);
   const auto path = VaultStore::pathFor(userDataDir, appId);
+  try {
+    return VaultStore::openWritable(path);
+  } catch (const UserError&) {
+    sqlite3* db = openReadOnly(path);
+    if (db == nullptr) throw;
+    return std::unique_ptr<VaultStore>(new VaultStore(db, true));
+  }
+}
+
+std::unique_ptr<VaultStore> VaultStore::openWritable(const std::filesystem::path& path) {
   if (!makePrivateFolder(path.parent_path())) throw UserError(msg::kCannotOpen);
   // Created here so that its mode is 0600 from the start; SQLite gives its -wal and -shm
   // files the mode of the database file.
@@ -134,7 +192,7 @@ std::optional<std::string> VaultStore::readCurrent() {
 }
 
 void VaultStore::writeCurrent(const std::optional<std::string>& expected, std::string_view text) {
-  if (db_ == nullptr) throw UserError(msg::kSaveFailed);
+  if (db_ == nullptr || readOnly_) throw UserError(msg::kSaveFailed);
   if (!exec(db_, "BEGIN IMMEDIATE")) {
     rollback(db_);
     throw UserError(msg::kSaveFailed);

@@ -47,6 +47,10 @@ class VaultStore {
   // the transaction fails for any other reason (the previous text stays).
   void writeCurrent(const std::optional<std::string>& expected, std::string_view text);
 
+  // Opened read-only (it could not be opened for writing): every write fails as a save
+  // failure.
+  [[nodiscard]] bool readOnly() const noexcept { return readOnly_; }
+
   // Closes the connection; later calls fail as a read or save failure would.
   void close() noexcept;
 
@@ -55,14 +59,18 @@ class VaultStore {
 
  private:
   friend std::unique_ptr<VaultStore> openStore(const std::filesystem::path&, std::string_view);
-  explicit VaultStore(sqlite3* db) : db_(db) {}
+  // Opens for reading and writing, creating the store when needed.
+  static std::unique_ptr<VaultStore> openWritable(const std::filesystem::path& path);
+  explicit VaultStore(sqlite3* db, bool readOnly = false) : db_(db), readOnly_(readOnly) {}
   sqlite3* db_;
+  bool readOnly_;
 };
 
 // Opens (creating when needed: folder 0700, file 0600, table, user_version 1, WAL) the store
-// of `appId` under `userDataDir` (the host passes the XDG data dir). Throws
-// UserError("Cannot read local storage.") when it cannot be opened, is locked by another
-// connection past the busy timeout, or has an unknown schema.
+// of `appId` under `userDataDir` (the host passes the XDG data dir). A store that exists but
+// cannot be opened for writing (a full disk, a read-only folder) is opened read-only.
+// Throws UserError("Cannot read local storage.") when it cannot be opened at all, is locked
+// by another connection past the busy timeout, or has an unknown schema.
 [[nodiscard]] std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
                                                     std::string_view appId = kAppId);
 

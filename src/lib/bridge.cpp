@@ -69,7 +69,7 @@ std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_
 
 }  // namespace
 
-Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>()) {
+Bridge::Bridge(MainWindow& main) : main_(main), commands_(std::make_unique<CommandRunner>(main)) {
   liveBridges().push_back(this);
 }
 
@@ -101,11 +101,14 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
     return;
   }
   auto pending = std::make_shared<PendingReply>(request);
+  // What the bodies waiting for their answers leave of the bound, for this one.
+  const std::shared_ptr<std::size_t> in_flight = bridge->bodies_in_flight_;
+  const std::size_t room = std::min(kMaxMessageBytes, kMaxBytesInFlight - *in_flight);
   // The body is the page's own text, held in memory: reading it does not wait on anything.
   std::optional<WipingString> text;
   std::optional<BridgeCall> call;
   try {
-    text = readBody(request, kMaxMessageBytes, facts.content_length);
+    text = readBody(request, room, facts.content_length);
     if (text) call = parseBridgeMessage(*text);
   } catch (...) {
     pending->settle(BridgeOutcome::error(""));
@@ -115,6 +118,10 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
     pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
     return;
   }
+  const std::size_t held = text->size();
+  *in_flight += held;
+  pending->then([in_flight, held] { *in_flight -= held; });
+  text.reset();
   bridge->dispatch(std::move(call), std::move(pending));
 }
 

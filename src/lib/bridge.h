@@ -48,6 +48,9 @@ class Bridge {
 
   MainWindow& main_;
   std::unique_ptr<CommandRunner> commands_;
+  // Bytes of the request bodies read and not yet answered (main thread only; shared with
+  // the replies, which may outlive the bridge).
+  std::shared_ptr<std::size_t> bodies_in_flight_ = std::make_shared<std::size_t>(0);
   std::function<void()> after_start_;
 };
 

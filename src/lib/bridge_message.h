@@ -16,6 +16,9 @@ namespace qiro::host {
 // the page may hand over (15 MB, as base64) and its JSON, with margin.
 inline constexpr std::size_t kMaxMessageBytes = 24 * 1024 * 1024;
 inline constexpr std::string_view kMessageTooLarge = "Request too large (limit 24 MiB)";
+// Request bodies read and not yet answered, together: what waits for the lanes is bounded.
+// A request that would pass it is refused with kMessageTooLarge before its body is read.
+inline constexpr std::size_t kMaxBytesInFlight = 2 * kMaxMessageBytes;
 
 // Overwrites every text value in a JSON value before it is freed. Iterative: the page decides
 // how deep the value is. Member names are left alone (they are the protocol's own words).

@@ -2,10 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <utility>
 
 #include "base/secure.h"
 #include "lib/identity.h"
+#include "lib/picture_sources.h"
 
 namespace qiro::host {
 
@@ -19,7 +21,16 @@ struct Job {
   CommandOutcome outcome;
   std::function<void()> task;  // in place of a command: work of its own and its answer
   std::function<void()> then;
+  // Arrival::DropOnLock: the locks seen so far, and the count when the command arrived.
+  std::shared_ptr<const std::uint64_t> locks = nullptr;
+  std::uint64_t locks_on_arrival = 0;
 };
+
+// A lock or cancel came after the command: its reply no longer belongs to this page state.
+bool overtaken(const Job& job) {
+  return job.row != nullptr && job.row->arrival == Arrival::DropOnLock && job.locks &&
+         *job.locks != job.locks_on_arrival;
+}
 
 std::filesystem::path downloadDir() {
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -55,6 +66,11 @@ gboolean finish(gpointer data) {
   }
   if (!job->reply) return G_SOURCE_REMOVE;
   CommandOutcome& outcome = job->outcome;
+  if (overtaken(*job)) {
+    wipeString(outcome.text);
+    outcome.ok = true;
+    outcome.text = "null";
+  }
   if (outcome.ok && !outcome.clipboard.empty()) {
     try {
       writeClipboard(outcome.clipboard);
@@ -70,7 +86,10 @@ gboolean finish(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+std::atomic<JobGate> jobGate{nullptr};
+
 void work(gpointer data, gpointer /*pool*/) {
+  if (const JobGate gate = jobGate.load()) gate();
   auto* job = static_cast<Job*>(data);
   if (job->task) {
     job->task();
@@ -82,13 +101,20 @@ void work(gpointer data, gpointer /*pool*/) {
 
 }  // namespace
 
+void setJobGate(JobGate gate) noexcept { jobGate.store(gate); }
+
 struct CommandRunner::State {
+  const MainWindow& main;
   VaultSession session;
   ImportDraft importDraft;
   CommandContext context;
   GThreadPool* vault = nullptr;  // one thread: arrival order, one at a time
   GThreadPool* read = nullptr;
   GThreadPool* qr = nullptr;
+  // Raised by every lock and cancel on arrival (main thread).
+  std::shared_ptr<std::uint64_t> locks = std::make_shared<std::uint64_t>(0);
+  // Gone with the state: a picture fetched late finds no runner to hand it to.
+  std::shared_ptr<State*> self = std::make_shared<State*>(this);
 
   static SessionOptions options() {
     SessionOptions o;
@@ -97,7 +123,8 @@ struct CommandRunner::State {
     return o;
   }
 
-  State() : session(options()), context{session, g_get_user_data_dir(), importDraft, downloadDir()} {
+  explicit State(const MainWindow& m)
+      : main(m), session(options()), context{session, g_get_user_data_dir(), importDraft, downloadDir()} {
     vault = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
     read = g_thread_pool_new(work, nullptr, 2, FALSE, nullptr);
     qr = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
@@ -108,6 +135,37 @@ struct CommandRunner::State {
     g_thread_pool_free(qr, TRUE, TRUE);
     g_thread_pool_free(read, TRUE, TRUE);
     g_thread_pool_free(vault, TRUE, TRUE);
+  }
+
+  // Fetches the row's picture, then queues the job on its lane (or answers at once).
+  void fetch(const CommandSpec& row, std::unique_ptr<Job> job) {
+    auto waiting = std::make_shared<std::unique_ptr<Job>>(std::move(job));
+    std::weak_ptr<State*> runner = self;
+    const Lane lane = row.lane;
+    const Source source = row.source;
+    PictureDone done = [waiting, runner, lane](PictureOutcome outcome) {
+      std::unique_ptr<Job> fetched = std::move(*waiting);
+      const auto state = runner.lock();
+      if (!fetched || !state) return;
+      // Read even when a lock came meanwhile: the portal's file is removed once read, and
+      // the reply then becomes null.
+      if (outcome.kind == PictureOutcome::Kind::Ready) {
+        fetched->call.picture = std::move(outcome.picture);
+        g_thread_pool_push((*state)->poolFor(lane), fetched.release(), nullptr);
+        return;
+      }
+      fetched->outcome.ok = outcome.kind != PictureOutcome::Kind::Failed;
+      fetched->outcome.text = fetched->outcome.ok ? "null" : outcome.message;
+      finish(fetched.release());
+    };
+    GtkWindow* window = main.window;
+    if (window == nullptr) {
+      done({PictureOutcome::Kind::Failed, nullptr, ""});
+    } else if (source == Source::Screen) {
+      fetchScreen(window, std::move(done));
+    } else {
+      fetchClipboardImage(window, std::move(done));
+    }
   }
 
   GThreadPool* poolFor(Lane lane) const {
@@ -121,7 +179,7 @@ struct CommandRunner::State {
   }
 };
 
-CommandRunner::CommandRunner() : state_(std::make_unique<State>()) {}
+CommandRunner::CommandRunner(const MainWindow& main) : state_(std::make_unique<State>(main)) {}
 
 CommandRunner::~CommandRunner() = default;
 
@@ -131,7 +189,18 @@ void CommandRunner::run(const CommandSpec& row, BridgeCall call,
       Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}, {}, {}});
   // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
   if (row.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
-  if (row.arrival == Arrival::CancelAttempt) state_->session.cancelAttempt();
+  if (row.arrival == Arrival::CancelAttempt) {
+    state_->session.cancelAttempt();
+    ++*state_->locks;
+  }
+  if (row.arrival == Arrival::DropOnLock) {
+    job->locks = state_->locks;
+    job->locks_on_arrival = *state_->locks;
+  }
+  if (row.source != Source::None) {
+    state_->fetch(row, std::move(job));
+    return;
+  }
 
   if (GThreadPool* pool = state_->poolFor(row.lane)) {
     g_thread_pool_push(pool, job.release(), nullptr);
@@ -150,6 +219,7 @@ void CommandRunner::runOnQrLane(std::function<void()> task, std::function<void()
 void CommandRunner::discard() {
   const CommandSpec* lock = findCommand("auth_lock");
   state_->session.cancelAttempt();
+  ++*state_->locks;
   auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr,
                                        &state_->context, {}, {}, {}});
   g_thread_pool_push(state_->vault, job.release(), nullptr);

@@ -2,19 +2,27 @@
 // Runs the page's commands on their lanes (see lib/commands/table.h) and answers on the main
 // thread: the vault lane, one serial worker for every change in arrival order; the read
 // lane, which never waits for it; the QR lane. The system clipboard is written on the main
-// thread, just before the reply.
+// thread, just before the reply. A command with a Source gets its picture fetched on the main
+// thread first.
 #include <functional>
 #include <memory>
 
 #include "lib/bridge_message.h"
 #include "lib/commands/table.h"
+#include "lib/host.h"
 #include "lib/reply.h"
 
 namespace qiro::host {
 
+// Test build: called on a lane before each of its jobs, so that a test can hold work in
+// progress. None in the shipped program.
+using JobGate = void (*)();
+void setJobGate(JobGate gate) noexcept;
+
 class CommandRunner {
  public:
-  CommandRunner();
+  // `main` is the window whose screen and clipboard the picture commands read.
+  explicit CommandRunner(const MainWindow& main);
   ~CommandRunner();  // waits for running jobs, drops queued ones, wipes the session
   CommandRunner(const CommandRunner&) = delete;
   CommandRunner& operator=(const CommandRunner&) = delete;

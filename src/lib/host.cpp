@@ -49,7 +49,7 @@ gboolean onCloseRequest(GtkWindow* /*window*/, Attached* attached) {
   // Any other page has no close handshake and no title bar: without this the window could
   // not be closed at all.
   const char* uri = webkit_web_view_get_uri(main->view);
-  if (uri == nullptr || !isServedPage(uri)) return FALSE;
+  if (uri == nullptr || !isPageDocument(uri)) return FALSE;
   webkit_web_view_evaluate_javascript(main->view, kCloseRequestScript, -1, nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   return TRUE;
@@ -241,7 +241,7 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   });
   attached->lock_watch = new SystemLockWatch([main] {
     const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
-    if (uri == nullptr || !isServedPage(uri)) return;
+    if (uri == nullptr || !isPageDocument(uri)) return;
     webkit_web_view_evaluate_javascript(main->view, kLockRequestScript, -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });

@@ -9,14 +9,18 @@
 #include <string_view>
 
 #include "base/former_folder.h"
+#include "base/secure.h"
 #include "lib/assets.h"
+#include "lib/dumps.h"
 #include "lib/host.h"
 #include "lib/identity.h"
 #include "lib/leftovers.h"
 #include "lib/origin.h"
+#include "lib/picture_sources.h"
 #include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
+#include "lib/command_runner.h"
 #include "lib/commands/core_time.h"
 #include "probe/focus_probe.h"
 #endif
@@ -103,6 +107,13 @@ void writeCoreTime(std::string_view command, double seconds) {
   std::fprintf(coreTimes, "%.*s %.9f\n", static_cast<int>(command.size()), command.data(), seconds);
   std::fflush(coreTimes);
 }
+
+// Test build: every lane job waits while this file exists.
+std::string holdFile;
+
+void holdWhileFileExists() {
+  while (g_file_test(holdFile.c_str(), G_FILE_TEST_EXISTS)) g_usleep(10000);
+}
 #endif
 
 int fail(std::string_view message) {
@@ -113,22 +124,36 @@ int fail(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any secret exists: the shipped program leaves no core dump and admits no
+  // debugger of the same user; the key, its salt and passphrases live in locked memory.
+#if !QIRO_AUTOMATION
+  (void)refuseCoreDumps();
+#endif
+  (void)qiro::lockSecretMemory();
   bool automation = false;
   bool mock_camera = false;
   Startup startup;
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
-  // of a program started without WebDriver use the second; the benchmarks --core-times=.
+  // of a program started without WebDriver use the second; the benchmarks --core-times=;
+  // --hold-jobs-while=FILE holds the lanes' work while FILE exists;
+  // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
   constexpr std::string_view kCoreTimes = "--core-times=";
+  constexpr std::string_view kHoldJobs = "--hold-jobs-while=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
+    if (arg == "--capture-without-display") setCaptureWithoutDisplay(true);
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
+    if (arg.starts_with(kHoldJobs)) {
+      holdFile = arg.substr(kHoldJobs.size());
+      setJobGate(holdWhileFileExists);
+    }
     if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
       coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");
       if (coreTimes != nullptr) setCoreTimeSink(writeCoreTime);

@@ -40,6 +40,19 @@ bool isServedPage(std::string_view uri) {
   });
 }
 
+bool isPageDocument(std::string_view uri) {
+  if (!isServedPage(uri)) return false;
+  const std::string text(uri);
+  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return false;
+  const std::string_view path = g_uri_get_path(parsed);
+  const bool ok = path == kEntryPath &&
+                  g_uri_get_query(parsed) == nullptr && g_uri_get_port(parsed) == -1 &&
+                  g_uri_get_userinfo(parsed) == nullptr;
+  g_uri_unref(parsed);
+  return ok;
+}
+
 std::optional<std::string_view> permissionFor(std::string_view command) {
   const CommandSpec* row = findCommand(command);
   if (row == nullptr) return std::nullopt;

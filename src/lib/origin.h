@@ -8,6 +8,7 @@ namespace qiro::host {
 inline constexpr std::string_view kAssetScheme = "norvo";
 inline constexpr std::string_view kAssetHost = "localhost";      // norvo://localhost
 inline constexpr std::string_view kAssetWebHost = "norvo.localhost";  // http(s)://norvo.localhost
+inline constexpr std::string_view kEntryPath = "/index.html";
 inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";
 
 // True when the address parses and its scheme and host are exactly one of the two forms of
@@ -19,6 +20,11 @@ inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";
 // nobody here (a navigation there would reach whatever listens on the loopback), and every
 // other address, blank and srcdoc frames included, shows content that is not ours.
 [[nodiscard]] bool isServedPage(std::string_view uri);
+
+// True for the page's own document, kEntryUri (a fragment aside): the one address the top
+// frame may show. Any other served address (the command address, camera frames, an asset)
+// shown there would be a page without the close handshake.
+[[nodiscard]] bool isPageDocument(std::string_view uri);
 
 // Permission names of the access rule.
 inline constexpr std::string_view kAllowWindow = "allow-norvo-window";

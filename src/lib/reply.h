@@ -39,8 +39,16 @@ class PendingReply {
   // The reply holds a setup key: a response body is padded (lib/scheme_response.h).
   void padSecret() { pad_ = true; }
 
-  // Runs once the answer has gone to the page.
-  void then(std::function<void()> next) { then_ = std::move(next); }
+  // Runs once the answer has gone to the page (after what was asked for before).
+  void then(std::function<void()> next) {
+    if (then_) {
+      next = [first = std::move(then_), second = std::move(next)] {
+        first();
+        second();
+      };
+    }
+    then_ = std::move(next);
+  }
 
  private:
   void answer(const BridgeOutcome& outcome) {

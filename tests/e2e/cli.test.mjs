@@ -38,7 +38,7 @@ function screen(app) {
       cards: [...document.querySelectorAll("[aria-label^='Copy code for']")].map((b) => b.getAttribute("aria-label")),
       bookmarked: [...document.querySelectorAll("[aria-label='Remove bookmark']")].length,
       // The alert line and the notice line, where the list reports a failed save.
-      messages: [...document.querySelectorAll(".qiro-line")].map((el) => (el.querySelector("span") ?? el).textContent),
+      messages: [...document.querySelectorAll(".qiro-line:is([role=alert], [role=status])")].map((el) => (el.querySelector("span") ?? el).textContent),
     };`);
 }
 

@@ -380,7 +380,8 @@ export class App {
 // run a second instance on the same store). Waits until the page has loaded.
 // `binary` and `cwd` start another copy of the program (an installed one) from a folder of
 // choice; by default the build's program from the test's folder. `args` are test-build flags
-// after `--automation` (e.g. "--no-mock-camera").
+// after `--automation` (e.g. "--no-mock-camera"); `env` adds to the program's environment (a
+// value of null or undefined removes the variable).
 export async function launch({ profile, label = "app", binary = BINARY, cwd, args = [], env: extra = {} } = {}) {
   if (!binary || !existsSync(binary)) throw new Error(`not a program: ${binary}`);
   const displayName = await display();
@@ -397,7 +398,7 @@ export async function launch({ profile, label = "app", binary = BINARY, cwd, arg
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
-  for (const [name, value] of Object.entries(extra)) if (value === undefined) delete env[name];
+  for (const [name, value] of Object.entries(extra)) if (value == null) delete env[name];
   const driver = track(spawn("WebKitWebDriver", [`--port=${port}`], { env, cwd, stdio: "ignore", detached: true }));
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await request(base, "GET", "/status")).ready, { message: "WebKitWebDriver" });

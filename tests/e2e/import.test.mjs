@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitForState } from "./harness.mjs";
+import { migrationLink } from "./migration_link.mjs";
 import { auditBothThemes, chooseFile, closeAll, openVault, pressText, setTheme, step } from "./screens.mjs";
 
 const FIXTURES = path.resolve(import.meta.dirname, "../fixtures");
@@ -14,26 +15,6 @@ const QR = path.join(FIXTURES, "qr");
 
 const link = (issuer, secret) => `otpauth://totp/${encodeURIComponent(issuer)}:me%40example.com?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;
 const ACME = link("Acme", "MFRGGZDFMZTWQ2LK");
-
-// A Google Authenticator transfer link: one account, part `index` of a batch of `size`.
-function migrationLink({ name, size, index, id }) {
-  const varint = (n) => {
-    const out = [];
-    while (n > 127) { out.push((n & 127) | 128); n >>>= 7; }
-    out.push(n);
-    return out;
-  };
-  const field = (number, bytes) => [...varint(number * 8 + 2), ...varint(bytes.length), ...bytes];
-  const number = (n, value) => [...varint(n * 8), ...varint(value)];
-  const account = [
-    ...field(1, [...Buffer.from(name.padEnd(16, "#"))]),
-    ...field(2, [...Buffer.from(name)]),
-    ...field(3, [...Buffer.from("Batch")]),
-    ...number(4, 1), ...number(5, 1), ...number(6, 2),
-  ];
-  const payload = Buffer.from([...field(1, account), ...number(3, size), ...number(4, index), ...number(5, id)]);
-  return `otpauth-migration://offline?data=${encodeURIComponent(payload.toString("base64"))}`;
-}
 
 // What a user sees of the panel.
 function panel(app) {
@@ -285,6 +266,64 @@ describe("import panel", { concurrency: false }, () => {
     await app.screenshot("import-encrypted-opened");
     await pressText(app, "Import 4 accounts");
     await waitForState(() => entries(app), (list) => list.some((t) => t.includes("Code Forge")), { message: "the imported accounts" });
+  }));
+
+  test("a 5 MB file on one line keeps the page responsive; the text area shows its beginning", () => step(app, "import-long-line", async () => {
+    await openPanel(app);
+    await setText(app, "");
+    const file = "section[aria-label='Import accounts'] input[type=file][accept='.json,.txt,.2fas,.csv,.authpro']";
+    // Laying out such a line took seconds; its first 1024 characters take a few milliseconds.
+    const cases = [
+      ["brackets.json", "[".repeat(5242880), "Import is nested too deeply (more than 64 levels)"],
+      ["commas.csv", ",".repeat(5242880), "Use otpauth links or a supported JSON/CSV export"],
+      ["link.txt", `otpauth://totp/a?secret=${"A".repeat(5242880 - 24)}`, "This link is too long."],
+    ];
+    for (const [name, content, message] of cases) {
+      const chosen = path.join(scratch, name);
+      await writeFile(chosen, content);
+      // The longest wait between two animation frames, from the page's first sight of the
+      // chosen file (not the driver's work of choosing it) until its refusal has been shown
+      // (WebKitGTK has no long-task timing). A busy machine delays frames of its own: the bound
+      // is 100 ms, or three times the worst wait of the idle page just before, if that is more.
+      const idle = await app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        let last = performance.now(), gap = 0;
+        const end = last + 2000;
+        const tick = () => {
+          const now = performance.now();
+          gap = Math.max(gap, now - last);
+          last = now;
+          if (now < end) requestAnimationFrame(tick); else done(gap);
+        };
+        requestAnimationFrame(tick);`);
+      await app.execute(`
+        window.__frames = { gap: 0, running: true };
+        document.querySelector(arguments[0]).addEventListener("change", () => {
+          let last = performance.now();
+          const tick = () => {
+            const now = performance.now();
+            window.__frames.gap = Math.max(window.__frames.gap, now - last);
+            last = now;
+            if (window.__frames.running) requestAnimationFrame(tick);
+          };
+          requestAnimationFrame(tick);
+        }, { capture: true, once: true });`, [file]);
+      await chooseFile(app, file, chosen);
+      const p = await waitPanel(app, (x) => x.alerts.includes(message), `"${message}" for ${name}`);
+      assert.equal(p.text, content.slice(0, 1024), name);
+      const gap = await app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          window.__frames.running = false;
+          done(window.__frames.gap);
+        }));`);
+      assert.ok(gap < Math.max(100, 3 * idle), `${name}: ${Math.round(gap)} ms between two frames (idle: ${Math.round(idle)} ms)`);
+    }
+    const note = await app.execute(`return document.querySelector(".qiro-import-cut span").textContent`);
+    assert.equal(note, "Showing the first 1024 of 5242880 characters; all of them are read.");
+    await app.screenshot("import-long-line");
+    await pressText(app, "Clear text");
+    await waitPanel(app, (x) => x.text === "" && x.alerts.length === 0, "the cleared text");
   }));
 
   test("the panel passes the accessibility audit in both themes", () => step(app, "import-axe", async () => {

@@ -1,11 +1,14 @@
 // The lock screens in the real program: what a damaged store leaves the user to do, how the
 // fields point at the error line, and an accessibility audit of each screen (axe-core).
 import assert from "node:assert/strict";
-import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { mkdir, open, readFile, readdir, writeFile } from "node:fs/promises";
+import { promisify } from "node:util";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
-import { APP_ID, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { APP_ID, createVault, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { card, clipboard, notice, totp } from "./codes_support.mjs";
 
 const PASS = "correct horse battery staple";
 const STORE_FILE = "norvo-auth-v1.sqlite3";
@@ -112,6 +115,7 @@ describe("lock screens", { concurrency: false }, () => {
       const s = await waitLock(app, (x) => x.error !== "" && x.help !== null && x.help.includes(file), "the store failure with its help");
       assert.equal(s.error, "Cannot read local storage.");
       assert.equal(s.disabled, true);
+      assert.equal(s.button, "Unlock Auth", "no create form over a stored file");
       assert.match(s.help, /left as it is/);
       assert.match(s.help, /move the file elsewhere/);
       assert.match(s.help, /encrypted backup/);
@@ -120,6 +124,75 @@ describe("lock screens", { concurrency: false }, () => {
     });
     assert.deepEqual(await readFile(file), damaged, "the damaged file is unchanged");
     assert.deepEqual((await readdir(folder)).sort(), before, "nothing was added beside it");
+  });
+
+  // Real file systems over the vault's folder: a small tmpfs filled to its last byte, and
+  // the folder bound read-only (the CI runs as root, which ignores mode bits).
+  test("a full disk or a read-only vault folder: the vault unlocks, codes show and copy, changes fail as saves", { timeout: 300000 }, async (t) => {
+    if (process.getuid?.() !== 0) return t.skip("mounts need root");
+    const run = promisify(execFile);
+    const SECRET = "GEZDGNBVGY3TQOJQ";
+    const SAVE_FAILED = "Save failed. Check free space and export a backup.";
+    for (const kind of ["full disk", "read-only folder"]) {
+      const profile = await freshProfile();
+      const folder = path.join(profile.XDG_DATA_HOME, "app.qiroauth.desktop");
+      await mkdir(folder, { recursive: true, mode: 0o700 });
+      const mounts = [];
+      try {
+        if (kind === "full disk") {
+          await run("mount", ["-t", "tmpfs", "-o", "size=4m,mode=0700", "tmpfs", folder]);
+          mounts.push(folder);
+        }
+        // A vault with one account, closed normally (no write-ahead log left beside it).
+        const first = await launch({ profile });
+        try {
+          await createVault(first, PASS);
+          const saved = await first.invoke("auth_save_entry", {
+            mode: "add", secretText: SECRET, tagsText: "", touched: { counter: false, favorite: false },
+            draft: { issuer: "Kept", account: "me@example.com", type: "totp", algorithm: "SHA1", digits: 6, period: 30, counter: 0, note: "", favorite: false },
+          });
+          assert.equal(saved.ok, true, JSON.stringify(saved));
+          await first.requestClose();
+          await waitFor(() => first.hasExited(), { message: "the first program to exit" });
+        } finally {
+          await first.close();
+        }
+        assert.deepEqual((await readdir(folder)).filter((f) => f.endsWith("-wal")), []);
+        if (kind === "full disk") {
+          const filler = await open(path.join(folder, "filler"), "w");
+          for (const size of [65536, 1]) {
+            for (;;) {
+              try { await filler.write(Buffer.alloc(size)); } catch { break; }
+            }
+          }
+          await filler.close();
+        } else {
+          await run("mount", ["--bind", folder, folder]);
+          mounts.push(folder);
+          await run("mount", ["-o", "remount,bind,ro", folder]);
+        }
+
+        await withApp(profile, `store-${kind}`, async (app) => {
+          const s = await waitLock(app, (x) => x.disabled === false, "the unlock form");
+          assert.equal(s.button, "Unlock Auth", "never the create form");
+          assert.equal(await app.execute(`return !!document.querySelector("input[name=confirmation]")`), false);
+          await fill(app, PASS);
+          await app.key("Return");
+          const kept = await card(app, "Kept");
+          await app.click(await app.find(`[data-card="${kept.id}"] .qiro-code`));
+          // The code is copied; recording its use is a change, and fails as a save does.
+          await waitFor(async () => (await notice(app)) === SAVE_FAILED, { message: "the save failure after the copy" });
+          const copied = await clipboard(app);
+          const now = Date.now();
+          assert.ok([totp(SECRET, now), totp(SECRET, now - 2000)].includes(copied), `clipboard ${copied}`);
+          const change = await app.invoke("auth_dispatch", { action: { type: "prefs", prefs: { theme: "dark", autoLock: 300 } } });
+          assert.deepEqual(change, { ok: false, error: SAVE_FAILED });
+          await app.screenshot(`lock-store-${kind}`);
+        });
+      } finally {
+        for (const at of mounts.reverse()) await run("umount", ["-l", at]).catch(() => {});
+      }
+    }
   });
 
   test("create, wrong passphrase and unlock forms pass the audit; fields point at the error", { timeout: 420000 }, async () => {

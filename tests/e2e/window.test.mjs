@@ -3,7 +3,10 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { launch, waitFor, removeProfile } from "./harness.mjs";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launch, waitFor, waitForState, removeProfile } from "./harness.mjs";
 
 // A stuck window system must fail the test, not hang the run.
 const LIMIT = { timeout: 120000 };
@@ -20,8 +23,8 @@ const RECORD_CLOSE_REQUESTS = `
     if (arguments[0]) event.stopImmediatePropagation();
   }, { capture: true });`;
 
-async function withApp(body) {
-  const app = await launch();
+async function withApp(body, options = {}) {
+  const app = await launch(options);
   try {
     await body(app);
   } catch (error) {
@@ -130,11 +133,13 @@ describe("leaving the page", () => {
   });
   after(() => server.close());
 
-  test("navigations off the asset origin and new windows are refused; Alt+F4 still closes", LIMIT, () => withApp(async (app) => {
+  test("navigations to anything but the page's own document and new windows are refused; Alt+F4 still closes", LIMIT, () => withApp(async (app) => {
     const elsewhere = `http://127.0.0.1:${server.address().port}/page.html`;
     await app.execute("window.__stayed = true;");
     for (const url of [elsewhere, "about:blank", "data:text/html,<p>x</p>", "file:///etc/hostname",
-      "http://norvo.localhost/index.html"]) {
+      "http://norvo.localhost/index.html",
+      // The origin's other addresses would show a page without the close handshake.
+      "norvo://localhost/invoke", "/qr-frame?width=1&height=1", "/brand/icon-32.png", "/index.html?again", "/nowhere"]) {
       await app.execute("location.href = arguments[0];", [url]);
     }
     const opened = await app.execute("return [window.open(arguments[0]), window.open('/index.html')].map(String)", [elsewhere]);
@@ -339,6 +344,43 @@ describe("bridge limits", () => {
       "invalid args `action` for command `norvo_window`: command norvo_window missing required key action"]);
     assert.deepEqual((await app.invoke("norvo_window", { action: "state" })).value, { maximized: false });
   }));
+});
+
+describe("bodies in flight", () => {
+  test("what waits for the lanes is bounded: bodies past 48 MiB in flight are refused at once", LIMIT, async () => {
+    const scratch = await mkdtemp(path.join(tmpdir(), "qiro-hold-"));
+    const hold = path.join(scratch, "hold");
+    try {
+      await withApp(async (app) => {
+        // Every lane job waits while the file exists: nothing is answered, so every body read stays in flight.
+        await writeFile(hold, "");
+        await app.execute(`
+          const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
+          window.__replies = [];
+          for (let i = 0; i < 8; i++) {
+            fetch("norvo://localhost/invoke", { method: "POST", body })
+              .then(async (r) => r.status + " " + await r.text(), (error) => "failed: " + error.name)
+              .then((reply) => window.__replies.push(reply));
+          }`);
+        const tooLarge = "422 Request too large (limit 24 MiB)";
+        await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 6,
+          { timeout: 60000, message: "six refusals while two bodies wait" });
+        assert.deepEqual(await app.execute("return window.__replies"), Array(6).fill(tooLarge));
+        await rm(hold);
+        const replies = await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 8,
+          { timeout: 60000, message: "the two held commands' answers" });
+        assert.deepEqual(replies.slice(6), Array(2).fill("422 Vault is locked"));
+        // Answered, their bytes are free again.
+        assert.deepEqual(await app.executeAsync(`
+          const done = arguments[arguments.length - 1];
+          const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
+          Promise.all([0, 1].map(() => fetch("norvo://localhost/invoke", { method: "POST", body }).then((r) => r.text())))
+            .then(done);`), ["Vault is locked", "Vault is locked"]);
+      }, { args: [`--hold-jobs-while=${hold}`] });
+    } finally {
+      await rm(scratch, { recursive: true, force: true });
+    }
+  });
 });
 
 describe("command address", () => {

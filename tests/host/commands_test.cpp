@@ -9,10 +9,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "otp/codes.h"
 #include "vault/entry_codes.h"
 #include "qr/decode.h"
+#include "qr/screen_image.h"
 #include "qr/transfer_image.h"
 #include "tests/qr/qr_test_util.h"
 #include "tests/vault/vault_test_support.h"
@@ -44,7 +46,7 @@ class Page {
   Answer call(std::string_view name, json args) {
     const CommandSpec* row = findCommand(name);
     if (row == nullptr) return {};
-    CommandCall call{std::move(args), 0};
+    CommandCall call{std::move(args), 0, std::exchange(picture, nullptr)};
     if (row->arrival == Arrival::TakeAttempt) call.attempt = session_.beginAttempt();
     if (row->arrival == Arrival::CancelAttempt) session_.cancelAttempt();
     CommandOutcome outcome = runHandler(*row, context_, call);
@@ -131,6 +133,9 @@ class Page {
 
   [[nodiscard]] const std::filesystem::path& dir() const { return dir_.path(); }
   VaultSession& session() { return session_; }
+
+  // What the host fetched for the next command with a Source.
+  std::shared_ptr<Picture> picture;
 
  private:
   test::TempDir dir_;
@@ -386,6 +391,68 @@ TEST(Commands, QrImages) {
   // Over the limit by the size the text stands for, before any of it is decoded.
   const std::string huge((kMaxImageFileBytes + 3) / 3 * 4, 'A');
   EXPECT_EQ(page.refused("auth_qr_image", {{"data", huge}}), "Image exceeds 15 MB");
+}
+
+// Two setup codes side by side on white, the right one first in the picture's rows.
+qiro::test::Rgba twoCodes(const std::string& left, const std::string& right) {
+  const qiro::test::Rgba a = qiro::test::decodePng(transferQrPng(left));
+  const qiro::test::Rgba b = qiro::test::decodePng(transferQrPng(right));
+  qiro::test::Rgba canvas = qiro::test::filled(a.width + b.width + 60, a.height + 40, 255);
+  for (int y = 0; y < a.height; ++y) {
+    std::copy_n(a.at(0, y), a.width * 4, canvas.at(20, y + 20));
+    std::copy_n(b.at(0, y), b.width * 4, canvas.at(a.width + 40, y + 20));
+  }
+  return canvas;
+}
+
+std::shared_ptr<Picture> fileOf(std::vector<std::uint8_t> bytes) {
+  auto picture = std::make_shared<Picture>();
+  picture->load = [bytes = std::move(bytes)](Picture& p) { p.file.assign(bytes.begin(), bytes.end()); };
+  return picture;
+}
+
+TEST(Commands, ScreenAndClipboardPictures) {
+  Page page;
+  const std::string left = "otpauth://totp/Left:a?secret=ONSWG4TFOQ2DKNRX";
+  const std::string right = "otpauth://totp/Right:b?secret=NBSWY3DPEB3W64TM";
+  const qiro::test::Rgba canvas = twoCodes(left, right);
+  const json both = json::array({left, right});
+
+  // The screen as X11 keeps it (blue, green, red, unused), and as a portal's file.
+  auto screen = std::make_shared<Picture>();
+  for (std::size_t i = 0; i < canvas.px.size(); i += 4)
+    screen->pixels.insert(screen->pixels.end(), {canvas.px[i + 2], canvas.px[i + 1], canvas.px[i], 0});
+  screen->layout = ScreenPixels{{}, canvas.width, canvas.height, canvas.width * 4};
+  page.picture = screen;
+  EXPECT_EQ(page.ok("auth_screen_qr"), both);
+  page.picture = fileOf(qiro::test::encodePng(canvas));
+  EXPECT_EQ(page.ok("auth_screen_qr"), both);
+
+  const auto blank = qiro::test::encodePng(qiro::test::filled(300, 200, 255));
+  page.picture = fileOf(blank);
+  EXPECT_EQ(page.refused("auth_screen_qr"), "No readable QR code found");
+  auto blankScreen = std::make_shared<Picture>();
+  blankScreen->pixels.assign(300 * 200 * 4, 255);
+  blankScreen->layout = ScreenPixels{{}, 300, 200, 300 * 4};
+  page.picture = blankScreen;
+  EXPECT_EQ(page.refused("auth_screen_qr"), "No readable QR code found");
+  // The screen could not be read after all.
+  auto gone = std::make_shared<Picture>();
+  gone->load = [](Picture&) { throw UserError(qr_messages::kNoScreenCapture); };
+  page.picture = gone;
+  EXPECT_EQ(page.refused("auth_screen_qr"), "Screen capture is not available on this desktop.");
+
+  // A pasted image reads like a chosen file: one code, the same messages.
+  page.picture = fileOf(qiro::test::encodePng(qiro::test::decodePng(transferQrPng(left))));
+  EXPECT_EQ(page.ok("auth_paste_qr"), left);
+  page.picture = fileOf(blank);
+  EXPECT_EQ(page.refused("auth_paste_qr"), "No readable QR code found");
+  page.picture = fileOf({'G', 'I', 'F', '8', '9', 'a'});
+  EXPECT_EQ(page.refused("auth_paste_qr"), "Cannot read image");
+  page.picture = fileOf(std::vector<std::uint8_t>(kMaxImageFileBytes + 1, 0));
+  EXPECT_EQ(page.refused("auth_paste_qr"), "Image exceeds 15 MB");
+  // Without a fetched picture (a programming fault) the command fails without a message.
+  EXPECT_EQ(page.refused("auth_paste_qr"), "");
 }
 
 TEST(Commands, ImportsExactlyTheLatestPreview) {

@@ -28,6 +28,8 @@ TEST(ParseImport, ReadsEnteLinksAndEveryExportFixture) {
 TEST(ParseImport, RoutesByHowTheTextBegins) {
   const std::string notOtp(otp_messages::kNotOtp);
   const std::string use = "Use otpauth links or a supported JSON/CSV export";
+  const std::string notJson(import_messages::kNotJson);
+  const std::string utf16(import_messages::kUtf16);
   struct Case {
     std::string text;
     std::string why;
@@ -43,7 +45,16 @@ TEST(ParseImport, RoutesByHowTheTextBegins) {
       {"otpauthx", notOtp},
       {"{\"items\": 5}", "Unrecognized export format"},
       {"42", "Unrecognized export format"},
-      {"{\"items\": [", "Invalid CSV quoting"},  // not JSON, so CSV
+      // Begins as JSON (after white space and a byte-order mark): judged as JSON.
+      {"{\"items\": [", notJson},
+      {"\ufeff \n[{\"secret\": \"JBSWY3DPEHPK3PXP\",}]", notJson},
+      {"[{\"issuer\": \"\\ud800\", \"secret\": \"JBSWY3DPEHPK3PXP\"}]", notJson},
+      {"{\"a\": 1} x", notJson},
+      // UTF-16 read as UTF-8, either byte order, with or without its byte-order mark.
+      {std::string("{\0\"\0i\0", 6), utf16},
+      {std::string("\0{\0\"\0i", 6), utf16},
+      {std::string("\xef\xbf\xbd\xef\xbf\xbd{\0\"\0", 10), utf16},
+      {std::string(" \0f\0o\0l\0", 8), utf16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

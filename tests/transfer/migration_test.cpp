@@ -22,6 +22,7 @@ const std::string kSecret = "3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S";
 const std::string kCut(migration_messages::kCut);
 const std::string kMany(migration_messages::kTooMany);
 const std::string kNotOtp(otp_messages::kNotOtp);
+const std::string kNoAccounts(migration_messages::kNoAccounts);
 
 GoogleAccount account(std::string name = "Example:alice") {
   GoogleAccount a;
@@ -34,9 +35,10 @@ std::string parseError(const std::string& text) {
   return test::messageOf([&] { (void)parseImport(text); });
 }
 
-TEST(MigrationMessages, HoldTheTwoTexts) {
+TEST(MigrationMessages, HoldTheirTexts) {
   EXPECT_EQ(kCut, "Couldn\u2019t read this export: it may be cut off. Copy it again.");
   EXPECT_EQ(kMany, "This export has more than 200 codes.");
+  EXPECT_EQ(kNoAccounts, "This Google Authenticator export holds no accounts.");
 }
 
 TEST(ReadMigrationLink, ReadsEveryCanonicalAccountItCanCarry) {
@@ -109,6 +111,9 @@ TEST(ReadMigrationLink, RefusesLinksItCannotRead) {
       {googleLink(cutPayload), kCut},
       {googleLink(brokenAccount), kCut},
       {googleLink(std::string("\x0b", 1)), kCut},  // a group wire type
+      // Only a version field (Google's own empty transfer), and only a batch field.
+      {"otpauth-migration://offline?data=EAE%3D", kNoAccounts},
+      {googleLink(googlePayload({}, GoogleBatch{1, 0, 7})), kNoAccounts},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 80));

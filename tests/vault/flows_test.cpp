@@ -140,6 +140,22 @@ TEST_F(FlowsTest, RefusedRestoresOfferNoSafetyCopyAndChangeNothing) {
 
   auto foreign = nlohmann::ordered_json::parse(backup);
   foreign["app"] = "notes";
+  // A valid backup whose vault, once restored, is over the save limit (written by hand: the
+  // program never writes one).
+  std::string full;
+  {
+    VaultDocument big;
+    for (int i = 0; i < 10000; ++i) {
+      Entry e = test::entry("Issuer " + std::to_string(i), "JBSWY3DPEHPK3PXP");
+      e.note = std::string(240, 'n');
+      big.entries.push_back(std::move(e));
+    }
+    const std::string plain = serializeVault(big);
+    ASSERT_GT(plain.size(), kMaxPlaintextBytes);
+    const NewKey key = newKey(kBackupPassphrase, 1000);
+    full = envelopeText(sealPlaintext(plain, key.key, key.salt));
+    ASSERT_LE(full.size(), kMaxEnvelopeChars);
+  }
   struct Case {
     std::string text;
     std::string_view passphrase;
@@ -150,6 +166,7 @@ TEST_F(FlowsTest, RefusedRestoresOfferNoSafetyCopyAndChangeNothing) {
       {"{\"version\":1}", kBackupPassphrase, envelope_messages::kUnsupported},
       {std::string(kMaxEnvelopeChars + 1, ' '), kBackupPassphrase, envelope_messages::kTooLarge},
       {"[", kBackupPassphrase, "Backup is not valid JSON (at byte 2)"},
+      {full, kBackupPassphrase, envelope_messages::kVaultFull},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(messageOf([&] { (void)session->restore(c.text, c.passphrase); }), c.expected);

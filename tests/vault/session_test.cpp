@@ -1,10 +1,13 @@
 #include "vault/session.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "vault/store.h"
 #include "vault_test_support.h"
@@ -259,6 +262,90 @@ TEST(SessionTest, UnusableStoreMakesStartFail) {
   EXPECT_FALSE(session.ready());
   EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }),
             store_messages::kCannotOpen);
+}
+
+// A real file system over a folder for the test's lifetime: a small tmpfs of its own, or the
+// folder bound onto itself read-only. Root only (the CI runs as root; root ignores the mode
+// bits, so a read-only folder has to be a mount).
+class Mount {
+ public:
+  static std::optional<Mount> tmpfs(const std::filesystem::path& at) {
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=512k,mode=0700") != 0) return std::nullopt;
+    return Mount(at);
+  }
+  static std::optional<Mount> readOnly(const std::filesystem::path& at) {
+    if (::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return std::nullopt;
+    Mount bound(at);
+    if (::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      return std::nullopt;
+    }
+    return bound;
+  }
+  Mount(Mount&& other) noexcept : at_(std::exchange(other.at_, {})) {}
+  Mount& operator=(Mount&& other) noexcept {
+    std::swap(at_, other.at_);
+    return *this;
+  }
+  ~Mount() {
+    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  explicit Mount(std::filesystem::path at) : at_(std::move(at)) {}
+  std::filesystem::path at_;
+};
+
+// Writes into `file` until the file system has not one byte left.
+void fillUp(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::vector<char> block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+}
+
+// A full disk or a read-only vault folder: the vault, stored and closed normally, still
+// unlocks and shows its secrets; every change fails as a save does.
+TEST(SessionTest, AFullDiskOrAReadOnlyFolderStillUnlocksAndRefusesChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for the mounts";
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "read-only folder");
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    std::optional<Mount> disk;
+    if (full) {
+      disk = Mount::tmpfs(data);
+      ASSERT_TRUE(disk) << "tmpfs";
+    }
+    const Entry kept = test::entry("Kept", "GEZDGNBVGY3TQOJQ");
+    (void)unlockedSession(dir)->dispatch(putAction(kept));
+    const auto file = VaultStore::pathFor(data);
+    ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+
+    std::optional<Mount> folder;
+    if (full) {
+      fillUp(data / "filler");
+    } else {
+      folder = Mount::readOnly(file.parent_path());
+      ASSERT_TRUE(folder) << "read-only bind mount";
+    }
+
+    VaultSession session(optionsFor(dir));
+    ASSERT_TRUE(session.start());
+    ASSERT_TRUE(session.submit(kPassphrase));
+    EXPECT_EQ(session.view()["entries"][0]["issuer"], "Kept");
+    EXPECT_EQ(session.entrySecret(kept.id), kept.secret);
+    EXPECT_EQ(messageOf([&] { (void)session.dispatch(putAction(test::entry("New"))); }),
+              store_messages::kSaveFailed);
+    EXPECT_EQ(session.view()["entries"].size(), 1U);
+    session.lock();
+    ASSERT_TRUE(session.start());
+    EXPECT_TRUE(session.submit(kPassphrase));
+  }
 }
 
 }  // namespace

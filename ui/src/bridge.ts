@@ -145,6 +145,13 @@ export interface Commands {
   auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
   /** `data`: the image file's bytes in base64. */
   auth_qr_image: { args: { data: string }; reply: string };
+  /**
+   * Every QR code on a picture of the screen that the host takes (the desktop's portal, else
+   * the X11 screen), in reading order; `null` when the user cancelled or a lock came first.
+   */
+  auth_screen_qr: { args: NoArgs; reply: string[] | null };
+  /** The QR code of the image on the clipboard; `null` when it holds text or no image, or a lock came first. */
+  auth_paste_qr: { args: NoArgs; reply: string | null };
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
   /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */

@@ -35,6 +35,12 @@ std::string takeText(nlohmann::json& args, std::string_view name) {
   return text;
 }
 
+SecretString takeSecret(nlohmann::json& args, std::string_view name) {
+  std::string text = takeText(args, name);
+  const ScopedWipe wipe(text);
+  return SecretString(text);
+}
+
 bool boolean(const nlohmann::json& args, std::string_view name) {
   const auto& value = member(args, name);
   if (!value.is_boolean()) mistyped(name, "a boolean");

@@ -8,10 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/secure.h"
+
 namespace qiro::host::args {
 
 // Moves a text argument out of the arguments, so that only one copy remains to wipe.
 [[nodiscard]] std::string takeText(nlohmann::json& args, std::string_view name);
+// The same for a passphrase: moved into locked memory, the argument's text overwritten.
+[[nodiscard]] SecretString takeSecret(nlohmann::json& args, std::string_view name);
 [[nodiscard]] bool boolean(const nlohmann::json& args, std::string_view name);
 // A finite number.
 [[nodiscard]] double number(const nlohmann::json& args, std::string_view name);

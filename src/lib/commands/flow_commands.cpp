@@ -7,38 +7,22 @@
 
 namespace qiro::host::commands {
 
-namespace {
-
-struct WipeTexts {
-  std::string& a;
-  std::string& b;
-  ~WipeTexts() {
-    wipeString(a);
-    wipeString(b);
-  }
-};
-
-}  // namespace
-
 CommandReply backup(CommandContext& c, CommandCall& call) {
-  std::string passphrase = args::takeText(call.args, "passphrase");
-  std::string none;
-  const WipeTexts wipe{passphrase, none};
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   return nlohmann::json{{"name", c.session.backup(passphrase).name}};
 }
 
 CommandReply restore(CommandContext& c, CommandCall& call) {
   std::string text = args::takeText(call.args, "text");
-  std::string passphrase = args::takeText(call.args, "passphrase");
-  const WipeTexts wipe{text, passphrase};
+  const ScopedWipe wipe(text);
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   const Download safety = c.session.restore(text, passphrase);
   return nlohmann::json{{"view", c.session.view()}, {"safetyCopy", safety.name}};
 }
 
 CommandReply changePassphrase(CommandContext& c, CommandCall& call) {
-  std::string passphrase = args::takeText(call.args, "passphrase");
-  std::string confirmation = args::takeText(call.args, "confirmation");
-  const WipeTexts wipe{passphrase, confirmation};
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
+  const SecretString confirmation = args::takeSecret(call.args, "confirmation");
   c.session.changePassphrase(passphrase, confirmation);
   return nullptr;
 }

@@ -26,19 +26,11 @@ CommandReply storePath(CommandContext& c, CommandCall&) {
 }
 
 CommandReply submit(CommandContext& c, CommandCall& call) {
-  std::string passphrase = args::takeText(call.args, "passphrase");
-  std::string confirmation;
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
+  SecretString confirmation;
   if (auto it = call.args.find("confirmation"); it != call.args.end() && !it->is_null()) {
-    confirmation = args::takeText(call.args, "confirmation");
+    confirmation = args::takeSecret(call.args, "confirmation");
   }
-  struct Wipe {
-    std::string& a;
-    std::string& b;
-    ~Wipe() {
-      wipeString(a);
-      wipeString(b);
-    }
-  } wipe{passphrase, confirmation};
   auto view = c.session.submit(call.attempt, passphrase, confirmation);
   return view ? std::move(*view) : nlohmann::json(nullptr);
 }

@@ -31,6 +31,8 @@ constexpr std::array kTable{
     CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
     CommandSpec{"auth_transfer_batch", kAuth, Lane::Read, Arrival::None, transferBatch},
     CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage, true},
+    CommandSpec{"auth_screen_qr", kAuth, Lane::Qr, Arrival::DropOnLock, screenQr, true, Source::Screen},
+    CommandSpec{"auth_paste_qr", kAuth, Lane::Qr, Arrival::DropOnLock, pasteQr, true, Source::Clipboard},
     CommandSpec{"auth_import_preview", kAuth, Lane::Read, Arrival::None, importPreview},
     CommandSpec{"auth_import_decrypt", kAuth, Lane::Read, Arrival::None, importDecrypt},
     CommandSpec{"auth_import", kAuth, Lane::Vault, Arrival::None, importAccounts},

@@ -3,12 +3,16 @@
 // runs on and its handler. A name that is not here is refused.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "base/secure.h"
+#include "qr/screen_image.h"
 #include "transfer/import.h"
 #include "vault/session.h"
 
@@ -26,6 +30,25 @@ enum class Arrival {
   None,
   TakeAttempt,    // an unlock/create attempt takes its number in arrival order
   CancelAttempt,  // a running attempt drops its result
+  DropOnLock,     // its reply becomes null when a lock or cancel arrives before it is sent
+};
+
+// What the host fetches on the main thread before the command runs on its lane.
+enum class Source {
+  None,
+  Screen,     // a picture of the screen (desktop portal, else the X11 root window)
+  Clipboard,  // the image on the system clipboard, when it holds no text
+};
+
+// A fetched picture: an image file's bytes, or the screen's pixels as the window system
+// keeps them. Both are wiped: the picture of a setup code is a secret.
+struct Picture {
+  SecureBytes file;
+  SecureBytes pixels;
+  ScreenPixels layout;  // of `pixels`; its `data` is set when they are read
+  // Work left for the command's lane (reading the screen, or the portal's file), run
+  // before the picture is read; may fail like the command.
+  std::function<void(Picture&)> load;
 };
 
 // What the handlers work on; one per page.
@@ -39,6 +62,7 @@ struct CommandContext {
 struct CommandCall {
   nlohmann::json args;         // always an object; handlers may move texts out of it
   std::uint64_t attempt = 0;   // Arrival::TakeAttempt
+  std::shared_ptr<Picture> picture = nullptr;  // what the row's Source fetched
 };
 
 // A handler's answer: the reply, and a text for the system clipboard (written on the main
@@ -64,6 +88,7 @@ struct CommandSpec {
   Arrival arrival;
   Handler handler;  // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
+  Source source = Source::None;
 };
 
 // An entry the page may act on: a gone id fails with "Account no longer exists", an entry in
@@ -89,6 +114,8 @@ CommandReply saveEntry(CommandContext&, CommandCall&);
 CommandReply linkEntry(CommandContext&, CommandCall&);
 CommandReply transferQr(CommandContext&, CommandCall&);
 CommandReply qrImage(CommandContext&, CommandCall&);
+CommandReply screenQr(CommandContext&, CommandCall&);
+CommandReply pasteQr(CommandContext&, CommandCall&);
 CommandReply importPreview(CommandContext&, CommandCall&);
 CommandReply importDecrypt(CommandContext&, CommandCall&);
 CommandReply importAccounts(CommandContext&, CommandCall&);

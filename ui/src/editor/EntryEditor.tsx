@@ -8,6 +8,8 @@ import type { DraftGuard } from '../session/session';
 import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
 import { CameraScanner } from '../scanner/CameraScanner';
 import { isSetupKeyError } from './keyErrors';
+import { CameraGlyph, ScreenGlyph } from './ScanGlyphs';
+import { useHostReads } from '../scanner/hostReads';
 import './EntryEditor.css';
 
 export interface EntryEditorProps {
@@ -41,17 +43,6 @@ const ALGORITHMS: PickerOption<Draft['algorithm']>[] = [
 
 // Space kept between a focused control and the sticky action row.
 const CLEAR_OF_ACTIONS = 12;
-
-const CAMERA = 'M5 6h3l2-3h4l2 3h3a2 2 0 0 1 2 2v11H3V8a2 2 0 0 1 2-2Z';
-
-function CameraGlyph() {
-  return (
-    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width={1.75} stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
-      <path d={CAMERA} />
-      <circle cx={12} cy={12} r={4} />
-    </svg>
-  );
-}
 
 function numberValue(e: JSX.TargetedEvent<HTMLInputElement>): number {
   return e.currentTarget.value === '' ? NaN : Number(e.currentTarget.value);
@@ -195,21 +186,33 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
     runSave().catch(() => undefined);
   };
 
-  const onScanned = async (text: string) => {
+  // Codes read from the screen or a pasted image: the first that is a setup link fills the form.
+  const onScanned = async (texts: string[]) => {
     setScannerOpen(false);
     setEditorError('');
-    try {
-      const link = await invoke('auth_link_entry', { text });
-      if (!alive.current) return;
-      setDraft((d) => withLink(d, link));
-      setSecretText(link.secret);
-      setKeyError('');
-      touched.current.counter = true;
-      setScanned(true);
-    } catch {
-      if (alive.current) setEditorError(NOT_A_SETUP_CODE);
+    for (const text of texts) {
+      try {
+        const link = await invoke('auth_link_entry', { text });
+        if (!alive.current) return;
+        setDraft((d) => withLink(d, link));
+        setSecretText(link.secret);
+        setKeyError('');
+        touched.current.counter = true;
+        setScanned(true);
+        return;
+      } catch {
+        // Not a setup link: the next code may be one.
+      }
     }
+    if (alive.current) setEditorError(NOT_A_SETUP_CODE);
   };
+
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setEditorError(''),
+    onread: (texts) => void onScanned(texts),
+    onerror: setEditorError,
+  });
 
   const steam = draft.type === 'steam';
 
@@ -223,20 +226,26 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
       </header>
       <p class="muted small">Add a service and its setup key. Everything stays on this device.</p>
       {adding && (
-        <button
-          type="button"
-          class="qiro-scan"
-          aria-expanded={scannerOpen && cameraAllowed}
-          onClick={() => {
-            setScannerOpen((open) => !open);
-            setEditorError('');
-          }}
-        >
-          <CameraGlyph />
-          Scan QR with camera
-        </button>
+        <div class="qiro-scan-row">
+          <button
+            type="button"
+            class="qiro-scan"
+            aria-expanded={scannerOpen && cameraAllowed}
+            onClick={() => {
+              setScannerOpen((open) => !open);
+              setEditorError('');
+            }}
+          >
+            <CameraGlyph />
+            Scan QR with camera
+          </button>
+          <button type="button" class="qiro-scan" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+            <ScreenGlyph />
+            Scan QR from screen
+          </button>
+        </div>
       )}
-      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned(text)} onclose={() => setScannerOpen(false)} />}
+      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned([text])} onclose={() => setScannerOpen(false)} />}
       {scanned && (
         <p class="qiro-scanned" role="status">
           <Icon name="check" size={14} />
@@ -288,6 +297,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
               setSecretText(e.currentTarget.value);
               setKeyError('');
             }}
+            onPaste={host.onPaste}
           />
         </label>
         {keyError !== '' && (

@@ -2,8 +2,9 @@ import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
+import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { IMAGE_LIMIT, IMPORT_LIMIT, withScannedText } from './lines';
+import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
@@ -68,6 +69,13 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     });
   };
 
+  const host = useHostReads({
+    allowed: cameraAllowed,
+    onstart: () => setFileError(''),
+    onread: (texts) => texts.forEach(addRead),
+    onerror: setFileError,
+  });
+
   const revision = importableRevision(preview);
   const encrypted = encryptedExport(preview);
 
@@ -77,6 +85,22 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     attempt.run(encrypted.revision, password);
     // The page keeps no copy of the password once it is on its way.
     setPassword('');
+  };
+
+  const cut = text.length > SHOWN_TEXT;
+
+  // A long paste goes to the text, not into the area: the area would lay it all out first.
+  const onPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    const pasted = e.clipboardData?.getData('text/plain') ?? '';
+    const area = e.currentTarget;
+    if (area.value.length + pasted.length <= SHOWN_TEXT) return;
+    e.preventDefault();
+    change(withPasted(area.value, area.selectionStart, area.selectionEnd, pasted));
+  };
+  // An image goes to the host to be read; text pastes as text.
+  const onAreaPaste = (e: JSX.TargetedClipboardEvent<HTMLTextAreaElement>) => {
+    host.onPaste(e);
+    if (!e.defaultPrevented) onPaste(e);
   };
 
   const onImport = async () => {
@@ -123,7 +147,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return;
     }
     try {
-      const content = await file.text();
+      const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
       if (alive.current) change(content);
     } catch {
       if (alive.current) setFileError(READ_FAILED);
@@ -187,6 +211,9 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         >
           Scan QR
         </button>
+        <button type="button" class="qiro-button" disabled={host.scanning} onClick={() => void host.scanScreen()}>
+          Scan QR from screen
+        </button>
         <label class="file-button">
           QR image
           <input type="file" aria-label="QR image" accept="image/*" onChange={onImage} />
@@ -208,21 +235,36 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       {/* Named by itself: WebKit would read the pasted text (secrets) into a wrapping label's name. */}
       <label class="qiro-import-text">
         <span class="qiro-caption-text">Setup links or export</span>
-        <textarea aria-label="Setup links or export"
+        <textarea
+          aria-label="Setup links or export"
           rows={7}
           spellcheck={false}
           autocomplete="off"
           autocapitalize="off"
-          value={text}
+          value={cut ? text.slice(0, SHOWN_TEXT) : text}
+          readOnly={cut}
+          aria-describedby={cut ? 'qiro-import-cut' : undefined}
           onInput={(e) => change(e.currentTarget.value)}
+          onPaste={onAreaPaste}
         />
       </label>
+      {cut && (
+        <p id="qiro-import-cut" class="qiro-import-cut muted small">
+          <span>
+            Showing the first {SHOWN_TEXT} of {text.length} characters; all of them are read.
+          </span>
+          <button type="button" class="quiet" disabled={saving} onClick={() => change('')}>
+            Clear text
+          </button>
+        </p>
+      )}
       {encrypted && (
         <form class="qiro-import-decrypt" onSubmit={onDecrypt}>
           <p class="qiro-line">{encrypted.prompt}</p>
           <label class="qiro-import-password">
             <span class="qiro-caption-text">Export password</span>
             <input
+              aria-label="Export password"
               type="password"
               name="export-password"
               autocomplete="off"

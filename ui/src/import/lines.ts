@@ -2,6 +2,12 @@
 
 /** Files and texts above this are refused ("Import exceeds 5 MB"). */
 export const IMPORT_LIMIT = 5242880;
+/**
+ * The text area shows at most this many characters: laying out a long text, a line of
+ * megabytes above all, holds up the page for seconds. A longer text is read whole but shown
+ * cut, and is not edited in place.
+ */
+export const SHOWN_TEXT = 1024;
 /** Image files above this are refused before they are read ("Image exceeds 15 MB"). */
 export const IMAGE_LIMIT = 15728640;
 
@@ -14,4 +20,18 @@ export function withScannedText(text: string, read: string): string {
   const wanted = read.trim();
   if (text.split('\n').some((line) => line.trim() === wanted)) return text;
   return text === '' ? read : `${text}\n${read}`;
+}
+
+/**
+ * A chosen file's text: UTF-16 when it starts with a UTF-16 byte-order mark (as some
+ * Windows tools save), else UTF-8, with what cannot be decoded as U+FFFD.
+ */
+export function decodeImportFile(bytes: Uint8Array): string {
+  const encoding = bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le' : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : 'utf-8';
+  return new TextDecoder(encoding).decode(bytes);
+}
+
+/** The text with `pasted` in place of the characters from `start` to `end`. */
+export function withPasted(text: string, start: number, end: number, pasted: string): string {
+  return text.slice(0, start) + pasted + text.slice(end);
 }

@@ -24,7 +24,8 @@ function StoreFailedHelp({ path }: { path: string }) {
 export function LockScreen({ session }: { session: Session }) {
   const { ready, busy, hasVault, errorText, passphrase, confirmation, storeFailed, storePath } = session;
   const disabled = !ready.value || busy.value;
-  const creating = !hasVault.value;
+  // A store that cannot be read may well hold a vault: it is never offered for creation.
+  const creating = !hasVault.value && !storeFailed.value;
   recordLockForm(creating ? 'create' : 'unlock');
   const field = useRef<HTMLInputElement>(null);
   // Ready for typing at start and again after every attempt.
