@@ -1,4 +1,5 @@
-// The settings' data flows: encrypted backup, restore, passphrase change, plaintext export.
+// The settings' data flows: encrypted backup, restore, passphrase change, plaintext export,
+// encrypted export for other apps.
 // Files are written by the core; their content never crosses the bridge.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
@@ -37,9 +38,7 @@ CommandReply exportPlaintext(CommandContext& c, CommandCall& call) {
 }
 
 CommandReply exportEncrypted(CommandContext& c, CommandCall& call) {
-  std::string passphrase = args::takeText(call.args, "passphrase");
-  std::string none;
-  const WipeTexts wipe{passphrase, none};
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   if (args::takeText(call.args, "format") != "aegis") throw std::invalid_argument("format");
   return nlohmann::json{{"name", exportAegisVault(c.session, passphrase, c.downloadDir).name}};
 }
