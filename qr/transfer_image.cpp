@@ -7,6 +7,7 @@
 
 #include "base/user_error.h"
 #include "base/base64.h"
+#include "base/secure.h"
 
 namespace qiro {
 
@@ -23,7 +24,9 @@ struct QrFree {
 std::vector<std::uint8_t> transferQrPng(std::string_view link) {
   // The encoder reads a C string; a NUL inside would silently cut the link short.
   if (link.empty() || link.find('\0') != std::string_view::npos) cannotCreate();
-  const std::string text(link);
+  // The link holds a setup key: the encoder's copy is wiped too.
+  std::string text(link);
+  const ScopedWipe wipeText(text);
   // Version 0: the smallest that holds the text. The 8-bit hint with case kept lets the
   // encoder split the text into numeric, alphanumeric and byte segments as is shortest.
   const std::unique_ptr<QRcode, QrFree> code(

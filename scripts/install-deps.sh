@@ -21,7 +21,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
     lintian desktop-file-utils appstream appstream-util devscripts locales bash-completion
     imagemagick qrencode at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0
-    python3-cryptography python3-nacl)
+    python3-cryptography python3-nacl zbar-tools)
 fi
 
 # The oldest Node.js the page's build and the tests run on, as ui/package.json declares it.

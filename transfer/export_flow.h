@@ -1,6 +1,7 @@
 #pragma once
 // The plaintext export as the settings panel runs it: build the export from the unlocked
 // vault and write it to the download folder as "qiro-auth-UNENCRYPTED.<ext>".
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,5 +24,14 @@ inline constexpr const char* kPlaintextExportNotice =
 // built. The export text is wiped from memory once written.
 std::optional<Download> exportPlaintext(const VaultSession& session, PlaintextFormat format,
                                         bool confirmed, const std::filesystem::path& downloadDir);
+
+// "qiro-auth-aegis-YYYY-MM-DD.json", the date in UTC.
+[[nodiscard]] std::string aegisExportFileName(std::chrono::system_clock::time_point now);
+
+// The committed vault as an encrypted Aegis vault (transfer/export/aegis_vault.h) under
+// `password`, written to the download folder. Throws UserError: the passphrase rule, "Vault
+// is locked", kDownloadFailed. The file's text is wiped from memory once written.
+Download exportAegisVault(const VaultSession& session, std::string_view password,
+                          const std::filesystem::path& downloadDir);
 
 }  // namespace qiro

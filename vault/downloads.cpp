@@ -73,13 +73,17 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
   return true;
 }
 
-std::string backupFileName(std::chrono::system_clock::time_point now) {
+std::string utcDate(std::chrono::system_clock::time_point now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm utc{};
   gmtime_r(&t, &utc);
   char date[16];
   std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
-  return std::string("qiro-auth-") + date + ".norvo";
+  return date;
+}
+
+std::string backupFileName(std::chrono::system_clock::time_point now) {
+  return "qiro-auth-" + utcDate(now) + ".norvo";
 }
 
 std::string safetyCopyFileName(std::chrono::system_clock::time_point now) {

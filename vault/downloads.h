@@ -28,6 +28,8 @@ struct Download {
 // std::system_error when it cannot be written (a partial file is removed).
 [[nodiscard]] bool writeNewFile(const std::filesystem::path& path, std::string_view bytes);
 
+// "YYYY-MM-DD", the date in UTC.
+[[nodiscard]] std::string utcDate(std::chrono::system_clock::time_point now);
 // "qiro-auth-YYYY-MM-DD.norvo", the date in UTC.
 [[nodiscard]] std::string backupFileName(std::chrono::system_clock::time_point now);
 // "qiro-auth-before-restore-<ms since 1970 UTC>.norvo".

@@ -168,6 +168,8 @@ TEST(Commands, EveryReadOrChangeOfTheVaultFailsWhileLocked) {
       {"auth_transfer_qr", {{"id", id}}},
       {"auth_import_preview", {{"text", "otpauth://totp/A?secret=" + std::string(kSecret)}}},
       {"auth_export", {{"format", "links"}}},
+      {"auth_export_encrypted", {{"format", "aegis"}, {"passphrase", kPassphrase}}},
+      {"auth_transfer_batch", json::object()},
       {"auth_dispatch", {{"action", {{"type", "favorite"}, {"id", id}}}}},
       {"auth_save_entry", Page::save("add", Page::form("A", ""), kSecret)},
   };
@@ -201,6 +203,8 @@ TEST(Commands, MissingOrMistypedArgumentsAreRefusedWithoutAMessage) {
       {"auth_import", {{"revision", -1}}},
       {"auth_import", {{"revision", "1"}}},
       {"auth_export", {{"format", "xml"}}},
+      {"auth_export_encrypted", {{"format", "bitwarden"}, {"passphrase", kPassphrase}}},
+      {"auth_export_encrypted", {{"passphrase", kPassphrase}}},
       {"auth_restore", {{"text", "{}"}}},
       {"auth_change_passphrase", {{"passphrase", kPassphrase}}},
   };
@@ -539,6 +543,35 @@ TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
             "Passphrases do not match");
   EXPECT_EQ(page.ok("auth_change_passphrase", {{"passphrase", "one new passphrase"}, {"confirmation", "one new passphrase"}}),
             nullptr);
+}
+
+// Both ways out for other apps: the Aegis file is written to the download folder and opens
+// with its passphrase; the Google codes are images whose links hold every account that fits.
+TEST(Commands, EncryptedExportAndTransferCodesLeaveOnlyFilesAndImages) {
+  Page page;
+  (void)page.fill();
+  EXPECT_EQ(page.refused("auth_export_encrypted", {{"format", "aegis"}, {"passphrase", "short"}}),
+            "Use a passphrase of 14–1024 characters");
+  const json written =
+      page.ok("auth_export_encrypted", {{"format", "aegis"}, {"passphrase", "an export passphrase"}});
+  const std::string name = written["name"];
+  EXPECT_TRUE(name.starts_with("qiro-auth-aegis-") && name.ends_with(".json")) << name;
+  std::ifstream in(page.dir() / "Downloads" / name);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find(kSecret), std::string::npos);
+  EXPECT_EQ(parseImport(text.str(), "an export passphrase").size(), 2u);  // not the Trash
+
+  const json batch = page.ok("auth_transfer_batch");
+  EXPECT_EQ(batch.dump().find(kSecret), std::string::npos);
+  ASSERT_EQ(batch["codes"].size(), 1u);
+  const std::string png = batch["codes"][0];
+  ASSERT_TRUE(png.starts_with("data:image/png;base64,"));
+  SecureBytes bytes;
+  ASSERT_TRUE(base64::decode(std::string_view(png).substr(22), bytes));
+  const std::string link = readQrImage(bytes);
+  EXPECT_TRUE(link.starts_with("otpauth-migration://offline?data=")) << link;
+  EXPECT_EQ(parseImport(link).size() + batch["excluded"].size(), 2u);  // the Trash stays behind
 }
 
 TEST(Commands, ClockSaysSynchronisedOrUnknown) {

@@ -88,6 +88,34 @@ TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder)
   EXPECT_EQ(plaintextExportFileName(PlaintextFormat::Json), "qiro-auth-UNENCRYPTED.json");
 }
 
+TEST_F(ExportFlowTest, WritesTheAegisVaultBesideEarlierOnesAndOpensItWithItsPassword) {
+  ImportDraft draft;
+  const auto preview = draft.update(test::readFixture("aegis_plain.json"), vaultEntries());
+  (void)session_->dispatch(VaultAction::importEntries(draft.entriesFor(preview.revision)));
+  const std::string password = "an export passphrase";
+
+  EXPECT_EQ(test::messageOf([&] { (void)exportAegisVault(*session_, "too short", downloads()); }),
+            "Use a passphrase of 14\u20131024 characters");
+  EXPECT_FALSE(fs::exists(downloads()));
+  const Download first = exportAegisVault(*session_, password, downloads());
+  const Download second = exportAegisVault(*session_, password, downloads());
+  const std::string name = aegisExportFileName(std::chrono::system_clock::now());
+  EXPECT_EQ(first.name, name);
+  EXPECT_EQ(second.name, name.substr(0, name.size() - 5) + " (1).json");
+  EXPECT_EQ((fs::status(first.path).permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
+  test::expectCanonical(parseImport(slurp(first.path), password), {});
+  test::expectCanonical(parseImport(slurp(second.path), password), {});
+
+  // 8 March 2025 00:30 two hours east of UTC is still the 7th in UTC.
+  EXPECT_EQ(aegisExportFileName(std::chrono::system_clock::from_time_t(1741386600 - 7200)),
+            "qiro-auth-aegis-2025-03-07.json");
+
+  session_->lock();
+  EXPECT_EQ(test::messageOf([&] { (void)exportAegisVault(*session_, password, downloads()); }),
+            "Vault is locked");
+}
+
 TEST_F(ExportFlowTest, RefusesALockedVault) {
   session_->lock();
   EXPECT_EQ(test::messageOf([&] {

@@ -11,36 +11,8 @@
 namespace qiro {
 namespace {
 
-using test::CanonicalAccount;
 
-// The canonical accounts as vault entries, with fields no export carries, and one in the
-// Trash that no export may show.
-std::vector<Entry> vaultEntries() {
-  std::vector<Entry> entries;
-  for (const CanonicalAccount& a : test::canonicalAccounts()) {
-    PartialEntry p;
-    p.issuer = a.issuer;
-    p.account = a.account;
-    p.secret = a.secret;
-    p.type = a.type;
-    p.algorithm = a.algorithm;
-    p.digits = a.digits;
-    p.period = a.period;
-    p.counter = static_cast<double>(a.counter);
-    p.favorite = a.favorite;
-    p.note = a.note;
-    p.alias = "nick";
-    p.tags = std::vector<std::string>{"tag"};
-    p.used = 3;
-    entries.push_back(makeEntry(p));
-  }
-  PartialEntry gone;
-  gone.issuer = "Trashed";
-  gone.secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
-  gone.deleted = true;
-  entries.insert(entries.begin() + 1, makeEntry(gone));
-  return entries;
-}
+std::vector<Entry> vaultEntries() { return test::canonicalVaultEntries(); }
 
 TEST(PlaintextExport, WritesEachFormatByteForByte) {
   PartialEntry p;

@@ -93,6 +93,7 @@ export interface ImportPreview {
 }
 
 export type ExportFormat = 'links' | 'json' | 'csv';
+export type EncryptedFormat = 'aegis';
 
 export type WindowAction =
   | 'state'
@@ -162,6 +163,10 @@ export interface Commands {
   auth_restore: { args: { text: string; passphrase: string }; reply: { view: VaultView; safetyCopy: string } };
   auth_change_passphrase: { args: { passphrase: string; confirmation: string }; reply: null };
   auth_export: { args: { format: ExportFormat }; reply: { name: string } };
+  /** The encrypted file for another app, written to the download folder under its own passphrase. */
+  auth_export_encrypted: { args: { format: EncryptedFormat; passphrase: string }; reply: { name: string } };
+  /** Google Authenticator transfer codes as data URLs, in batch order, and the accounts left out. */
+  auth_transfer_batch: { args: NoArgs; reply: { codes: string[]; excluded: string[] } };
   /** `null` when the system cannot tell. */
   auth_clock: { args: NoArgs; reply: { synchronized: boolean | null } };
 }
@@ -221,6 +226,7 @@ const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
   'auth_backup',
   'auth_restore',
   'auth_change_passphrase',
+  'auth_export_encrypted',
 ]);
 export const SECRET_BODY_LENGTH = 1 << 20;
 

@@ -1,8 +1,10 @@
-// The editor's commands (save, a link's fields) and the transfer QR code of one account.
+// The editor's commands (save, a link's fields) and the transfer QR codes: one account's, or
+// every account's as Google Authenticator transfer codes.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
 #include "vault/entry_link.h"
 #include "qr/transfer_image.h"
+#include "transfer/export/migration_link.h"
 #include "vault/entry_form.h"
 #include "base/secure.h"
 
@@ -123,6 +125,18 @@ CommandReply transferQr(CommandContext& c, CommandCall& call) {
       nlohmann::json{{"png", pngDataUrl(png)}, {"issuer", entry.issuer}, {"account", entry.account}});
   secureWipe(png.data(), png.size());
   return reply;
+}
+
+CommandReply transferBatch(CommandContext& c, CommandCall&) {
+  const CommittedPtr vault = c.session.unlockedVault();
+  const MigrationExport batch = migrationExport(vault->document().entries);
+  nlohmann::json codes = nlohmann::json::array();
+  for (const WipingString& link : batch.links) {
+    std::vector<std::uint8_t> png = transferQrPng({link.data(), link.size()});
+    codes.push_back(pngDataUrl(png));
+    secureWipe(png.data(), png.size());
+  }
+  return nlohmann::json{{"codes", std::move(codes)}, {"excluded", batch.excluded}};
 }
 
 }  // namespace qiro::host::commands

@@ -1,4 +1,5 @@
-// The settings' data flows: encrypted backup, restore, passphrase change, plaintext export.
+// The settings' data flows: encrypted backup, restore, passphrase change, plaintext export,
+// encrypted export for other apps.
 // Files are written by the core; their content never crosses the bridge.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
@@ -34,6 +35,12 @@ CommandReply exportPlaintext(CommandContext& c, CommandCall& call) {
   // The page asks only after the user ticked the confirmation.
   const auto written = qiro::exportPlaintext(c.session, *format, true, c.downloadDir);
   return nlohmann::json{{"name", written->name}};
+}
+
+CommandReply exportEncrypted(CommandContext& c, CommandCall& call) {
+  const SecretString passphrase = args::takeSecret(call.args, "passphrase");
+  if (args::takeText(call.args, "format") != "aegis") throw std::invalid_argument("format");
+  return nlohmann::json{{"name", exportAegisVault(c.session, passphrase, c.downloadDir).name}};
 }
 
 }  // namespace qiro::host::commands

@@ -36,6 +36,7 @@ constexpr std::array kTable{
     CommandSpec{"auth_save_entry", kAuth, Lane::Vault, Arrival::None, saveEntry},
     CommandSpec{"auth_link_entry", kAuth, Lane::Read, Arrival::None, linkEntry, true},
     CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
+    CommandSpec{"auth_transfer_batch", kAuth, Lane::Read, Arrival::None, transferBatch},
     CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage, true},
     CommandSpec{"auth_screen_qr", kAuth, Lane::Qr, Arrival::DropOnLock, screenQr, true, Source::Screen},
     CommandSpec{"auth_paste_qr", kAuth, Lane::Qr, Arrival::DropOnLock, pasteQr, true, Source::Clipboard},
@@ -46,6 +47,7 @@ constexpr std::array kTable{
     CommandSpec{"auth_restore", kAuth, Lane::Vault, Arrival::None, restore},
     CommandSpec{"auth_change_passphrase", kAuth, Lane::Vault, Arrival::None, changePassphrase},
     CommandSpec{"auth_export", kAuth, Lane::Read, Arrival::None, exportPlaintext},
+    CommandSpec{"auth_export_encrypted", kAuth, Lane::Vault, Arrival::None, exportEncrypted},
     CommandSpec{"auth_clock", kAuth, Lane::Read, Arrival::None, clock},
 };
 

@@ -123,6 +123,8 @@ CommandReply backup(CommandContext&, CommandCall&);
 CommandReply restore(CommandContext&, CommandCall&);
 CommandReply changePassphrase(CommandContext&, CommandCall&);
 CommandReply exportPlaintext(CommandContext&, CommandCall&);
+CommandReply exportEncrypted(CommandContext&, CommandCall&);
+CommandReply transferBatch(CommandContext&, CommandCall&);
 CommandReply clock(CommandContext&, CommandCall&);
 
 // Wipes the import draft's accounts and retires its revision.

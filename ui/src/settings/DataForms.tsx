@@ -1,6 +1,8 @@
 import type { JSX } from 'preact';
 import { useId } from 'preact/hooks';
 import type { Signal } from '@preact/signals';
+import { OptionPicker } from '../controls/OptionPicker';
+import { ENCRYPTED_FORMAT_CHOICES } from './choices';
 import type { Flows } from './flows';
 
 interface PassphraseProps {
@@ -106,6 +108,26 @@ export function PassphraseForm({ flows, busy }: { flows: Flows; busy: boolean })
       <div class="actions">
         <button type="submit" class="qiro-button" disabled={busy}>
           Change passphrase
+        </button>
+      </div>
+    </form>
+  );
+}
+
+export function EncryptedExportForm({ flows, busy }: { flows: Flows; busy: boolean }) {
+  return (
+    <form onSubmit={submitted(flows.exportEncrypted)}>
+      <OptionPicker
+        label="Format"
+        value={flows.encryptedFormat.value}
+        options={ENCRYPTED_FORMAT_CHOICES}
+        onchange={(f) => void (flows.encryptedFormat.value = f)}
+      />
+      <PassphraseField label="Export passphrase" name="export-passphrase" value={flows.encryptedPassphrase} fresh />
+      <PassphraseField label="Confirm export passphrase" name="export-confirmation" value={flows.encryptedConfirmation} fresh />
+      <div class="actions">
+        <button type="submit" class="qiro-button" disabled={busy}>
+          Download encrypted export
         </button>
       </div>
     </form>

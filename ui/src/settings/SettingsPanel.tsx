@@ -5,7 +5,8 @@ import { OptionPicker } from '../controls/OptionPicker';
 import type { Session } from '../session/session';
 import type { SettingsPanelProps } from '../shell/slotProps';
 import { AUTO_LOCK_CHOICES, FORMAT_CHOICES, THEME_CHOICES, enablement, exportLabel } from './choices';
-import { BackupForm, PassphraseForm, RestoreForm } from './DataForms';
+import { PhoneTransfer } from '../transfer/PhoneTransfer';
+import { BackupForm, EncryptedExportForm, PassphraseForm, RestoreForm } from './DataForms';
 import { createFlows, localTime, type Flows } from './flows';
 import './SettingsPanel.css';
 
@@ -131,6 +132,11 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
             {exportLabel(format)}
           </button>
         </div>
+        <PhoneTransfer invoke={invoke} fail={(message) => void (session.errorText.value = message)} />
+      </Section>
+
+      <Section title="Encrypted export for other apps">
+        <EncryptedExportForm flows={flows} busy={busy} />
       </Section>
 
       <p class="muted small qiro-settings-footer">

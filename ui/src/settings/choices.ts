@@ -1,5 +1,5 @@
 // The settings panel's fixed choices and the texts that follow them.
-import type { ExportFormat, Theme } from '../bridge';
+import type { EncryptedFormat, ExportFormat, Theme } from '../bridge';
 import type { PickerOption } from '../controls/OptionPicker';
 
 export const THEME_CHOICES: readonly PickerOption<Theme>[] = [
@@ -21,6 +21,8 @@ export const FORMAT_CHOICES: readonly PickerOption<ExportFormat>[] = [
   { value: 'json', label: 'Bitwarden-compatible JSON' },
   { value: 'csv', label: 'Bitwarden-compatible CSV' },
 ];
+
+export const ENCRYPTED_FORMAT_CHOICES: readonly PickerOption<EncryptedFormat>[] = [{ value: 'aegis', label: 'Aegis vault (encrypted)' }];
 
 /** The export button's text for a plaintext format. */
 export function exportLabel(format: ExportFormat): string {

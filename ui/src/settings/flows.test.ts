@@ -43,6 +43,8 @@ function setup(replies: Partial<Record<Command, unknown>> = {}) {
   flows.newConfirmation.value = 'a new passphrase here';
   flows.plaintextFormat.value = 'csv';
   flows.plaintextConfirmed.value = true;
+  flows.encryptedPassphrase.value = 'an export passphrase';
+  flows.encryptedConfirmation.value = 'an export passphrase';
   return { flows, session, calls, shown, lock: () => lockListeners.forEach((l) => l()) };
 }
 
@@ -57,14 +59,15 @@ function inputs(flows: ReturnType<typeof setup>['flows']) {
     format: flows.plaintextFormat.value,
     understood: flows.plaintextConfirmed.value,
     last: flows.lastBackupTime.value,
+    encrypted: flows.encryptedPassphrase.value !== '' || flows.encryptedConfirmation.value !== '',
   };
 }
 
-const ALL = { backup: true, file: true, restore: true, replace: true, change: true, format: 'csv', understood: true, last: '' };
+const ALL = { backup: true, file: true, restore: true, replace: true, change: true, format: 'csv', understood: true, last: '', encrypted: true };
 const failed = (message: string) => new BridgeError(message, message !== '');
 
 test('what each action clears, shows and reports, by outcome', async () => {
-  type Action = 'backup' | 'restore' | 'changePassphrase' | 'exportPlaintext';
+  type Action = 'backup' | 'restore' | 'changePassphrase' | 'exportPlaintext' | 'exportEncrypted';
   const rows: { action: Action; cmd: Command; reply: unknown; left: Partial<typeof ALL>; notice: string; error: string }[] = [
     { action: 'backup', cmd: 'auth_backup', reply: { name: 'x.norvo' }, left: { backup: false, last: '15/12/2026, 20:00:00' }, notice: 'Encrypted backup download started. Check the file was saved.', error: '' },
     { action: 'backup', cmd: 'auth_backup', reply: failed('Use a passphrase of 14–1024 characters'), left: { backup: false }, notice: '', error: 'Use a passphrase of 14–1024 characters' },
@@ -83,6 +86,12 @@ test('what each action clears, shows and reports, by outcome', async () => {
     // A failed export says so, keeps the tick and shows no notice.
     { action: 'exportPlaintext', cmd: 'auth_export', reply: failed('Could not write the file to your download folder'), left: {}, notice: '', error: 'Could not write the file to your download folder' },
     { action: 'exportPlaintext', cmd: 'auth_export', reply: failed(''), left: {}, notice: '', error: 'Could not export' },
+    {
+      action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: { name: 'qiro-auth-aegis-2026-12-15.json' },
+      left: { encrypted: false }, notice: 'Encrypted export download started. Check the file was saved.', error: '',
+    },
+    { action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: failed('Use a passphrase of 14–1024 characters'), left: { encrypted: false }, notice: '', error: 'Use a passphrase of 14–1024 characters' },
+    { action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: failed(''), left: { encrypted: false }, notice: '', error: 'Could not export' },
   ];
   for (const { action, cmd, reply, left, notice, error } of rows) {
     const { flows, session, calls, shown } = setup({ [cmd]: reply });
@@ -103,11 +112,13 @@ test('the commands get the inputs as typed', async () => {
   await flows.restore();
   await flows.changePassphrase();
   await flows.exportPlaintext();
+  await flows.exportEncrypted();
   assert.deepEqual(calls.map((c) => [c.cmd, c.args]), [
     ['auth_backup', { passphrase: 'backup passphrase one' }],
     ['auth_restore', { text: '{"version":1}', passphrase: 'restore passphrase' }],
     ['auth_change_passphrase', { passphrase: 'a new passphrase here', confirmation: 'a new passphrase here' }],
     ['auth_export', { format: 'csv' }],
+    ['auth_export_encrypted', { format: 'aegis', passphrase: 'an export passphrase' }],
   ]);
 });
 
@@ -149,5 +160,15 @@ test('pressing export twice exports once; the second press needs the tick again'
 test('a lock empties every passphrase field and keeps the other inputs for the page restart', () => {
   const { flows, lock } = setup();
   lock();
-  assert.deepEqual(inputs(flows), { ...ALL, backup: false, restore: false, change: false });
+  assert.deepEqual(inputs(flows), { ...ALL, backup: false, restore: false, change: false, encrypted: false });
+});
+
+test('an encrypted export whose confirmation differs asks nothing of the core and empties both fields', async () => {
+  const { flows, session, calls } = setup();
+  flows.encryptedConfirmation.value = 'another export passphrase';
+  await flows.exportEncrypted();
+  assert.deepEqual(calls, []);
+  assert.equal(session.errorText.value, 'Passphrases do not match');
+  assert.equal(session.busy.value, false);
+  assert.deepEqual(inputs(flows), { ...ALL, encrypted: false });
 });

@@ -1,13 +1,16 @@
-// The settings' data actions (encrypted backup, restore, passphrase change, plaintext export)
+// The settings' data actions (encrypted backup, restore, passphrase change, plaintext and
+// encrypted exports)
 // and their inputs. The inputs belong to the unlocked session, not to the panel: leaving the
 // panel keeps them, and the page's restart at a lock takes them all.
 import { signal } from '@preact/signals';
-import { UserError, messageOr, type ExportFormat, type Invoke, type VaultView } from '../bridge';
+import { UserError, messageOr, type EncryptedFormat, type ExportFormat, type Invoke, type VaultView } from '../bridge';
 
 export const BACKUP_STARTED = 'Encrypted backup download started. Check the file was saved.';
 export const RESTORED = 'Backup restored. A safety copy was downloaded with your current vault passphrase.';
 export const PASSPHRASE_CHANGED = 'Vault passphrase changed. Existing backups retain their original passphrase.';
 export const PLAINTEXT_EXPORTED = 'Plaintext export downloaded. It contains your setup secrets.';
+export const ENCRYPTED_EXPORT_STARTED = 'Encrypted export download started. Check the file was saved.';
+export const PASSPHRASES_DIFFER = 'Passphrases do not match';
 export const EXPORT_FAILED = 'Could not export';
 export const RESTORE_FAILED = 'Could not restore';
 export const CHANGE_FAILED = 'Could not change passphrase';
@@ -51,6 +54,9 @@ export function createFlows(session: FlowSession, env: FlowEnv) {
   const plaintextFormat = signal<ExportFormat>('links');
   const plaintextConfirmed = signal(false);
   const lastBackupTime = signal('');
+  const encryptedFormat = signal<EncryptedFormat>('aegis');
+  const encryptedPassphrase = signal('');
+  const encryptedConfirmation = signal('');
   let exporting = false;
 
   function clearPassphrases(): void {
@@ -58,6 +64,8 @@ export function createFlows(session: FlowSession, env: FlowEnv) {
     restorePassphrase.value = '';
     newPassphrase.value = '';
     newConfirmation.value = '';
+    encryptedPassphrase.value = '';
+    encryptedConfirmation.value = '';
   }
   // A lock (or a hidden window) empties every passphrase field at once; the rest goes with
   // the page's restart.
@@ -130,6 +138,24 @@ export function createFlows(session: FlowSession, env: FlowEnv) {
     );
   }
 
+  /** Writes the encrypted export for another app; the key is derived in the core, as for a backup. */
+  function exportEncrypted(): Promise<void> {
+    const passphrase = encryptedPassphrase.value;
+    const same = passphrase === encryptedConfirmation.value;
+    return encrypted(
+      EXPORT_FAILED,
+      async () => {
+        if (!same) throw new UserError(PASSPHRASES_DIFFER);
+        await env.invoke('auth_export_encrypted', { format: encryptedFormat.value, passphrase });
+        session.notice.value = ENCRYPTED_EXPORT_STARTED;
+      },
+      () => {
+        encryptedPassphrase.value = '';
+        encryptedConfirmation.value = '';
+      },
+    );
+  }
+
   /** Writes the plaintext export; a failure keeps the confirmation and says why. */
   async function exportPlaintext(): Promise<void> {
     // A second press while the first is on its way exports nothing more.
@@ -158,10 +184,14 @@ export function createFlows(session: FlowSession, env: FlowEnv) {
     plaintextFormat,
     plaintextConfirmed,
     lastBackupTime,
+    encryptedFormat,
+    encryptedPassphrase,
+    encryptedConfirmation,
     backup,
     restore,
     changePassphrase,
     exportPlaintext,
+    exportEncrypted,
   };
 }
 
