@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 import path from "node:path";
 import { promisify } from "node:util";
 import { createVault, display, launch, makeProfile, waitFor } from "./harness.mjs";
-import { COPIED, importLinks, link, menuItem } from "./codes_support.mjs";
+import { COPIED, importLinks, link, menuItem, PASS as PASSPHRASE, unlockVault } from "./codes_support.mjs";
 import { audit, closeAll, pressText, resize, setTheme, withoutFades } from "./screens.mjs";
 
 const run = promisify(execFile);
@@ -17,7 +17,6 @@ const READER = path.join(path.dirname(fileURLToPath(import.meta.url)), "atspi_re
 // Debian's own interpreter: the one the AT-SPI bindings are installed for.
 const PYTHON = "/usr/bin/python3";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const PASSPHRASE = "correct horse battery staple";
 
 // WebKitGTK 2.50 exposes <summary> without a role; its <details> carries the expanded state.
 const ROLELESS = new Set(["unknown", "invalid", "filler", "section", "panel"]);
@@ -244,12 +243,7 @@ test("the lock screens: named fields, and the alert announced", async () => {
     { message: `the alert "${alert}" announced (${JSON.stringify(events.since(mark).filter((e) => e.type.startsWith("object:children")))})` });
   await auditScreen("unlock-error");
 
-  await app.execute(`
-    const el = document.querySelector("input[name=passphrase]");
-    el.value = arguments[0];
-    el.dispatchEvent(new Event("input", { bubbles: true }));
-    document.querySelector("form").requestSubmit();`, [PASSPHRASE]);
-  await app.waitFind("[aria-label='Lock vault']", 30000);
+  await unlockVault(app);
 });
 
 test("the list: codes named with their account and read with their code, the notice announced", async () => {
