@@ -49,22 +49,15 @@ std::string utcDate(std::time_t t) {
   return text;
 }
 
-// An encrypted export (once the core's import can open one: ImportDraft::decrypt) waits for
-// its password, asked for last and the way the import view asks for it. Templates, so that
-// this builds against a core whose draft opens no encrypted export yet.
-template <class Draft, class Preview, class Vault>
-Preview openEncrypted(Draft& draft, Preview preview, Passphrases& passphrases, const Vault& vault) {
-  if constexpr (requires(Draft & d, Preview & p) {
-                  p.encryptedApp;
-                  d.decrypt(p.revision, std::string_view(), vault);
-                }) {
-    if (!preview.encryptedApp.empty()) {
-      const auto asked = toJson(preview)["encrypted"]["prompt"].template get<std::string>();
-      const WipingString password = passphrases.ask(shown(asked) + "\nExport password: ");
-      return draft.decrypt(preview.revision, password, vault);
-    }
-  }
-  return preview;
+// An encrypted export waits for its password, asked for last and the way the import view
+// asks for it.
+template <class Vault>
+ImportPreview openEncrypted(ImportDraft& draft, ImportPreview preview, Passphrases& passphrases,
+                            const Vault& vault) {
+  if (preview.encryptedApp.empty()) return preview;
+  const auto asked = toJson(preview)["encrypted"]["prompt"].get<std::string>();
+  const WipingString password = passphrases.ask(shown(asked) + "\nExport password: ");
+  return draft.decrypt(preview.revision, password, vault);
 }
 
 }  // namespace

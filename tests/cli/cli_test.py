@@ -277,8 +277,6 @@ class Import(Cli):
 
     def test_an_encrypted_export_asks_for_its_password_last(self):
         export = FIXTURES / "aegis_encrypted.json"
-        if not export.exists():
-            self.skipTest("no encrypted export fixture in this tree")
         self.create()
         password = "Fixture p\u00e4ssword 1"
         r = self.ok("import", "--dry-run", str(export), answers=(PASS, password))
