@@ -97,7 +97,7 @@ const std::array<CommandSpec, 7>& commands() {
   return table;
 }
 
-const CommandSpec& spec(Command command) {
+const CommandSpec& commandSpec(Command command) {
   for (const auto& s : commands()) {
     if (s.command == command) return s;
   }
@@ -121,7 +121,7 @@ int descriptor(std::string_view text) {
 }  // namespace
 
 std::string commandName(Command command) {
-  return "qiro-auth-cli " + std::string(spec(command).name);
+  return "qiro-auth-cli " + std::string(commandSpec(command).name);
 }
 
 Arguments parseArguments(int argc, char** argv) {
@@ -142,7 +142,7 @@ Arguments parseArguments(int argc, char** argv) {
     a.command = Command::BackupVerify;
     ++i;
   }
-  const CommandSpec& s = spec(*a.command);
+  const CommandSpec& s = commandSpec(*a.command);
   bool operandsOnly = false;
   for (; i < words.size(); ++i) {
     const std::string_view w = words[i];
@@ -191,7 +191,7 @@ std::string helpText(std::optional<Command> command) {
     for (const auto part : parts) text.append(part);
   };
   if (command) {
-    const CommandSpec& s = spec(*command);
+    const CommandSpec& s = commandSpec(*command);
     add({"Usage: qiro-auth-cli ", s.name});
     if (s.takesFormat) add({" --format links|json|csv"});
     for (const auto flag : s.flags) add({" [", flag, "]"});

@@ -21,8 +21,8 @@ static void serve(WebKitURISchemeRequest *request, gpointer data) {
 }
 
 /* A page's title becomes the window's: how a bench page reports its figures. */
-static void on_title(WebKitWebView *view, GParamSpec *spec, GtkWindow *window) {
-  (void)spec;
+static void on_title(WebKitWebView *view, GParamSpec *pspec, GtkWindow *window) {
+  (void)pspec;
   const char *title = webkit_web_view_get_title(view);
   if (title != NULL && title[0] != '\0') gtk_window_set_title(window, title);
 }
