@@ -46,13 +46,6 @@ inline constexpr const char* kCouldNotExport = "Could not export";
 inline constexpr const char* kCouldNotRestore = "Could not restore";
 inline constexpr const char* kCouldNotChange = "Could not change passphrase";
 inline constexpr const char* kNotRegularFile = backup_messages::kNotRegularFile;
-// Notices of the flows' successes.
-inline constexpr const char* kBackupNotice =
-    "Encrypted backup download started. Check the file was saved.";
-inline constexpr const char* kRestoreNotice =
-    "Backup restored. A safety copy was downloaded with your current vault passphrase.";
-inline constexpr const char* kChangeNotice =
-    "Vault passphrase changed. Existing backups retain their original passphrase.";
 }  // namespace session_messages
 
 struct SessionOptions {
