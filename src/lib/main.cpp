@@ -112,13 +112,6 @@ void writeCoreTime(std::string_view command, double seconds) {
   std::fprintf(coreTimes, "%.*s %.9f\n", static_cast<int>(command.size()), command.data(), seconds);
   std::fflush(coreTimes);
 }
-
-// Test build: every lane job waits while this file exists.
-std::string holdFile;
-
-void holdWhileFileExists() {
-  while (g_file_test(holdFile.c_str(), G_FILE_TEST_EXISTS)) g_usleep(10000);
-}
 #endif
 
 int fail(std::string_view message) {
@@ -142,14 +135,12 @@ int main(int argc, char** argv) {
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
   // of a program started without WebDriver use the second; the benchmarks --core-times=;
-  // --hold-jobs-while=FILE holds the lanes' work while FILE exists;
   // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11);
   // tests that hold a command in progress --hold-commands= (probe/command_hold.h).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
   constexpr std::string_view kCoreTimes = "--core-times=";
-  constexpr std::string_view kHoldJobs = "--hold-jobs-while=";
   constexpr std::string_view kHoldCommands = "--hold-commands=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
@@ -158,10 +149,6 @@ int main(int argc, char** argv) {
     if (arg == "--no-mock-camera") no_camera = true;
     if (arg == "--capture-without-display") setCaptureWithoutDisplay(true);
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
-    if (arg.starts_with(kHoldJobs)) {
-      holdFile = arg.substr(kHoldJobs.size());
-      setJobGate(holdWhileFileExists);
-    }
     if (arg.starts_with(kHoldCommands)) {
       holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str());
     }
