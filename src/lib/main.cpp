@@ -18,12 +18,10 @@
 #include "lib/identity.h"
 #include "lib/leftovers.h"
 #include "lib/origin.h"
-#include "lib/picture_sources.h"
 #include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
-#include "lib/command_runner.h"
-#include "lib/commands/core_time.h"
+#include "lib/test_hooks.h"
 #include "probe/command_hold.h"
 #include "probe/focus_probe.h"
 #endif
@@ -105,6 +103,9 @@ void onActivate(GtkApplication* app, Startup* startup) {
 }
 
 #if QIRO_AUTOMATION
+// Test build: what its flags ask of the program.
+TestHooks testBuildHooks;
+
 // Test build: the core's own time of each timed command, one line each, for the benchmarks.
 FILE* coreTimes = nullptr;
 
@@ -147,16 +148,17 @@ int main(int argc, char** argv) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
-    if (arg == "--capture-without-display") setCaptureWithoutDisplay(true);
+    if (arg == "--capture-without-display") testBuildHooks.captureWithoutDisplay = true;
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
     if (arg.starts_with(kHoldCommands)) {
-      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str());
+      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str(), testBuildHooks);
     }
     if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
       coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");
-      if (coreTimes != nullptr) setCoreTimeSink(writeCoreTime);
+      if (coreTimes != nullptr) testBuildHooks.coreTime = writeCoreTime;
     }
   }
+  setTestHooks(&testBuildHooks);
   mock_camera = automation && !no_camera;
   // Tests run the same flows drawn either way, whatever the machine's GL.
   if (const char* forced = std::getenv("QIRO_TEST_DRAWING")) drawing = forcedDrawing(forced, drawing);
