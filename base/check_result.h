@@ -22,11 +22,6 @@ struct [[nodiscard]] CheckResult {
     r.payload = std::move(p);
     return r;
   }
-  // Carries another step's failure over unchanged.
-  template <class Other>
-  static CheckResult failFrom(const CheckResult<Other>& other) {
-    return fail(other.why);
-  }
 };
 
 }  // namespace qiro

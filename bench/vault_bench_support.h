@@ -31,16 +31,21 @@ class BenchDir {
   BenchDir& operator=(const BenchDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The program's key derivation unless a cheaper one is asked for.
   qiro::SessionOptions options(std::uint32_t kdfIterations = qiro::kKdfIterations) const {
     qiro::SessionOptions options;
     options.userDataDir = path_;
     options.downloadDir = path_ / "Downloads";
-    options.kdfIterations = kdfIterations;
+    if (kdfIterations != qiro::kKdfIterations) {
+      hooks_.kdfIterations = kdfIterations;
+      options.hooks = &hooks_;
+    }
     return options;
   }
 
  private:
   std::filesystem::path path_;
+  mutable qiro::VaultHooks hooks_;  // what options() last handed out
 };
 
 inline double secondsSince(Clock::time_point start) {

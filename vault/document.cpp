@@ -23,21 +23,6 @@ std::string_view toString(SortOrder s) {
   return "issuer";
 }
 
-std::optional<Theme> themeFromString(std::string_view s) {
-  for (auto t : {Theme::Light, Theme::Dark}) {
-    if (toString(t) == s) return t;
-  }
-  return std::nullopt;
-}
-
-std::optional<SortOrder> sortOrderFromString(std::string_view s) {
-  for (auto o : {SortOrder::Issuer, SortOrder::Account, SortOrder::Recent, SortOrder::Frequent,
-                 SortOrder::Custom}) {
-    if (toString(o) == s) return o;
-  }
-  return std::nullopt;
-}
-
 VaultDocument emptyVault() { return VaultDocument{}; }
 
 namespace {

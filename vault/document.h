@@ -24,11 +24,9 @@ namespace qiro {
 enum class Theme { Light, Dark };                                    // "light", "dark"
 enum class SortOrder { Issuer, Account, Recent, Frequent, Custom };  // lower-case names
 
-// The JSON names of the enumerations, and back (nullopt for anything else, case-sensitive).
+// The JSON names of the enumerations.
 [[nodiscard]] std::string_view toString(Theme);
 [[nodiscard]] std::string_view toString(SortOrder);
-[[nodiscard]] std::optional<Theme> themeFromString(std::string_view);
-[[nodiscard]] std::optional<SortOrder> sortOrderFromString(std::string_view);
 
 // One account. Members in their serialised order.
 struct Entry {

@@ -34,7 +34,7 @@ Download VaultSession::backup(std::string_view backupPassphrase) {
 
 std::string VaultSession::backupText(std::string_view backupPassphrase) {
   return withFallback(msg::kCouldNotExport, [&] {
-    const NewKey backupKey = newKey(backupPassphrase, state_->options.kdfIterations);
+    const NewKey backupKey = newKey(backupPassphrase, kdfIterations(state_->options.hooks));
     const CommittedPtr vault = committed();
     if (!vault) throw UserError(msg::kUnlockFirst);
     return envelopeText(sealDocument(vault->document(), backupKey.key, backupKey.salt));
@@ -44,7 +44,7 @@ std::string VaultSession::backupText(std::string_view backupPassphrase) {
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotRestore, [&] {
-    VaultDocument restored = openBackup(backupText, backupPassphrase, s.options.kdfIterations);
+    VaultDocument restored = openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks));
     struct Wipe {
       VaultDocument& d;
       ~Wipe() { wipeDocument(d); }
@@ -84,7 +84,7 @@ void VaultSession::changePassphrase(std::string_view newPassphrase,
     if (newPassphrase != confirmation) throw UserError(msg::kMismatch);
     const CommittedPtr vault = committed();
     if (!vault || !s.key) throw UserError(msg::kUnlockFirst);
-    NewKey fresh = newKey(newPassphrase, s.options.kdfIterations);
+    NewKey fresh = newKey(newPassphrase, kdfIterations(s.options.hooks));
     std::string text = envelopeText(sealDocument(vault->document(), fresh.key, fresh.salt));
     if (!s.store) throw UserError(store_messages::kSaveFailed);
     s.store->writeCurrent(s.storedText, text);

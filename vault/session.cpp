@@ -22,7 +22,7 @@ bool VaultSession::start() {
   // another window's save from the conditional write.
   if (s.dispatcher.load()) return true;
   try {
-    if (!s.store) s.store = openStore(s.options.userDataDir);
+    if (!s.store) s.store = openStore(s.options.userDataDir, kAppId, s.options.hooks);
     s.storedText = s.store->readCurrent();
   } catch (...) {
     s.ready = false;
@@ -61,7 +61,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
     if (stored) {
       othersVault = !hadVault;
       const VaultEnvelope envelope = readEnvelope(*stored);
-      VaultKey key = deriveKey(passphrase, envelope.salt, s.options.kdfIterations);
+      VaultKey key = deriveKey(passphrase, envelope.salt, kdfIterations(s.options.hooks));
       // openEnvelope has validated the document.
       auto dispatcher = std::make_shared<VaultDispatcher>(
           openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
@@ -78,11 +78,13 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
     }
 
     if (passphrase != confirmation) throw UserError(msg::kMismatch);
-    NewKey fresh = newKey(passphrase, s.options.kdfIterations);
+    NewKey fresh = newKey(passphrase, kdfIterations(s.options.hooks));
     VaultDocument document = emptyVault();
     std::string text = envelopeText(sealDocument(document, fresh.key, fresh.salt));
     if (!current()) return std::nullopt;
-    if (s.options.beforeCreateWrite) s.options.beforeCreateWrite();
+    if (s.options.hooks != nullptr && s.options.hooks->beforeCreateWrite) {
+      s.options.hooks->beforeCreateWrite();
+    }
     auto dispatcher = std::make_shared<VaultDispatcher>(
         document, [&s](const VaultDocument& next) { s.persist(next); });
     // A vault is never created once the attempt was cancelled (the window was hidden or is

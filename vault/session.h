@@ -18,7 +18,6 @@
 // lock() (or destruction); lock() wipes them.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +31,7 @@
 #include "vault/document.h"
 #include "vault/downloads.h"
 #include "vault/envelope.h"
+#include "vault/vault_hooks.h"
 
 namespace qiro {
 
@@ -46,13 +46,6 @@ inline constexpr const char* kCouldNotExport = "Could not export";
 inline constexpr const char* kCouldNotRestore = "Could not restore";
 inline constexpr const char* kCouldNotChange = "Could not change passphrase";
 inline constexpr const char* kNotRegularFile = backup_messages::kNotRegularFile;
-// Notices of the flows' successes.
-inline constexpr const char* kBackupNotice =
-    "Encrypted backup download started. Check the file was saved.";
-inline constexpr const char* kRestoreNotice =
-    "Backup restored. A safety copy was downloaded with your current vault passphrase.";
-inline constexpr const char* kChangeNotice =
-    "Vault passphrase changed. Existing backups retain their original passphrase.";
 }  // namespace session_messages
 
 struct SessionOptions {
@@ -60,10 +53,8 @@ struct SessionOptions {
   std::filesystem::path userDataDir;
   // Where backups and safety copies are written (the download folder, else home).
   std::filesystem::path downloadDir;
-  // Tests only: a cheaper key derivation. Envelopes always record 600000.
-  std::uint32_t kdfIterations = kKdfIterations;
-  // Tests only: runs during a create, after sealing and before the conditional write.
-  std::function<void()> beforeCreateWrite;
+  // Tests only; outlives the session.
+  const VaultHooks* hooks = nullptr;
 };
 
 // {"version":1,"entries":[each entry without "secret"],"prefs":{…}}: what the page sees.

@@ -10,6 +10,7 @@
 
 #include "base/private_folder.h"
 #include "base/user_error.h"
+#include "vault/vault_hooks.h"
 
 namespace qiro {
 namespace {
@@ -121,16 +122,19 @@ std::filesystem::path VaultStore::pathFor(const std::filesystem::path& userDataD
 }
 
 std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
-                                      std::string_view appId) {
+                                      std::string_view appId, const VaultHooks* hooks) {
   if (userDataDir.empty()) throw UserError(msg::kCannotOpen);
   const auto path = VaultStore::pathFor(userDataDir, appId);
+  std::unique_ptr<VaultStore> store;
   try {
-    return VaultStore::openWritable(path);
+    store = VaultStore::openWritable(path);
   } catch (const UserError&) {
     sqlite3* db = openReadOnly(path);
     if (db == nullptr) throw;
-    return std::unique_ptr<VaultStore>(new VaultStore(db, true));
+    store.reset(new VaultStore(db, true));
   }
+  store->hooks_ = hooks;
+  return store;
 }
 
 std::unique_ptr<VaultStore> VaultStore::openWritable(const std::filesystem::path& path) {
@@ -193,6 +197,9 @@ std::optional<std::string> VaultStore::readCurrent() {
 
 void VaultStore::writeCurrent(const std::optional<std::string>& expected, std::string_view text) {
   if (db_ == nullptr || readOnly_) throw UserError(msg::kSaveFailed);
+  if (hooks_ != nullptr && hooks_->maxPages > 0) {
+    exec(db_, ("PRAGMA max_page_count = " + std::to_string(hooks_->maxPages)).c_str());
+  }
   if (!exec(db_, "BEGIN IMMEDIATE")) {
     rollback(db_);
     throw UserError(msg::kSaveFailed);
@@ -227,10 +234,5 @@ void VaultStore::writeCurrent(const std::optional<std::string>& expected, std::s
   }
 }
 
-void VaultStore::limitPagesForTesting(long long pages) {
-  if (db_ == nullptr) return;
-  const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages);
-  exec(db_, sql.c_str());
-}
 
 }  // namespace qiro

@@ -21,6 +21,8 @@ struct sqlite3;
 
 namespace qiro {
 
+struct VaultHooks;
+
 namespace store_messages {
 inline constexpr const char* kCannotOpen = "Cannot read local storage.";
 inline constexpr const char* kCannotRead = "Cannot read local storage";
@@ -54,16 +56,15 @@ class VaultStore {
   // Closes the connection; later calls fail as a read or save failure would.
   void close() noexcept;
 
-  // Tests: cap the database size in pages, to run out of room on purpose.
-  void limitPagesForTesting(long long pages);
-
  private:
-  friend std::unique_ptr<VaultStore> openStore(const std::filesystem::path&, std::string_view);
+  friend std::unique_ptr<VaultStore> openStore(const std::filesystem::path&, std::string_view,
+                                               const VaultHooks*);
   // Opens for reading and writing, creating the store when needed.
   static std::unique_ptr<VaultStore> openWritable(const std::filesystem::path& path);
   explicit VaultStore(sqlite3* db, bool readOnly = false) : db_(db), readOnly_(readOnly) {}
   sqlite3* db_;
   bool readOnly_;
+  const VaultHooks* hooks_ = nullptr;
 };
 
 // Opens (creating when needed: folder 0700, file 0600, table, user_version 1, WAL) the store
@@ -71,7 +72,9 @@ class VaultStore {
 // cannot be opened for writing (a full disk, a read-only folder) is opened read-only.
 // Throws UserError("Cannot read local storage.") when it cannot be opened at all, is locked
 // by another connection past the busy timeout, or has an unknown schema.
+// `hooks` (tests only) must outlive the store.
 [[nodiscard]] std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
-                                                    std::string_view appId = kAppId);
+                                                    std::string_view appId = kAppId,
+                                                    const VaultHooks* hooks = nullptr);
 
 }  // namespace qiro

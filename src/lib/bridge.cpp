@@ -166,7 +166,7 @@ void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingRep
     return;
   }
 
-  // The access rule: window `main`, page on the asset origin, a permission for the command.
+  // The access rule: window `main`, page on the asset origin, a command of the table.
   const std::string uri = currentUri(main_.view);
   const CommandSpec* row = findCommand(call->cmd);
   if (row == nullptr || main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {

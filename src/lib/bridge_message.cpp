@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/json_tree.h"
-#include "base/user_error.h"
 #include "base/secure.h"
 
 namespace qiro::host {
@@ -40,20 +39,6 @@ std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
     call.args = std::move(*args);
   }
   return call;
-}
-
-BridgeOutcome runCommand(const std::function<nlohmann::json()>& body) noexcept {
-  try {
-    return BridgeOutcome::reply(body());
-  } catch (const qiro::UserError& e) {
-    try {
-      return BridgeOutcome::error(e.what());
-    } catch (...) {
-      return {false, {}};
-    }
-  } catch (...) {
-    return {false, {}};
-  }
 }
 
 }  // namespace qiro::host

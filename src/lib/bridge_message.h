@@ -2,7 +2,6 @@
 // The display-free half of the bridge: reading a page message and turning every outcome of
 // a command into a reply. The GTK half (lib/bridge.h) checks the caller and sends replies.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,9 +49,5 @@ struct BridgeOutcome {
   static BridgeOutcome reply(const nlohmann::json& value) { return {true, value.dump()}; }
   static BridgeOutcome error(std::string message) { return {false, std::move(message)}; }
 };
-
-// The one place a command's result becomes a reply: a UserError rejects with exactly its
-// message, any other exception with the empty text. Never throws.
-[[nodiscard]] BridgeOutcome runCommand(const std::function<nlohmann::json()>& body) noexcept;
 
 }  // namespace qiro::host

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <utility>
 
 #include "base/secure.h"
@@ -87,10 +86,7 @@ gboolean finish(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::atomic<JobGate> jobGate{nullptr};
-
 void work(gpointer data, gpointer /*pool*/) {
-  if (const JobGate gate = jobGate.load()) gate();
   auto* job = static_cast<Job*>(data);
   if (job->task) {
     job->task();
@@ -104,8 +100,6 @@ void work(gpointer data, gpointer /*pool*/) {
 }
 
 }  // namespace
-
-void setJobGate(JobGate gate) noexcept { jobGate.store(gate); }
 
 struct CommandRunner::State {
   const MainWindow& main;

@@ -14,11 +14,6 @@
 
 namespace qiro::host {
 
-// Test build: called on a lane before each of its jobs, so that a test can hold work in
-// progress. None in the shipped program.
-using JobGate = void (*)();
-void setJobGate(JobGate gate) noexcept;
-
 class CommandRunner {
  public:
   // `main` is the window whose screen and clipboard the picture commands read.

@@ -18,12 +18,10 @@
 #include "lib/identity.h"
 #include "lib/leftovers.h"
 #include "lib/origin.h"
-#include "lib/picture_sources.h"
 #include "lib/typed_text.h"
 #include "window/titlebar_script.h"
 #if QIRO_AUTOMATION
-#include "lib/command_runner.h"
-#include "lib/commands/core_time.h"
+#include "lib/test_hooks.h"
 #include "probe/command_hold.h"
 #include "probe/focus_probe.h"
 #endif
@@ -105,19 +103,15 @@ void onActivate(GtkApplication* app, Startup* startup) {
 }
 
 #if QIRO_AUTOMATION
+// Test build: what its flags ask of the program.
+TestHooks testBuildHooks;
+
 // Test build: the core's own time of each timed command, one line each, for the benchmarks.
 FILE* coreTimes = nullptr;
 
 void writeCoreTime(std::string_view command, double seconds) {
   std::fprintf(coreTimes, "%.*s %.9f\n", static_cast<int>(command.size()), command.data(), seconds);
   std::fflush(coreTimes);
-}
-
-// Test build: every lane job waits while this file exists.
-std::string holdFile;
-
-void holdWhileFileExists() {
-  while (g_file_test(holdFile.c_str(), G_FILE_TEST_EXISTS)) g_usleep(10000);
 }
 #endif
 
@@ -142,34 +136,29 @@ int main(int argc, char** argv) {
 #if QIRO_AUTOMATION
   // Test build only: WebDriver starts the program with the first flag; the end-to-end tests
   // of a program started without WebDriver use the second; the benchmarks --core-times=;
-  // --hold-jobs-while=FILE holds the lanes' work while FILE exists;
   // --capture-without-display: the screen capture finds no DISPLAY (a desktop without X11);
   // tests that hold a command in progress --hold-commands= (probe/command_hold.h).
   // Under WebDriver the camera is WebKit's mock device unless the test asks for a machine
   // without one.
   constexpr std::string_view kFocusProbe = "--focus-probe=";
   constexpr std::string_view kCoreTimes = "--core-times=";
-  constexpr std::string_view kHoldJobs = "--hold-jobs-while=";
   constexpr std::string_view kHoldCommands = "--hold-commands=";
   bool no_camera = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--automation") automation = true;
     if (arg == "--no-mock-camera") no_camera = true;
-    if (arg == "--capture-without-display") setCaptureWithoutDisplay(true);
+    if (arg == "--capture-without-display") testBuildHooks.captureWithoutDisplay = true;
     if (arg.starts_with(kFocusProbe)) startup.focus_probe = arg.substr(kFocusProbe.size());
-    if (arg.starts_with(kHoldJobs)) {
-      holdFile = arg.substr(kHoldJobs.size());
-      setJobGate(holdWhileFileExists);
-    }
     if (arg.starts_with(kHoldCommands)) {
-      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str());
+      holdCommandsAt(std::string(arg.substr(kHoldCommands.size())).c_str(), testBuildHooks);
     }
     if (arg.starts_with(kCoreTimes) && coreTimes == nullptr) {
       coreTimes = std::fopen(std::string(arg.substr(kCoreTimes.size())).c_str(), "a");
-      if (coreTimes != nullptr) setCoreTimeSink(writeCoreTime);
+      if (coreTimes != nullptr) testBuildHooks.coreTime = writeCoreTime;
     }
   }
+  setTestHooks(&testBuildHooks);
   mock_camera = automation && !no_camera;
   // Tests run the same flows drawn either way, whatever the machine's GL.
   if (const char* forced = std::getenv("QIRO_TEST_DRAWING")) drawing = forcedDrawing(forced, drawing);

@@ -53,16 +53,9 @@ bool isPageDocument(std::string_view uri) {
   return ok;
 }
 
-std::optional<std::string_view> permissionFor(std::string_view command) {
-  const CommandSpec* row = findCommand(command);
-  if (row == nullptr) return std::nullopt;
-  return row->permission;
-}
-
 bool isGranted(std::string_view window_label, std::string_view page_uri,
                std::string_view command) {
-  const auto permission = permissionFor(command);
-  if (!permission) return false;
+  if (findCommand(command) == nullptr) return false;
   return window_label == kMainWindowLabel && isAssetOrigin(page_uri);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 // The asset origin and the access rule that guards every bridge command.
-#include <optional>
 #include <string_view>
 
 namespace qiro::host {
@@ -26,17 +25,8 @@ inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";
 // shown there would be a page without the close handshake.
 [[nodiscard]] bool isPageDocument(std::string_view uri);
 
-// Permission names of the access rule.
-inline constexpr std::string_view kAllowWindow = "allow-norvo-window";
-inline constexpr std::string_view kDenyWindow = "deny-norvo-window";
-inline constexpr std::string_view kAllowAuthSession = "allow-auth-session";
-
-// The permission a command needs (from the command table), or nullopt for a command nobody
-// may call.
-[[nodiscard]] std::optional<std::string_view> permissionFor(std::string_view command);
-
-// The single rule "local-window-frame" (and its auth counterpart): grants the command's
-// permission only to the window `main` showing a page of the asset origin.
+// The single rule "local-window-frame": grants a command of the table only to the window
+// `main` showing a page of the asset origin.
 [[nodiscard]] bool isGranted(std::string_view window_label, std::string_view page_uri,
                              std::string_view command);
 

@@ -8,6 +8,7 @@
 
 #include "lib/picture_file.h"
 #include "lib/screen_portal.h"
+#include "lib/test_hooks.h"
 #include "lib/x11_screen.h"
 #include "base/user_error.h"
 #include "qr/decode.h"
@@ -16,8 +17,6 @@
 namespace qiro::host {
 
 namespace {
-
-bool captureWithoutDisplay = false;
 
 PictureOutcome ready(std::function<void(Picture&)> load) {
   auto picture = std::make_shared<Picture>();
@@ -41,13 +40,13 @@ std::string portalParent(GtkWindow* window) {
 
 }  // namespace
 
-void setCaptureWithoutDisplay(bool without) { captureWithoutDisplay = without; }
-
 void fetchScreen(GtkWindow* window, PictureDone done) {
   // Only an X11 session's root window shows the desktop; under Wayland a DISPLAY leads to
   // Xwayland, whose root shows none of the other programs' windows.
   std::string display;
-  const char* named = captureWithoutDisplay ? nullptr : g_getenv("DISPLAY");
+  const TestHooks* hooks = testHooks();
+  const bool without = hooks != nullptr && hooks->captureWithoutDisplay;
+  const char* named = without ? nullptr : g_getenv("DISPLAY");
   if (onX11(window) && named != nullptr) display = named;
   const auto asked = std::chrono::system_clock::now();
   askPortalScreenshot(portalParent(window), [done = std::move(done), display, asked](ScreenshotAnswer answer) {

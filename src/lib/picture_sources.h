@@ -31,7 +31,4 @@ void fetchScreen(GtkWindow* window, PictureDone done);
 // holds text or no image.
 void fetchClipboardImage(GtkWindow* window, PictureDone done);
 
-// Test build: the screen capture finds no DISPLAY, as on a desktop without X11.
-void setCaptureWithoutDisplay(bool without);
-
 }  // namespace qiro::host

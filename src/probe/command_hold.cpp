@@ -31,13 +31,11 @@ void holdBefore(std::string_view command) {
   ::close(fd);
 }
 
-const TestHooks hooks{holdBefore};
-
 }  // namespace
 
-void holdCommandsAt(const char* folder) {
+void holdCommandsAt(const char* folder, TestHooks& hooks) {
   holdFolder = folder;
-  setTestHooks(&hooks);
+  hooks.beforeCommand = holdBefore;
 }
 
 }  // namespace qiro::host

@@ -7,6 +7,9 @@
 // without a new FIFO, run as usual.
 namespace qiro::host {
 
-void holdCommandsAt(const char* folder);
+struct TestHooks;
+
+// Sets `hooks`' beforeCommand.
+void holdCommandsAt(const char* folder, TestHooks& hooks);
 
 }  // namespace qiro::host

@@ -3,9 +3,6 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import path from "node:path";
 import { launch, waitFor, waitForState, removeProfile } from "./harness.mjs";
 
 // A stuck window system must fail the test, not hang the run.
@@ -347,40 +344,38 @@ describe("bridge limits", () => {
 });
 
 describe("bodies in flight", () => {
-  test("what waits for the lanes is bounded: bodies past 48 MiB in flight are refused at once", LIMIT, async () => {
-    const scratch = await mkdtemp(path.join(tmpdir(), "qiro-hold-"));
-    const hold = path.join(scratch, "hold");
-    try {
-      await withApp(async (app) => {
-        // Every lane job waits while the file exists: nothing is answered, so every body read stays in flight.
-        await writeFile(hold, "");
-        await app.execute(`
-          const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
-          window.__replies = [];
-          for (let i = 0; i < 8; i++) {
-            fetch("norvo://localhost/invoke", { method: "POST", body })
-              .then(async (r) => r.status + " " + await r.text(), (error) => "failed: " + error.name)
-              .then((reply) => window.__replies.push(reply));
-          }`);
-        const tooLarge = "422 Request too large (limit 24 MiB)";
-        await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 6,
-          { timeout: 60000, message: "six refusals while two bodies wait" });
-        assert.deepEqual(await app.execute("return window.__replies"), Array(6).fill(tooLarge));
-        await rm(hold);
-        const replies = await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 8,
-          { timeout: 60000, message: "the two held commands' answers" });
-        assert.deepEqual(replies.slice(6), Array(2).fill("422 Vault is locked"));
-        // Answered, their bytes are free again.
-        assert.deepEqual(await app.executeAsync(`
-          const done = arguments[arguments.length - 1];
-          const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
-          Promise.all([0, 1].map(() => fetch("norvo://localhost/invoke", { method: "POST", body }).then((r) => r.text())))
-            .then(done);`), ["Vault is locked", "Vault is locked"]);
-      }, { args: [`--hold-jobs-while=${hold}`] });
-    } finally {
-      await rm(scratch, { recursive: true, force: true });
-    }
-  });
+  test("what waits for the lanes is bounded: bodies past 48 MiB in flight are refused at once", LIMIT, () => withApp(async (app) => {
+    // Both workers of the read lane held: nothing queued behind them is answered, so every
+    // body read stays in flight.
+    const workers = [await app.hold("auth_codes"), await app.hold("auth_clock")];
+    await app.execute(`
+      for (const cmd of ["auth_codes", "auth_clock"]) {
+        fetch("norvo://localhost/invoke", { method: "POST", body: JSON.stringify({ cmd, args: {} }) });
+      }`);
+    await Promise.all(workers.map((w) => w.reached));
+    await app.execute(`
+      const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
+      window.__replies = [];
+      for (let i = 0; i < 8; i++) {
+        fetch("norvo://localhost/invoke", { method: "POST", body })
+          .then(async (r) => r.status + " " + await r.text(), (error) => "failed: " + error.name)
+          .then((reply) => window.__replies.push(reply));
+      }`);
+    const tooLarge = "422 Request too large (limit 24 MiB)";
+    await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 6,
+      { timeout: 60000, message: "six refusals while two bodies wait" });
+    assert.deepEqual(await app.execute("return window.__replies"), Array(6).fill(tooLarge));
+    await Promise.all(workers.map((w) => w.release()));
+    const replies = await waitForState(() => app.execute("return window.__replies"), (r) => r.length === 8,
+      { timeout: 60000, message: "the two held commands' answers" });
+    assert.deepEqual(replies.slice(6), Array(2).fill("422 Vault is locked"));
+    // Answered, their bytes are free again.
+    assert.deepEqual(await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const body = JSON.stringify({ cmd: "auth_import_preview", args: { text: "x".repeat(20 * 1024 * 1024) } });
+      Promise.all([0, 1].map(() => fetch("norvo://localhost/invoke", { method: "POST", body }).then((r) => r.text())))
+        .then(done);`), ["Vault is locked", "Vault is locked"]);
+  }));
 });
 
 describe("command address", () => {

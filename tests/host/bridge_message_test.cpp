@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "lib/bridge_message.h"
-#include "base/user_error.h"
 
 namespace qiro::host {
 namespace {
@@ -63,31 +60,6 @@ TEST(WipeTexts, OverwritesEveryTextAtAnyDepth) {
   const nlohmann::json* inner = &deep;
   while (inner->is_array()) inner = &inner->front();
   EXPECT_EQ(*inner, "");
-}
-
-TEST(RunCommand, TurnsEveryOutcomeIntoAReply) {
-  EXPECT_EQ(runCommand([] { return nlohmann::json{{"hasVault", true}}; }).text,
-            R"({"hasVault":true})");
-  const auto user = runCommand([]() -> nlohmann::json {
-    throw qiro::UserError("Another window changed this vault. Lock and unlock to reload it.");
-  });
-  EXPECT_FALSE(user.ok);
-  EXPECT_EQ(user.text, "Another window changed this vault. Lock and unlock to reload it.");
-  const auto internal = runCommand([]() -> nlohmann::json { throw std::runtime_error("sqlite: disk I/O"); });
-  EXPECT_FALSE(internal.ok);
-  EXPECT_EQ(internal.text, "");
-  const auto odd = runCommand([]() -> nlohmann::json { throw 42; });
-  EXPECT_FALSE(odd.ok);
-  EXPECT_EQ(odd.text, "");
-  // A reply that cannot be written as JSON fails internally instead of escaping.
-  const auto bad = runCommand([] { return nlohmann::json(std::string("\xff\xfe")); });
-  EXPECT_FALSE(bad.ok);
-}
-
-TEST(RunCommand, RepliesAreDataWithQuotesAndScriptTagsIntact) {
-  const auto reply = runCommand([] { return nlohmann::json{{"issuer", "</script><b>\"x\"'"}}; });
-  ASSERT_TRUE(reply.ok);
-  EXPECT_EQ(nlohmann::json::parse(reply.text)["issuer"], "</script><b>\"x\"'");
 }
 
 }  // namespace

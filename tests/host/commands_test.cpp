@@ -1,7 +1,6 @@
 // The page's commands as hostile input: what each answers, what each refuses, and that no
 // reply carries a setup secret except the two that exist to.
 #include "lib/commands/table.h"
-#include "lib/origin.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "otp/codes.h"
@@ -19,6 +19,7 @@
 #include "tests/qr/qr_test_util.h"
 #include "tests/vault/vault_test_support.h"
 #include "base/base64.h"
+#include "base/user_error.h"
 
 namespace qiro::host {
 namespace {
@@ -50,6 +51,14 @@ class Page {
     if (row->arrival == Arrival::TakeAttempt) call.attempt = session_.beginAttempt();
     if (row->arrival == Arrival::CancelAttempt) session_.cancelAttempt();
     CommandOutcome outcome = runHandler(*row, context_, call);
+    return {outcome.ok, outcome.text, outcome.clipboard};
+  }
+
+  // What a handler's outcome becomes, run as a row of the table would be.
+  Answer run(Handler handler) {
+    const CommandSpec row{"auth_test", Lane::Read, Arrival::None, handler};
+    CommandCall call{json::object()};
+    CommandOutcome outcome = runHandler(row, context_, call);
     return {outcome.ok, outcome.text, outcome.clipboard};
   }
 
@@ -149,12 +158,44 @@ TEST(CommandTable, NamesEveryCommandOnceWithAHandler) {
   for (const CommandSpec& row : commandTable()) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
     EXPECT_EQ(row.handler == nullptr, row.name == "norvo_window") << row.name;
-    EXPECT_EQ(row.permission, row.name.starts_with("auth_") ? kAllowAuthSession : kAllowWindow);
   }
   EXPECT_EQ(findCommand("auth_unknown"), nullptr);
   EXPECT_EQ(findCommand("AUTH_LOCK"), nullptr);
   EXPECT_EQ(findCommand("auth_"), nullptr);
   EXPECT_EQ(findCommand(""), nullptr);
+}
+
+TEST(RunHandler, TurnsEveryOutcomeIntoAReply) {
+  Page page;
+  EXPECT_EQ(page.run([](CommandContext&, CommandCall&) -> CommandReply { return json{{"hasVault", true}}; }).text,
+            R"({"hasVault":true})");
+  const auto user = page.run([](CommandContext&, CommandCall&) -> CommandReply {
+    throw UserError("Another window changed this vault. Lock and unlock to reload it.");
+  });
+  EXPECT_FALSE(user.ok);
+  EXPECT_EQ(user.text, "Another window changed this vault. Lock and unlock to reload it.");
+  const auto internal = page.run([](CommandContext&, CommandCall&) -> CommandReply {
+    throw std::runtime_error("sqlite: disk I/O");
+  });
+  EXPECT_FALSE(internal.ok);
+  EXPECT_EQ(internal.text, "");
+  const auto odd = page.run([](CommandContext&, CommandCall&) -> CommandReply { throw 42; });
+  EXPECT_FALSE(odd.ok);
+  EXPECT_EQ(odd.text, "");
+  // A reply that cannot be written as JSON fails internally instead of escaping.
+  const auto bad = page.run([](CommandContext&, CommandCall&) -> CommandReply {
+    return json(std::string("\xff\xfe"));
+  });
+  EXPECT_FALSE(bad.ok);
+}
+
+TEST(RunHandler, RepliesAreDataWithQuotesAndScriptTagsIntact) {
+  Page page;
+  const auto reply = page.run([](CommandContext&, CommandCall&) -> CommandReply {
+    return json{{"issuer", "</script><b>\"x\"'"}};
+  });
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(json::parse(reply.text)["issuer"], "</script><b>\"x\"'");
 }
 
 TEST(Commands, EveryReadOrChangeOfTheVaultFailsWhileLocked) {

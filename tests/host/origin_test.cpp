@@ -72,11 +72,5 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"main", "norvo://localhost/index.html", "", false},
         GrantCase{"main", "norvo://localhost/index.html", "NORVO_WINDOW", false}));
 
-TEST(Permissions, NamedPerCommand) {
-  EXPECT_EQ(permissionFor("norvo_window"), kAllowWindow);
-  EXPECT_EQ(permissionFor("auth_lock"), kAllowAuthSession);
-  EXPECT_EQ(permissionFor("plugin:window|close"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace qiro::host

@@ -11,6 +11,7 @@
 #include "transfer/import.h"
 #include "transfer_support.h"
 #include "vault/actions.h"
+#include "vault/vault_hooks.h"
 #include "vault/session.h"
 
 namespace qiro {
@@ -27,7 +28,7 @@ class ExportFlowTest : public ::testing::Test {
     SessionOptions options;
     options.userDataDir = dir_ / "data";
     options.downloadDir = dir_ / "Downloads";
-    options.kdfIterations = 1000;
+    options.hooks = &hooks_;
     session_ = std::make_unique<VaultSession>(options);
     ASSERT_FALSE(session_->start());
     ASSERT_TRUE(session_->submit("correct horse battery staple", "correct horse battery staple"));
@@ -52,6 +53,11 @@ class ExportFlowTest : public ::testing::Test {
   fs::path downloads() const { return dir_ / "Downloads"; }
 
   fs::path dir_;
+  VaultHooks hooks_ = [] {
+    VaultHooks cheap;
+    cheap.kdfIterations = 1000;
+    return cheap;
+  }();
   std::unique_ptr<VaultSession> session_;
 };
 

@@ -144,9 +144,9 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
 TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {
   TempDir dir;
   std::optional<std::string> othersVault;
-  SessionOptions options = optionsFor(dir);
   // Between this window's sealing and its write, another program creates a vault.
-  options.beforeCreateWrite = [&] {
+  VaultHooks hooks = test::cheapKeys();
+  hooks.beforeCreateWrite = [&] {
     const pid_t pid = fork();
     if (pid == 0) {
       int status = 1;
@@ -161,6 +161,8 @@ TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     othersVault = storedText(dir);
   };
+  SessionOptions options = optionsFor(dir);
+  options.hooks = &hooks;
   VaultSession session(options);
   ASSERT_FALSE(session.start());
   EXPECT_EQ(messageOf([&] { (void)session.submit(kPassphrase, kPassphrase); }),
@@ -204,9 +206,11 @@ TEST(SessionTest, OvertakenAttemptsKeepAndWriteNothing) {
   }
   {
     // Hidden while the key was being derived: no vault is created after that.
-    SessionOptions options = optionsFor(dir);
     VaultSession* self = nullptr;
-    options.beforeCreateWrite = [&] { self->cancelAttempt(); };
+    VaultHooks hooks = test::cheapKeys();
+    hooks.beforeCreateWrite = [&] { self->cancelAttempt(); };
+    SessionOptions options = optionsFor(dir);
+    options.hooks = &hooks;
     VaultSession session(options);
     self = &session;
     ASSERT_FALSE(session.start());

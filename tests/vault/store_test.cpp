@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "vault/envelope.h"
+#include "vault/vault_hooks.h"
 #include "vault_test_support.h"
 
 namespace qiro {
@@ -199,7 +200,8 @@ TEST(StoreTest, WriteThatRunsOutOfRoomKeepsThePreviousEnvelopeOpenable) {
   const auto key = newKey("correct horse battery staple", 1000);
   VaultDocument doc = emptyVault();
   const std::string before = envelopeText(sealDocument(doc, key.key, key.salt));
-  auto store = openStore(dir.path());
+  VaultHooks hooks;
+  auto store = openStore(dir.path(), kAppId, &hooks);
   store->writeCurrent(std::nullopt, before);
 
   for (int i = 0; i < 20; ++i) {
@@ -208,7 +210,7 @@ TEST(StoreTest, WriteThatRunsOutOfRoomKeepsThePreviousEnvelopeOpenable) {
     doc.entries.push_back(std::move(e));
   }
   const std::string bigger = envelopeText(sealDocument(doc, key.key, key.salt));
-  store->limitPagesForTesting(1);  // no room beyond the pages already used
+  hooks.maxPages = 1;  // no room beyond the pages already used
   EXPECT_EQ(messageOf([&] { store->writeCurrent(before, bigger); }), msg::kSaveFailed);
   EXPECT_EQ(read(*store), before);
 
@@ -219,7 +221,7 @@ TEST(StoreTest, WriteThatRunsOutOfRoomKeepsThePreviousEnvelopeOpenable) {
 
   // The failed save left nothing behind that blocks the next one, and the text it was
   // checked against is still the right one.
-  store->limitPagesForTesting(1'000'000);
+  hooks.maxPages = 1'000'000;
   store->writeCurrent(before, bigger);
   EXPECT_EQ(read(*other), bigger);
 }

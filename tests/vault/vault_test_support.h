@@ -34,12 +34,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Hooks with a cheap key derivation: what every test's session has unless it sets its own.
+inline VaultHooks cheapKeys() {
+  VaultHooks hooks;
+  hooks.kdfIterations = 1000;
+  return hooks;
+}
+inline const VaultHooks kCheapKeys = cheapKeys();
+
 // Session options over a temporary folder, with a cheap key derivation.
 inline SessionOptions sessionOptions(const TempDir& dir) {
   SessionOptions options;
   options.userDataDir = dir.path() / "data";
   options.downloadDir = dir.path() / "Downloads";
-  options.kdfIterations = 1000;
+  options.hooks = &kCheapKeys;
   return options;
 }
 

@@ -1,17 +1,11 @@
 #include "lib/commands/core_time.h"
 
-#include <atomic>
+#include "lib/test_hooks.h"
 
 namespace qiro::host {
 
-namespace {
-std::atomic<CoreTimeSink> coreTimeSink{nullptr};
-}  // namespace
-
-void setCoreTimeSink(CoreTimeSink sink) noexcept { coreTimeSink.store(sink); }
-
 CoreTimer::CoreTimer(std::string_view command) noexcept
-    : command_(command), sink_(coreTimeSink.load()) {
+    : command_(command), sink_(testHooks() != nullptr ? testHooks()->coreTime : nullptr) {
   if (sink_ != nullptr) start_ = std::chrono::steady_clock::now();
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "lib/commands/args.h"
-#include "lib/origin.h"
 #include "base/secure.h"
 #include "base/secure_json.h"
 
@@ -19,36 +18,34 @@ std::string dumpSecretReply(const nlohmann::json& value) {
   return {text.data(), text.size()};
 }
 
-constexpr std::string_view kAuth = kAllowAuthSession;
-
 constexpr std::array kTable{
-    CommandSpec{"norvo_window", kAllowWindow, Lane::Main, Arrival::None, nullptr},
-    CommandSpec{"auth_start", kAuth, Lane::Vault, Arrival::None, start},
-    CommandSpec{"auth_store_path", kAuth, Lane::Main, Arrival::None, storePath},
-    CommandSpec{"auth_submit", kAuth, Lane::Vault, Arrival::TakeAttempt, submit},
-    CommandSpec{"auth_cancel", kAuth, Lane::Main, Arrival::CancelAttempt, cancel},
-    CommandSpec{"auth_dispatch", kAuth, Lane::Vault, Arrival::None, dispatch},
-    CommandSpec{"auth_idle", kAuth, Lane::Vault, Arrival::None, idle},
-    CommandSpec{"auth_lock", kAuth, Lane::Vault, Arrival::CancelAttempt, lock},
-    CommandSpec{"auth_codes", kAuth, Lane::Read, Arrival::None, codes},
-    CommandSpec{"auth_copy", kAuth, Lane::Read, Arrival::None, copy},
-    CommandSpec{"auth_entry_secret", kAuth, Lane::Read, Arrival::None, entrySecret, true},
-    CommandSpec{"auth_save_entry", kAuth, Lane::Vault, Arrival::None, saveEntry},
-    CommandSpec{"auth_link_entry", kAuth, Lane::Read, Arrival::None, linkEntry, true},
-    CommandSpec{"auth_transfer_qr", kAuth, Lane::Read, Arrival::None, transferQr},
-    CommandSpec{"auth_transfer_batch", kAuth, Lane::Read, Arrival::None, transferBatch},
-    CommandSpec{"auth_qr_image", kAuth, Lane::Qr, Arrival::None, qrImage, true},
-    CommandSpec{"auth_screen_qr", kAuth, Lane::Qr, Arrival::DropOnLock, screenQr, true, Source::Screen},
-    CommandSpec{"auth_paste_qr", kAuth, Lane::Qr, Arrival::DropOnLock, pasteQr, true, Source::Clipboard},
-    CommandSpec{"auth_import_preview", kAuth, Lane::Read, Arrival::None, importPreview},
-    CommandSpec{"auth_import_decrypt", kAuth, Lane::Read, Arrival::None, importDecrypt},
-    CommandSpec{"auth_import", kAuth, Lane::Vault, Arrival::None, importAccounts},
-    CommandSpec{"auth_backup", kAuth, Lane::Vault, Arrival::None, backup},
-    CommandSpec{"auth_restore", kAuth, Lane::Vault, Arrival::None, restore},
-    CommandSpec{"auth_change_passphrase", kAuth, Lane::Vault, Arrival::None, changePassphrase},
-    CommandSpec{"auth_export", kAuth, Lane::Read, Arrival::None, exportPlaintext},
-    CommandSpec{"auth_export_encrypted", kAuth, Lane::Vault, Arrival::None, exportEncrypted},
-    CommandSpec{"auth_clock", kAuth, Lane::Read, Arrival::None, clock},
+    CommandSpec{"norvo_window", Lane::Main, Arrival::None, nullptr},
+    CommandSpec{"auth_start", Lane::Vault, Arrival::None, start},
+    CommandSpec{"auth_store_path", Lane::Main, Arrival::None, storePath},
+    CommandSpec{"auth_submit", Lane::Vault, Arrival::TakeAttempt, submit},
+    CommandSpec{"auth_cancel", Lane::Main, Arrival::CancelAttempt, cancel},
+    CommandSpec{"auth_dispatch", Lane::Vault, Arrival::None, dispatch},
+    CommandSpec{"auth_idle", Lane::Vault, Arrival::None, idle},
+    CommandSpec{"auth_lock", Lane::Vault, Arrival::CancelAttempt, lock},
+    CommandSpec{"auth_codes", Lane::Read, Arrival::None, codes},
+    CommandSpec{"auth_copy", Lane::Read, Arrival::None, copy},
+    CommandSpec{"auth_entry_secret", Lane::Read, Arrival::None, entrySecret, true},
+    CommandSpec{"auth_save_entry", Lane::Vault, Arrival::None, saveEntry},
+    CommandSpec{"auth_link_entry", Lane::Read, Arrival::None, linkEntry, true},
+    CommandSpec{"auth_transfer_qr", Lane::Read, Arrival::None, transferQr},
+    CommandSpec{"auth_transfer_batch", Lane::Read, Arrival::None, transferBatch},
+    CommandSpec{"auth_qr_image", Lane::Qr, Arrival::None, qrImage, true},
+    CommandSpec{"auth_screen_qr", Lane::Qr, Arrival::DropOnLock, screenQr, true, Source::Screen},
+    CommandSpec{"auth_paste_qr", Lane::Qr, Arrival::DropOnLock, pasteQr, true, Source::Clipboard},
+    CommandSpec{"auth_import_preview", Lane::Read, Arrival::None, importPreview},
+    CommandSpec{"auth_import_decrypt", Lane::Read, Arrival::None, importDecrypt},
+    CommandSpec{"auth_import", Lane::Vault, Arrival::None, importAccounts},
+    CommandSpec{"auth_backup", Lane::Vault, Arrival::None, backup},
+    CommandSpec{"auth_restore", Lane::Vault, Arrival::None, restore},
+    CommandSpec{"auth_change_passphrase", Lane::Vault, Arrival::None, changePassphrase},
+    CommandSpec{"auth_export", Lane::Read, Arrival::None, exportPlaintext},
+    CommandSpec{"auth_export_encrypted", Lane::Vault, Arrival::None, exportEncrypted},
+    CommandSpec{"auth_clock", Lane::Read, Arrival::None, clock},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #pragma once
-// Every command the page may call: its name, the permission that grants it, the lane it
-// runs on and its handler. A name that is not here is refused.
+// Every command the page may call: its name, the lane it runs on and its handler. A name that is not here is refused.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -83,7 +82,6 @@ using Handler = CommandReply (*)(CommandContext&, CommandCall&);
 
 struct CommandSpec {
   std::string_view name;
-  std::string_view permission;
   Lane lane;
   Arrival arrival;
   Handler handler;  // none for norvo_window, which the bridge runs with the window

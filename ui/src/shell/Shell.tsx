@@ -1,18 +1,21 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import { invoke, type EntryView } from '../bridge';
+import { EntryEditor } from '../editor/EntryEditor';
+import { ImportPanel } from '../import/ImportPanel';
 import { createListActions } from '../list/actions';
+import { EntryList } from '../list/EntryList';
 import { filterEntries } from '../list/filter';
 import { CommandPalette } from '../palette/CommandPalette';
 import { paletteEntries } from '../palette/entries';
 import type { Session } from '../session/session';
+import { SettingsPanel } from '../settings/SettingsPanel';
 import { exposeForTests } from './e2eHooks';
 import { MessageLines } from './MessageLines';
 import { focusLater } from './focusTargets';
 import { createNavigation } from './navigation';
 import { PageHeader } from './PageHeader';
 import { Rail } from './Rail';
-import { EntryEditor, EntryList, ImportPanel, SettingsPanel } from './slots';
 import { pageHeader, railActive } from './titles';
 import { Toolbar } from './Toolbar';
 import { useMedia } from './useMedia';
@@ -110,7 +113,7 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
                 deletedEntries={() => void nav.deletedEntries()}
               />
             ) : mode === 'import' ? (
-              <ImportPanel cameraAllowed={cameraAllowed} existing={data.entries} save={nav.importSave} cancel={nav.importCancel} />
+              <ImportPanel cameraAllowed={cameraAllowed} save={nav.importSave} cancel={nav.importCancel} />
             ) : (
               <>
                 <Toolbar

@@ -1,11 +1,10 @@
-// What the main screen gives the views it hosts that are still placeholders (the entry
-// list and editor declare their own props).
-import type { EntryView, Prefs } from '../bridge';
+// What the main screen gives the import and settings views (the entry list and editor
+// declare their own props).
+import type { Prefs } from '../bridge';
 import type { Session } from '../session/session';
 
 export interface ImportPanelProps {
   cameraAllowed: boolean;
-  existing: EntryView[];
   /** Adds the previewed accounts (`auth_import` with the preview's revision); a failure is thrown back. */
   save: (revision: number) => Promise<void>;
   cancel: () => void;
