@@ -45,9 +45,13 @@ async function bothWays(app) {
 }
 
 // Every path under the profile, without the graphics driver's shader cache (not ours).
+// WebKit records the page's origin (a folder named by its hash, holding only the file
+// "origin") on a schedule of its own, in one run or another; anything stored there shows.
+const ORIGIN_RECORD = /\/webview\/storage\/[A-Za-z0-9_-]{43}(\/[A-Za-z0-9_-]{43}(\/origin)?)?$/;
+
 async function tree(profile) {
   const { stdout } = await promisify(execFile)("find", [profile.HOME, "-not", "-path", "*/mesa_shader_cache/*"]);
-  return stdout.split("\n").filter(Boolean).map((p) => p.slice(profile.HOME.length)).sort();
+  return stdout.split("\n").filter(Boolean).map((p) => p.slice(profile.HOME.length)).filter((p) => !ORIGIN_RECORD.test(p)).sort();
 }
 
 describe("the program as users start it", { concurrency: false }, () => {
