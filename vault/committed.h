@@ -55,7 +55,4 @@ using CommittedPtr = std::shared_ptr<const CommittedVault>;
   return std::make_shared<const CommittedVault>(std::move(document));
 }
 
-// Overwrites the texts of every entry (secrets, names, notes) before the document is freed.
-void wipeDocument(VaultDocument& document) noexcept;
-
 }  // namespace qiro

@@ -22,12 +22,23 @@ namespace msg = envelope_messages;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
+
+// The members between the app id and the salt, as written, and the same fixed part of the
+// associated data: the KDF and its count, named once.
+const std::string& fixedMembers() {
+  static const std::string text = R"(,"kdf":")" + std::string(kEnvelopeKdf) + R"(","iterations":)" +
+                                  std::to_string(kKdfIterations) + R"(,"salt":")";
+  return text;
+}
+
 std::string associatedData(std::string_view app, std::string_view salt) {
+  static const std::string kdf =
+      ":" + std::string(kEnvelopeKdf) + ":" + std::to_string(kKdfIterations) + ":";
   std::string ad;
-  ad.reserve(kAssociatedDataPrefix.size() + app.size() + 24 + salt.size());
+  ad.reserve(kAssociatedDataPrefix.size() + app.size() + kdf.size() + salt.size());
   ad += kAssociatedDataPrefix;
   ad += app;
-  ad += ":PBKDF2-SHA256:600000:";
+  ad += kdf;
   ad += salt;
   return ad;
 }
@@ -99,7 +110,6 @@ NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
 
 VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
                            std::string_view salt, std::string_view appId) {
-  validateVault(document);
   // Written straight into a wiping buffer: a growing text would free unwiped copies of
   // the plaintext.
   WipingString plain;
@@ -143,7 +153,8 @@ std::string envelopeText(const VaultEnvelope& envelope) {
                envelope.ciphertext.size());
   text += R"({"version":1,"app":")";
   text += envelope.app;
-  text += R"(","kdf":"PBKDF2-SHA256","iterations":600000,"salt":")";
+  text += '"';
+  text += fixedMembers();
   text += envelope.salt;
   text += R"(","iv":")";
   text += envelope.iv;
@@ -191,7 +202,7 @@ bool readCanonical(std::string_view text, VaultEnvelope& out) {
     return true;
   };
   return literal(R"({"version":1,"app":")") && value(out.app, false) &&
-         literal(R"(,"kdf":"PBKDF2-SHA256","iterations":600000,"salt":")") &&
+         literal(fixedMembers()) &&
          value(out.salt, true) && literal(R"(,"iv":")") && value(out.iv, true) &&
          literal(R"(,"ciphertext":")") && value(out.ciphertext, true) && text == "}";
 }

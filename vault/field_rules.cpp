@@ -55,6 +55,7 @@ struct Field {
   FieldMember<R> member;
   double min = 0;
   double max = 0;
+  FieldStart start = {};
 };
 
 template <class R>
@@ -68,6 +69,7 @@ std::vector<FieldRule<R>> makeRules(std::initializer_list<Field<R>> fields) {
     rule.min = f.min;
     rule.max = f.max;
     rule.member = f.member;
+    rule.start = f.start;
     switch (f.kind) {
       case FieldKind::Id: rule.broken = "must be a UUID (8-4-4-4-12 hexadecimal digits)"; break;
       case FieldKind::Date:
@@ -132,10 +134,12 @@ Verdict judgeMember(const FieldRule<R>& rule, const R& record, bool& absent) {
 
 template <class R>
 void checkValues(const std::vector<FieldRule<R>>& rules, const R& record, const std::string& path,
-                 Checker& checker, std::vector<Verdict>* verdicts) {
-  for (const auto& rule : rules) {
+                 Checker& checker, std::vector<Verdict>* verdicts, std::span<const bool> refused) {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto& rule = rules[i];
     bool absent = false;
-    const Verdict verdict = judgeMember(rule, record, absent);
+    const Verdict verdict = i < refused.size() && refused[i] ? Verdict::Broken
+                                                              : judgeMember(rule, record, absent);
     if (verdicts) verdicts->push_back(verdict);
     if (absent) continue;
     if (verdict != Verdict::Ok) report(rule, verdict, childPath(path, rule.name), checker);
@@ -143,9 +147,9 @@ void checkValues(const std::vector<FieldRule<R>>& rules, const R& record, const 
       if (rule.kind != FieldKind::Tags) continue;
       const std::string at = childPath(path, rule.name);
       if (record.tags.size() > kMaxTags) checker.must(at, msg::kTooManyTags);
-      for (std::size_t i = 0; i < record.tags.size(); ++i) {
-        const Verdict tag = judgeText(tagRule(), record.tags[i]);
-        if (tag != Verdict::Ok) report(tagRule(), tag, indexPath(at, i), checker);
+      for (std::size_t t = 0; t < record.tags.size(); ++t) {
+        const Verdict tag = judgeText(tagRule(), record.tags[t]);
+        if (tag != Verdict::Ok) report(tagRule(), tag, indexPath(at, t), checker);
       }
     }
   }
@@ -162,11 +166,11 @@ const std::vector<FieldRule<Entry>>& entryRules() {
       {"account", Text, Required, &Entry::account, 0, 2048},
       {"alias", Text, Optional, &Entry::alias, 0, 100},
       {"secret", Secret, Required, &Entry::secret, 0, 1024},
-      {"type", Choice, Required, &Entry::type},
-      {"algorithm", Choice, Required, &Entry::algorithm},
-      {"digits", Whole, Required, &Entry::digits, 5, 10},
-      {"period", Whole, Required, &Entry::period, 1, 86400},
-      {"counter", Whole, Required, &Entry::counter, 0, kMaxCounter},
+      {"type", Choice, Required, &Entry::type, 0, 0, "totp"},
+      {"algorithm", Choice, Required, &Entry::algorithm, 0, 0, "SHA1"},
+      {"digits", Whole, Required, &Entry::digits, 5, 10, 6.0},
+      {"period", Whole, Required, &Entry::period, 1, 86400, 30.0},
+      {"counter", Whole, Required, &Entry::counter, 0, kMaxCounter, 0.0},
       {"created", Date, Required, &Entry::created},
       {"note", Text, Optional, &Entry::note, 0, 10000},
       {"tags", Tags, Optional, &Entry::tags},
@@ -176,6 +180,7 @@ const std::vector<FieldRule<Entry>>& entryRules() {
       {"used", Whole, Optional, &Entry::used, 0, static_cast<double>(kMaxWhole)},
       {"lastUsed", Number, Optional, &Entry::lastUsed, 0, HUGE_VAL},
   });
+  if (rules.size() != kEntryFields) throw std::logic_error("kEntryFields is out of date");
   return rules;
 }
 
@@ -216,6 +221,18 @@ const FieldRule<Entry>& entryRule(std::string_view name) {
 
 std::size_t ruleIndex(const FieldRule<Entry>& rule) {
   return static_cast<std::size_t>(&rule - entryRules().data());
+}
+
+const Entry& entryStart() {
+  static const Entry start = [] {
+    Entry e;
+    for (const auto& rule : entryRules()) {
+      if (const auto* number = std::get_if<double>(&rule.start)) storeNumber(rule, e, *number);
+      if (const auto* text = std::get_if<std::string_view>(&rule.start)) storeText(rule, e, *text);
+    }
+    return e;
+  }();
+  return start;
 }
 
 Verdict judgeText(const FieldCheck& rule, std::string_view s) {
@@ -325,13 +342,14 @@ template void storeNumber(const FieldRule<Prefs>&, Prefs&, double);
 template void storeFlag(const FieldRule<Entry>&, Entry&, bool);
 template void storeFlag(const FieldRule<Prefs>&, Prefs&, bool);
 
-void checkEntryValues(const Entry& e, const std::string& path, Checker& checker) {
+void checkEntryValues(const Entry& e, const std::string& path, Checker& checker,
+                      std::span<const bool> refused) {
   static const std::array<std::size_t, 3> steamFields = {
       ruleIndex(entryRule("type")), ruleIndex(entryRule("algorithm")),
       ruleIndex(entryRule("period"))};
   std::vector<Verdict> verdicts;
   verdicts.reserve(entryRules().size());
-  checkValues(entryRules(), e, path, checker, &verdicts);
+  checkValues(entryRules(), e, path, checker, &verdicts, refused);
   for (std::size_t i : steamFields) {
     if (verdicts[i] != Verdict::Ok) return;
   }
@@ -339,7 +357,7 @@ void checkEntryValues(const Entry& e, const std::string& path, Checker& checker)
 }
 
 void checkPrefsValues(const Prefs& p, const std::string& path, Checker& checker) {
-  checkValues(prefsRules(), p, path, checker, nullptr);
+  checkValues(prefsRules(), p, path, checker, nullptr, {});
 }
 
 }  // namespace qiro

@@ -44,12 +44,8 @@ std::string VaultSession::backupText(std::string_view backupPassphrase) {
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotRestore, [&] {
-    VaultDocument restored = openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks));
-    struct Wipe {
-      VaultDocument& d;
-      ~Wipe() { wipeDocument(d); }
-    } wipe{restored};
-
+    VaultAction replace =
+        VaultAction::replace(openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)));
     if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
     // The safety copy is written once the replacement is sealed and checked and just before
     // it is stored: a replacement that cannot be saved leaves no copy, and a failed write of
@@ -63,7 +59,7 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
       std::function<void()>& hook;
       ~Disarm() { hook = nullptr; }
     } disarm{s.beforeWrite};
-    (void)dispatch(VaultAction::replace(restored));
+    (void)dispatch(replace);
     if (!safety) throw std::logic_error("restore saved without its safety copy");
     return std::move(*safety);
   });
@@ -85,11 +81,7 @@ void VaultSession::changePassphrase(std::string_view newPassphrase,
     const CommittedPtr vault = committed();
     if (!vault || !s.key) throw UserError(msg::kUnlockFirst);
     NewKey fresh = newKey(newPassphrase, kdfIterations(s.options.hooks));
-    std::string text = envelopeText(sealDocument(vault->document(), fresh.key, fresh.salt));
-    if (!s.store) throw UserError(store_messages::kSaveFailed);
-    s.store->writeCurrent(s.storedText, text);
-    if (s.storedText) wipeString(*s.storedText);
-    s.storedText = std::move(text);
+    s.save(vault->document(), fresh.key, fresh.salt, [] { return true; });
     s.key = fresh.key;
     s.salt = fresh.salt;
   });

@@ -96,7 +96,7 @@ TEST(Dispatcher, FailedPersistOrActionKeepsTheCommittedDocument) {
             "Another window changed this vault. Lock and unlock to reload it.");
   EXPECT_EQ(dispatcher.snapshot(), start);
 
-  EXPECT_NE(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}})); })
+  EXPECT_NE(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({.autoLock = 4})); })
                 .find("prefs.autoLock"),
             std::string::npos);
   EXPECT_EQ(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::purge(newUuid())); }),

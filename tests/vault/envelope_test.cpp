@@ -22,7 +22,7 @@ constexpr std::string_view kPassphrase = "correct horse battery staple";
 
 Entry sampleEntry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP",
                   std::string id = newUuid()) {
-  Entry e;
+  Entry e = entryStart();
   e.id = std::move(id);
   e.issuer = std::move(issuer);
   e.account = "ada@example.com";
@@ -320,12 +320,10 @@ TEST(EnvelopeTest, OpensIndependentlySealedBytesAndDecodesUtf8Forgivingly) {
   EXPECT_EQ(opened.entries[0].note, "x\xEF\xBF\xBDy");
 }
 
-TEST(EnvelopeTest, ValidatesBeforeSealingAndAfterOpening) {
+// A document is validated where it is made (read, or changed by applyAction: the dispatcher's
+// tests show a refused change never reaching the store), not again when sealed.
+TEST(EnvelopeTest, ValidatesAfterOpening) {
   const auto key = newKey(kPassphrase, kFastIterations);
-  VaultDocument bad = sampleDocument();
-  bad.prefs.autoLock = 4;
-  EXPECT_THROW((void)sealDocument(bad, key.key, key.salt), ValidationError);
-
   EXPECT_THROW((void)openEnvelope(readEnvelope(sealIndependently("{\"version\":1}", key.key, key.salt)),
                                   key.key),
                UserError);

@@ -44,9 +44,7 @@ std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();
 }
 
-nlohmann::json putAction(const Entry& entry) {
-  return {{"type", "put"}, {"entry", nlohmann::json(toJson(entry))}};
-}
+VaultAction putAction(const Entry& entry) { return VaultAction::put(entry); }
 
 class FlowsTest : public ::testing::Test {
  protected:

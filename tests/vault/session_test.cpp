@@ -28,9 +28,7 @@ std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();
 }
 
-nlohmann::json putAction(const Entry& entry) {
-  return {{"type", "put"}, {"entry", nlohmann::json(toJson(entry))}};
-}
+VaultAction putAction(const Entry& entry) { return VaultAction::put(entry); }
 
 // A session over a vault that already exists, unlocked.
 std::unique_ptr<VaultSession> unlockedSession(const TempDir& dir,
@@ -96,7 +94,7 @@ TEST(SessionTest, ViewCarriesNoSecretsAndChangesAreStoredBeforeTheyShow) {
   TempDir dir;
   auto session = unlockedSession(dir);
   const Entry entry = test::entry("Example", "JBSWY3DPEHPK3PXP");
-  const auto view = session->dispatch(putAction(entry));
+  const auto view = vaultView(session->dispatch(putAction(entry))->document());
   ASSERT_EQ(view["entries"].size(), 1u);
   EXPECT_FALSE(view["entries"][0].contains("secret"));
   EXPECT_EQ(view["entries"][0]["issuer"], "Example");
@@ -138,7 +136,7 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
   ASSERT_TRUE(b->start());
   ASSERT_TRUE(b->submit(kPassphrase));
   EXPECT_EQ(b->view()["entries"].size(), 1u);
-  EXPECT_EQ(b->dispatch(putAction(second))["entries"].size(), 2u);
+  EXPECT_EQ(b->dispatch(putAction(second))->document().entries.size(), 2u);
 }
 
 TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {

@@ -52,7 +52,7 @@ inline SessionOptions sessionOptions(const TempDir& dir) {
 }
 
 inline Entry entry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP") {
-  Entry e;
+  Entry e = entryStart();
   e.id = newUuid();
   e.issuer = std::move(issuer);
   e.account = "ada@example.com";
