@@ -214,6 +214,12 @@ VaultAction VaultAction::replace(VaultDocument document) {
   return a;
 }
 
+VaultAction VaultAction::replace(VaultDocument document, AlreadyValidated) {
+  VaultAction a = replace(std::move(document));
+  a.dataValidated = true;
+  return a;
+}
+
 VaultAction VaultAction::setPrefs(PrefsChange change) {
   VaultAction a;
   a.type = VaultActionType::Prefs;
@@ -295,10 +301,10 @@ VaultAction parseVaultAction(const nlohmann::json& value) {
   return a;
 }
 
-VaultDocument applyAction(const VaultDocument& current, const VaultAction& action) {
+VaultDocument applyAction(const VaultDocument& current, VaultAction action) {
   if (action.type == VaultActionType::Replace) {
-    validateVault(action.data);
-    return action.data;
+    if (!action.dataValidated) validateVault(action.data);
+    return std::move(action.data);
   }
   VaultDocument next = current;
   // A refused change drops its copy of every secret: wiped first.

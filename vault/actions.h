@@ -52,6 +52,7 @@ struct PrefsChange {
 struct VaultAction {
   VaultActionType type = VaultActionType::Prefs;
   VaultDocument data;                    // Replace
+  bool dataValidated = false;            // Replace: data was read by parseVault
   PrefsChange prefs;                     // Prefs
   std::vector<std::string> ids;          // Reorder
   Entry entry;                           // Put
@@ -68,6 +69,7 @@ struct VaultAction {
   ~VaultAction();
 
   static VaultAction replace(VaultDocument document);
+  static VaultAction replace(VaultDocument document, AlreadyValidated);
   static VaultAction setPrefs(PrefsChange change);
   static VaultAction reorder(std::vector<std::string> ids);
   static VaultAction put(Entry entry);
@@ -91,6 +93,6 @@ struct VaultAction {
 // the action changed is checked against the field rules (the rest of `current` is valid
 // already), a replacement document as a whole. Never changes `current`. Throws UserError
 // with one of action_messages or the ValidationError of the result.
-[[nodiscard]] VaultDocument applyAction(const VaultDocument& current, const VaultAction& action);
+[[nodiscard]] VaultDocument applyAction(const VaultDocument& current, VaultAction action);
 
 }  // namespace qiro

@@ -144,6 +144,10 @@ class ValidationError : public UserError {
   return parseVault(std::string_view(jsonText));
 }
 
+// Said of a document parseVault has just accepted (a vault or a backup as it was opened):
+// checking it again would repeat that answer, and on a large vault costs as much as a save.
+struct AlreadyValidated {};
+
 // Validates a document built in memory with the same checks and messages as parseVault of
 // its JSON form (operations use it on their results). Throws ValidationError.
 void validateVault(const VaultDocument& document);

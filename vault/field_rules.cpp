@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -235,6 +236,24 @@ const Entry& entryStart() {
   return start;
 }
 
+namespace {
+
+// Most texts are ASCII, which is valid UTF-8 as long in UTF-16 units as in bytes: found a
+// word at a time, where UTF-8 is checked and counted a character at a time.
+bool isAscii(std::string_view s) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+  return (seen & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 Verdict judgeText(const FieldCheck& rule, std::string_view s) {
   switch (rule.kind) {
     case FieldKind::Id: return isUuid(s) ? Verdict::Ok : Verdict::Broken;
@@ -242,8 +261,9 @@ Verdict judgeText(const FieldCheck& rule, std::string_view s) {
     case FieldKind::Choice: return rule.isChoice(s) ? Verdict::Ok : Verdict::Broken;
     case FieldKind::Text:
     case FieldKind::Secret: {
-      if (!isStrictUtf8(s)) return Verdict::NotUnicode;
-      const auto length = static_cast<double>(utf16Length(s));
+      const bool ascii = isAscii(s);
+      if (!ascii && !isStrictUtf8(s)) return Verdict::NotUnicode;
+      const auto length = static_cast<double>(ascii ? s.size() : utf16Length(s));
       if (length < rule.min || length > rule.max) return Verdict::Broken;
       if (rule.kind == FieldKind::Secret && !isCanonicalSecret(s)) return Verdict::NotCanonical;
       return Verdict::Ok;

@@ -44,8 +44,9 @@ std::string VaultSession::backupText(std::string_view backupPassphrase) {
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotRestore, [&] {
-    VaultAction replace =
-        VaultAction::replace(openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)));
+    // openBackup has validated the document.
+    VaultAction replace = VaultAction::replace(
+        openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)), AlreadyValidated{});
     if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
     // The safety copy is written once the replacement is sealed and checked and just before
     // it is stored: a replacement that cannot be saved leaves no copy, and a failed write of
@@ -59,7 +60,7 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
       std::function<void()>& hook;
       ~Disarm() { hook = nullptr; }
     } disarm{s.beforeWrite};
-    (void)dispatch(replace);
+    (void)dispatch(std::move(replace));
     if (!safety) throw std::logic_error("restore saved without its safety copy");
     return std::move(*safety);
   });

@@ -65,7 +65,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       // openEnvelope has validated the document.
       auto dispatcher = std::make_shared<VaultDispatcher>(
           openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
-          VaultDispatcher::AlreadyValidated{});
+          AlreadyValidated{});
       if (!current()) return std::nullopt;
       nlohmann::json result = vaultView(dispatcher->committed()->document());
       if (!current()) return std::nullopt;
@@ -145,8 +145,8 @@ std::optional<std::string> VaultSession::entrySecret(std::string_view id) const 
   return entry->secret;
 }
 
-CommittedPtr VaultSession::dispatch(const VaultAction& action) {
-  return state_->unlockedDispatcher()->dispatch(action);
+CommittedPtr VaultSession::dispatch(VaultAction action) {
+  return state_->unlockedDispatcher()->dispatch(std::move(action));
 }
 
 nlohmann::json VaultSession::dispatch(const nlohmann::json& action) {

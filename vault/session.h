@@ -109,7 +109,7 @@ class VaultSession {
   // the view of the new document.
   nlohmann::json dispatch(const nlohmann::json& action);
   // The same for an action built in the core; returns the new committed vault.
-  CommittedPtr dispatch(const VaultAction& action);
+  CommittedPtr dispatch(VaultAction action);
 
   // Closes the dispatcher, wipes key, salt, stored text and document (readers still holding
   // it wipe it when they let go), closes the store and raises the attempt number. The session is

@@ -1,10 +1,13 @@
 #include "vault/document.h"
+#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace qiro {
 namespace {
@@ -480,6 +483,50 @@ TEST(MakeEntry, ValidatesTheResult) {
   }
 }
 
+// Numbers an entry cannot hold are refused in the document reader's words, each in its
+// field's place among the other failed checks, and the field-rule table's starting values
+// fill what is not given.
+TEST(MakeEntry, RefusesNumbersAsTheReaderDoes) {
+  struct Case {
+    void (*set)(PartialEntry&);
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {[](PartialEntry& p) { p.digits = 6.5; }, "digits must be a whole number from 5 to 10"},
+      {[](PartialEntry& p) { p.period = 1e300; }, "period must be a whole number from 1 to 86400"},
+      {[](PartialEntry& p) { p.counter = 9007199254740991.0; },
+       "counter must be a whole number from 0 to 9007199254740990"},
+      {[](PartialEntry& p) { p.order = -1; }, "order must be a whole number of 0 or more"},
+      {[](PartialEntry& p) { p.used = std::nan(""); }, "used must be a whole number of 0 or more"},
+      {[](PartialEntry& p) { p.lastUsed = -HUGE_VAL; }, "lastUsed must be a number of 0 or more"},
+      {[](PartialEntry& p) {
+         p.lastUsed = -1;
+         p.issuer = std::string(2049, 'i');
+         p.tags = std::vector<std::string>{""};
+         p.digits = 11;
+       },
+       "issuer must be text of at most 2048 characters\ndigits must be a whole number from 5 to "
+       "10\ntags[0] must be text of 1 to 80 characters\nlastUsed must be a number of 0 or more"},
+  };
+  for (const Case& c : cases) {
+    PartialEntry p;
+    p.secret = kSecret;
+    c.set(p);
+    EXPECT_EQ(test::messageOf([&] { (void)makeEntry(p); }), c.refusal);
+  }
+  PartialEntry p;
+  p.secret = kSecret;
+  p.lastUsed = -0.0;
+  p.counter = 9007199254740990.0;
+  const Entry e = makeEntry(p);
+  EXPECT_FALSE(std::signbit(e.lastUsed));
+  EXPECT_EQ(e.counter, 9007199254740990);
+  Entry start = entryStart();
+  EXPECT_EQ(start.type, EntryType::Totp);
+  EXPECT_EQ(start.algorithm, EntryAlgorithm::Sha1);
+  EXPECT_EQ(std::make_tuple(start.digits, start.period, start.counter), std::make_tuple(6, 30, 0));
+}
+
 TEST(MakeEntry, FromJsonRefusesUnknownFieldsAndWrongTypes) {
   EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"colour", "red"}}), ValidationError);
   EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"digits", "6"}}), ValidationError);
@@ -487,6 +534,28 @@ TEST(MakeEntry, FromJsonRefusesUnknownFieldsAndWrongTypes) {
   const Entry e = makeEntry(json{{"secret", "jbswy3dpehpk3pxp"}, {"digits", 8.0}});
   EXPECT_EQ(e.digits, 8);
   EXPECT_EQ(e.secret, kSecret);
+}
+
+TEST(NewSetups, SkipsWhatTheVaultOrAnEarlierOneHolds) {
+  const Entry a = parseEntry(validEntry());
+  Entry trashed = a;
+  trashed.id = newUuid();
+  trashed.secret = "GEZDGNBVGY3TQOJQ";
+  trashed.deleted = true;
+  Entry fresh = a;
+  fresh.secret = "MFRGGZDFMZTWQ2LK";
+  Entry otherPeriod = a;
+  otherPeriod.period = 60;
+  Entry renamed = a;
+  renamed.issuer = "Else";
+  renamed.counter = 5;
+  Entry inTrash = trashed;
+  inTrash.deleted = false;
+  const std::vector<Entry> existing = {a, trashed};
+  const std::vector<Entry> given = {renamed, fresh, inTrash, otherPeriod, fresh, otherPeriod};
+  EXPECT_EQ(newSetups(given, existing), (std::vector<bool>{false, true, false, true, false, false}));
+  EXPECT_EQ(newSetups(given, {}), (std::vector<bool>{true, true, true, true, false, false}));
+  EXPECT_TRUE(newSetups({}, existing).empty());
 }
 
 TEST(SameSecret, ComparesTheSetupOnly) {
