@@ -22,6 +22,7 @@
 #include "transfer/import.h"
 #include "transfer/import_text.h"
 #include "vault/actions.h"
+#include "vault/entry_list.h"
 #include "vault/envelope.h"
 #include "vault/field_rules.h"
 #include "vault/session.h"
@@ -61,6 +62,7 @@ constexpr Text kTexts[] = {
     {"SECRET_ALPHABET", otp_messages::kAlphabet},
     {"SECRET_TOO_SHORT", otp_messages::kShortSecret},
     {"SECRET_NONCANONICAL", rule_messages::kSecret},
+    {"NO_MATCH", list_messages::kNoMatch},
 };
 
 struct Limit {

@@ -26,6 +26,7 @@ export const NO_SECRET = 'This link has no secret.';
 export const SECRET_ALPHABET = 'The secret uses characters base32 doesn’t have (only A–Z and 2–7).';
 export const SECRET_TOO_SHORT = 'The secret is too short (under 80 bits).';
 export const SECRET_NONCANONICAL = 'Invalid or noncanonical base32 secret';
+export const NO_MATCH = 'No matching accounts.';
 
 // Sizes in bytes; passphrase lengths in UTF-16 code units.
 export const IMPORT_MAX_BYTES = 5242880;
