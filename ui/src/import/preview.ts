@@ -4,7 +4,6 @@
 import { messageOr, type ImportPreview } from '../bridge';
 import { IMPORT_READ_FAILED } from '../generated/coreFacts';
 
-
 export type PreviewState =
   /** Nothing but white space: no preview and no message. */
   | { kind: 'empty' }

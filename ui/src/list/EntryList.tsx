@@ -17,7 +17,6 @@ import { dropped, movedByOne } from './reorder';
 import { useDrag } from './useDrag';
 import './EntryList.css';
 
-
 export interface EntryListProps {
   data: VaultView;
   query: string;

@@ -5,7 +5,6 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, type Invoke } from '../bridge';
 import { IMAGE_UNREADABLE } from '../generated/coreFacts';
 
-
 /** A paste that carries text pastes as text, as always; only one without text may hold an image. */
 export function pastesText(data: Pick<DataTransfer, 'getData'> | null): boolean {
   return data !== null && data.getData('text/plain') !== '';
