@@ -1,6 +1,8 @@
 #pragma once
 // What the vault benchmarks share: a timer, a folder for the store and a vault of many
 // entries.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -8,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "vault/document.h"
 #include "vault/session.h"

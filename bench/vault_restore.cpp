@@ -45,7 +45,8 @@ void restoreGoal() {
   const BenchDir floorDir;
   const qiro::VaultDocument doc = bench_vault::documentOf(10000);
   const auto backupKey = qiro::newKey(kBackupPassphrase);
-  const std::string backup = qiro::envelopeText(qiro::sealDocument(doc, backupKey.key, backupKey.salt));
+  const std::string backup =
+      qiro::envelopeText(qiro::sealDocument(doc, backupKey.key, backupKey.salt));
 
   // The vault restored into: unlocked once, with the program's key derivation.
   const auto vaultKey = qiro::newKey(kPassphrase);
@@ -77,10 +78,13 @@ void restoreGoal() {
            floorText = std::move(text);
          });
        }});
-  if (session.view()["entries"].size() != doc.entries.size()) throw std::runtime_error("restore failed");
+  if (session.view()["entries"].size() != doc.entries.size())
+    throw std::runtime_error("restore failed");
   session.lock();
-  std::printf("restore of 10000 entries: %.1f ms; derive + decrypt + read + seal + write + copy %.1f ms (%.2f MB backup, %d turns)\n",
-              1000 * medians[0], 1000 * medians[1], static_cast<double>(backup.size()) / 1e6, kTurns);
+  std::printf(
+      "restore of 10000 entries: %.1f ms; derive + decrypt + read + seal + write + copy %.1f ms "
+      "(%.2f MB backup, %d turns)\n",
+      1000 * medians[0], 1000 * medians[1], static_cast<double>(backup.size()) / 1e6, kTurns);
   bench_goal::printGoal("restore", medians[0] / medians[1], 1.1);
 }
 

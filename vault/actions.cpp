@@ -248,7 +248,9 @@ VaultAction VaultAction::importEntries(std::vector<Entry> entries) {
   return a;
 }
 
-VaultAction VaultAction::purge(std::string id) { return withId(VaultActionType::Purge, std::move(id)); }
+VaultAction VaultAction::purge(std::string id) {
+  return withId(VaultActionType::Purge, std::move(id));
+}
 VaultAction VaultAction::favorite(std::string id) {
   return withId(VaultActionType::Favorite, std::move(id));
 }
@@ -257,7 +259,9 @@ VaultAction VaultAction::use(std::string id, double at) {
   a.at = at;
   return a;
 }
-VaultAction VaultAction::trash(std::string id) { return withId(VaultActionType::Delete, std::move(id)); }
+VaultAction VaultAction::trash(std::string id) {
+  return withId(VaultActionType::Delete, std::move(id));
+}
 VaultAction VaultAction::restore(std::string id) {
   return withId(VaultActionType::Restore, std::move(id));
 }

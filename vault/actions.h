@@ -1,10 +1,9 @@
 #pragma once
 // The eleven changes a user can make to an unlocked vault, and the pure function that
 // applies one of them to a document.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/document.h"
 
@@ -51,14 +50,14 @@ struct PrefsChange {
 // One requested change. Only the members of its type are used.
 struct VaultAction {
   VaultActionType type = VaultActionType::Prefs;
-  VaultDocument data;                    // Replace
-  bool dataValidated = false;            // Replace: data was read by parseVault
-  PrefsChange prefs;                     // Prefs
-  std::vector<std::string> ids;          // Reorder
-  Entry entry;                           // Put
-  std::vector<Entry> entries;            // Import
-  std::string id;                        // Purge, Favorite, Use, Delete, Restore, Advance
-  double at = 0;                         // Use
+  VaultDocument data;            // Replace
+  bool dataValidated = false;    // Replace: data was read by parseVault
+  PrefsChange prefs;             // Prefs
+  std::vector<std::string> ids;  // Reorder
+  Entry entry;                   // Put
+  std::vector<Entry> entries;    // Import
+  std::string id;                // Purge, Favorite, Use, Delete, Restore, Advance
+  double at = 0;                 // Use
 
   VaultAction() = default;
   VaultAction(const VaultAction&) = default;

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vault/document.h"
 #include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro {
 

@@ -1,11 +1,12 @@
 // Entries as the rest of the vault makes them: complete entries from partial ones, the
 // duplicate-setup rule, and wiping a dropped copy.
+#include "vault/document.h"
+
 #include <array>
 #include <unordered_set>
 
 #include "base/secure_json.h"
 #include "otp/base32.h"
-#include "vault/document.h"
 #include "vault/checker.h"
 #include "vault/field_rules.h"
 
@@ -15,11 +16,16 @@ std::string_view toString(Theme t) { return t == Theme::Dark ? "dark" : "light";
 
 std::string_view toString(SortOrder s) {
   switch (s) {
-    case SortOrder::Issuer: return "issuer";
-    case SortOrder::Account: return "account";
-    case SortOrder::Recent: return "recent";
-    case SortOrder::Frequent: return "frequent";
-    case SortOrder::Custom: return "custom";
+    case SortOrder::Issuer:
+      return "issuer";
+    case SortOrder::Account:
+      return "account";
+    case SortOrder::Recent:
+      return "recent";
+    case SortOrder::Frequent:
+      return "frequent";
+    case SortOrder::Custom:
+      return "custom";
   }
   return "issuer";
 }
@@ -27,7 +33,8 @@ std::string_view toString(SortOrder s) {
 VaultDocument emptyVault() { return VaultDocument{}; }
 
 Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_point now) {
-  auto checked = checkSecret(partial.secret ? std::string_view(*partial.secret) : std::string_view());
+  auto checked =
+      checkSecret(partial.secret ? std::string_view(*partial.secret) : std::string_view());
   const ScopedWipe wipe(checked.payload);
   if (!checked.ok) throw UserError(checked.why);
   Entry e = entryStart();
@@ -127,8 +134,9 @@ namespace {
 struct SetupHash {
   std::size_t operator()(const Entry* e) const noexcept {
     std::size_t h = std::hash<std::string_view>{}(e->secret);
-    for (const auto part : {static_cast<std::size_t>(e->type), static_cast<std::size_t>(e->algorithm),
-                            static_cast<std::size_t>(e->digits), static_cast<std::size_t>(e->period)}) {
+    for (const auto part :
+         {static_cast<std::size_t>(e->type), static_cast<std::size_t>(e->algorithm),
+          static_cast<std::size_t>(e->digits), static_cast<std::size_t>(e->period)}) {
       h = h * 31 + part;
     }
     return h;

@@ -8,14 +8,13 @@
 // Text lengths are counted in UTF-16 code units.
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "base/user_error.h"
@@ -34,7 +33,7 @@ enum class SortOrder { Issuer, Account, Recent, Frequent, Custom };  // lower-ca
 // entry starts from, are in the field-rule table (vault/field_rules.cpp); an Entry{} is
 // blank, entryStart() holds those values.
 struct Entry {
-  std::string id;                    // UUID
+  std::string id;  // UUID
   std::string issuer;
   std::string account;
   std::optional<std::string> alias;  // "Local nickname"; absent stays absent
@@ -42,16 +41,16 @@ struct Entry {
   EntryType type{};
   EntryAlgorithm algorithm{};
   int digits = 0;
-  int period = 0;                    // seconds
+  int period = 0;  // seconds
   std::int64_t counter = 0;
-  std::string created;               // e.g. "2024-05-01T12:00:00.000Z"
+  std::string created;  // e.g. "2024-05-01T12:00:00.000Z"
   std::string note;
   std::vector<std::string> tags;
   bool favorite = false;
-  bool deleted = false;              // in the Trash
-  std::int64_t order = 0;            // custom order position
-  std::int64_t used = 0;             // copies
-  double lastUsed = 0;               // ms since 1970 UTC, 0 = never
+  bool deleted = false;    // in the Trash
+  std::int64_t order = 0;  // custom order position
+  std::int64_t used = 0;   // copies
+  double lastUsed = 0;     // ms since 1970 UTC, 0 = never
 
   bool operator==(const Entry&) const = default;
 };
@@ -70,14 +69,14 @@ struct Prefs {
   bool compact = false;
   bool showNext = false;  // the only optional member when reading
   SortOrder sort = SortOrder::Issuer;
-  int autoLock = 300;     // seconds
+  int autoLock = 300;  // seconds
 
   bool operator==(const Prefs&) const = default;
 };
 
 struct VaultDocument {
-  int version = 1;               // always 1
-  std::vector<Entry> entries;    // ids unique
+  int version = 1;             // always 1
+  std::vector<Entry> entries;  // ids unique
   Prefs prefs;
 
   bool operator==(const VaultDocument&) const = default;
@@ -174,14 +173,14 @@ void serializeVault(const VaultDocument& document, WipingString& out);
 // starts from a fresh version-4 id, `created` = now (millisecond precision), empty names,
 // totp/SHA1/6 digits/30 s/counter 0, lets every given field replace the starting value and
 // validates the result. Throws UserError (the setup-key message) or ValidationError.
-[[nodiscard]] Entry makeEntry(const PartialEntry& partial,
-                              std::chrono::system_clock::time_point now =
-                                  std::chrono::system_clock::now());
+[[nodiscard]] Entry makeEntry(
+    const PartialEntry& partial,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 // The same from a JSON object (e.g. the editor's form); unknown members and wrong types
 // are refused like any other failed check.
-[[nodiscard]] Entry makeEntry(const nlohmann::json& partial,
-                              std::chrono::system_clock::time_point now =
-                                  std::chrono::system_clock::now());
+[[nodiscard]] Entry makeEntry(
+    const nlohmann::json& partial,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Overwrites and empties the texts of an entry that are secret or private (secret, names,
 // alias, note, tags): for copies that are dropped. The same for every entry of a document,
@@ -226,9 +225,9 @@ class WipeUnlessKept {
 // A fresh random version-4 UUID in lower case (cryptographically secure source).
 [[nodiscard]] std::string newUuid();
 // 8-4-4-4-12 hex, version 1-8, variant 8/9/a/b, or the nil or max UUID.
-[[nodiscard]] bool isUuid(std::string_view text);
+[[nodiscard]] bool isUuid(std::string_view s);
 // "YYYY-MM-DDTHH:MM:SS[.fraction]Z" with a real calendar date.
-[[nodiscard]] bool isUtcDateTime(std::string_view text);
+[[nodiscard]] bool isUtcDateTime(std::string_view s);
 // The time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
 [[nodiscard]] std::string formatUtcMillis(std::chrono::system_clock::time_point time);
 

@@ -1,8 +1,8 @@
 #include "vault/entry_form.h"
 
-#include "otp/base32.h"
-#include "base/text.h"
 #include "base/secure.h"
+#include "base/text.h"
+#include "otp/base32.h"
 
 namespace qiro {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "vault/document.h"
 #include "base/identity.h"
 #include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro {
 
@@ -65,8 +65,7 @@ struct NewKey {
 
 // A fresh key for a new passphrase (14..1024 UTF-16 code units, used exactly as typed).
 // `iterations` is for tests only; everything written records kKdfIterations.
-[[nodiscard]] NewKey newKey(std::string_view passphrase,
-                            std::uint32_t iterations = kKdfIterations);
+[[nodiscard]] NewKey newKey(std::string_view passphrase, std::uint32_t iterations = kKdfIterations);
 
 // Throws UserError on an undecodable salt.
 [[nodiscard]] VaultKey deriveKey(std::string_view passphrase, std::string_view salt,
@@ -76,14 +75,12 @@ struct NewKey {
 // document has passed validation already (it was read, made by applyAction or committed):
 // it is not checked again.
 [[nodiscard]] VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
-                                         std::string_view salt,
-                                         std::string_view appId = kAppId);
+                                         std::string_view salt, std::string_view appId = kAppId);
 
 // Seals bytes as they are, unchecked: what sealDocument does after its size check. Tests and
 // the fuzzer reach the reader's handling of any decrypted text this way.
 [[nodiscard]] VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key,
-                                          std::string_view salt,
-                                          std::string_view appId = kAppId);
+                                          std::string_view salt, std::string_view appId = kAppId);
 
 // Compact JSON in the fixed member order.
 [[nodiscard]] std::string envelopeText(const VaultEnvelope& envelope);

@@ -16,7 +16,8 @@ namespace msg = rule_messages;
 
 std::string textRule(double minLength, double maxLength) {
   const auto shown = [](double d) { return std::to_string(static_cast<std::int64_t>(d)); };
-  if (minLength > 0) return "must be text of " + shown(minLength) + " to " + shown(maxLength) + " characters";
+  if (minLength > 0)
+    return "must be text of " + shown(minLength) + " to " + shown(maxLength) + " characters";
   return "must be text of at most " + shown(maxLength) + " characters";
 }
 
@@ -72,12 +73,16 @@ std::vector<FieldRule<R>> makeRules(std::initializer_list<Field<R>> fields) {
     rule.member = f.member;
     rule.start = f.start;
     switch (f.kind) {
-      case FieldKind::Id: rule.broken = "must be a UUID (8-4-4-4-12 hexadecimal digits)"; break;
+      case FieldKind::Id:
+        rule.broken = "must be a UUID (8-4-4-4-12 hexadecimal digits)";
+        break;
       case FieldKind::Date:
         rule.broken = "must be a UTC date and time like 2024-01-31T12:00:00.000Z";
         break;
       case FieldKind::Text:
-      case FieldKind::Secret: rule.broken = textRule(f.min, f.max); break;
+      case FieldKind::Secret:
+        rule.broken = textRule(f.min, f.max);
+        break;
       case FieldKind::Whole:
       case FieldKind::Number:
         rule.broken = numberRule(f.kind == FieldKind::Whole, f.min, f.max);
@@ -85,7 +90,9 @@ std::vector<FieldRule<R>> makeRules(std::initializer_list<Field<R>> fields) {
       case FieldKind::Tags:
         rule.broken = "must be a list of at most " + std::to_string(kMaxTags) + " tags";
         break;
-      case FieldKind::Flag: rule.broken = "must be true or false"; break;
+      case FieldKind::Flag:
+        rule.broken = "must be true or false";
+        break;
       case FieldKind::Choice:
         std::visit(
             [&rule](auto member) {
@@ -124,7 +131,8 @@ Verdict judgeMember(const FieldRule<R>& rule, const R& record, bool& absent) {
           return value ? judgeText(rule, *value) : Verdict::Ok;
         } else if constexpr (std::is_enum_v<T>) {
           return choiceOf<T>(toString(value)) == value ? Verdict::Ok : Verdict::Broken;
-        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::vector<std::string>>) {
+        } else if constexpr (std::is_same_v<T, bool> ||
+                             std::is_same_v<T, std::vector<std::string>>) {
           return Verdict::Ok;  // flags are always right; tags are judged item by item
         } else {
           return judgeNumber(rule, static_cast<double>(value));
@@ -139,8 +147,8 @@ void checkValues(const std::vector<FieldRule<R>>& rules, const R& record, const 
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const auto& rule = rules[i];
     bool absent = false;
-    const Verdict verdict = i < refused.size() && refused[i] ? Verdict::Broken
-                                                              : judgeMember(rule, record, absent);
+    const Verdict verdict =
+        i < refused.size() && refused[i] ? Verdict::Broken : judgeMember(rule, record, absent);
     if (verdicts) verdicts->push_back(verdict);
     if (absent) continue;
     if (verdict != Verdict::Ok) report(rule, verdict, childPath(path, rule.name), checker);
@@ -256,9 +264,12 @@ bool isAscii(std::string_view s) {
 
 Verdict judgeText(const FieldCheck& rule, std::string_view s) {
   switch (rule.kind) {
-    case FieldKind::Id: return isUuid(s) ? Verdict::Ok : Verdict::Broken;
-    case FieldKind::Date: return isUtcDateTime(s) ? Verdict::Ok : Verdict::Broken;
-    case FieldKind::Choice: return rule.isChoice(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Id:
+      return isUuid(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Date:
+      return isUtcDateTime(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Choice:
+      return rule.isChoice(s) ? Verdict::Ok : Verdict::Broken;
     case FieldKind::Text:
     case FieldKind::Secret: {
       const bool ascii = isAscii(s);
@@ -268,7 +279,8 @@ Verdict judgeText(const FieldCheck& rule, std::string_view s) {
       if (rule.kind == FieldKind::Secret && !isCanonicalSecret(s)) return Verdict::NotCanonical;
       return Verdict::Ok;
     }
-    default: return Verdict::Broken;
+    default:
+      return Verdict::Broken;
   }
 }
 
@@ -282,10 +294,17 @@ Verdict judgeNumber(const FieldCheck& rule, double d) {
 
 bool report(const FieldCheck& rule, Verdict verdict, const std::string& at, Checker& checker) {
   switch (verdict) {
-    case Verdict::Ok: return true;
-    case Verdict::Broken: checker.must(at, rule.broken); break;
-    case Verdict::NotUnicode: checker.must(at, msg::kNotUnicode); break;
-    case Verdict::NotCanonical: checker.own(at, msg::kSecret); break;
+    case Verdict::Ok:
+      return true;
+    case Verdict::Broken:
+      checker.must(at, rule.broken);
+      break;
+    case Verdict::NotUnicode:
+      checker.must(at, msg::kNotUnicode);
+      break;
+    case Verdict::NotCanonical:
+      checker.own(at, msg::kSecret);
+      break;
   }
   return false;
 }
@@ -296,7 +315,9 @@ void checkSteamRule(const Entry& e, const std::string& path, Checker& checker) {
   }
 }
 
-bool isWhole(double d) { return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kMaxWhole; }
+bool isWhole(double d) {
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kMaxWhole;
+}
 
 std::string childPath(const std::string& parent, std::string_view name) {
   if (parent.empty()) return std::string(name);
@@ -326,7 +347,8 @@ void storeText(const FieldRule<R>& rule, R& record, std::string_view text) {
       [&](auto member) {
         auto& value = record.*member;
         using T = std::remove_cvref_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
+        if constexpr (std::is_same_v<T, std::string> ||
+                      std::is_same_v<T, std::optional<std::string>>) {
           value = std::string(text);
         } else if constexpr (std::is_enum_v<T>) {
           if (auto choice = choiceOf<T>(text)) value = *choice;
@@ -352,7 +374,7 @@ void storeNumber(const FieldRule<R>& rule, R& record, double number) {
 
 template <class R>
 void storeFlag(const FieldRule<R>& rule, R& record, bool flag) {
-  if (auto member = std::get_if<bool R::*>(&rule.member)) record.**member = flag;
+  if (auto member = std::get_if<bool R::*>(&rule.member)) record.** member = flag;
 }
 
 template void storeText(const FieldRule<Entry>&, Entry&, std::string_view);
@@ -364,9 +386,9 @@ template void storeFlag(const FieldRule<Prefs>&, Prefs&, bool);
 
 void checkEntryValues(const Entry& e, const std::string& path, Checker& checker,
                       std::span<const bool> refused) {
-  static const std::array<std::size_t, 3> steamFields = {
-      ruleIndex(entryRule("type")), ruleIndex(entryRule("algorithm")),
-      ruleIndex(entryRule("period"))};
+  static const std::array<std::size_t, 3> steamFields = {ruleIndex(entryRule("type")),
+                                                         ruleIndex(entryRule("algorithm")),
+                                                         ruleIndex(entryRule("period"))};
   std::vector<Verdict> verdicts;
   verdicts.reserve(entryRules().size());
   checkValues(entryRules(), e, path, checker, &verdicts, refused);

@@ -86,8 +86,8 @@ struct FieldRule : FieldCheck {
 
 // A value of the JSON kind the rule reads as text (ids, texts, secrets, dates, choices),
 // or as a number; any other kind of value is Broken.
-[[nodiscard]] Verdict judgeText(const FieldCheck& rule, std::string_view text);
-[[nodiscard]] Verdict judgeNumber(const FieldCheck& rule, double value);
+[[nodiscard]] Verdict judgeText(const FieldCheck& rule, std::string_view s);
+[[nodiscard]] Verdict judgeNumber(const FieldCheck& rule, double d);
 // Lists a failed verdict at `at`; true when the verdict is Ok.
 bool report(const FieldCheck& rule, Verdict verdict, const std::string& at, Checker& checker);
 
@@ -104,9 +104,9 @@ void checkSteamRule(const Entry& entry, const std::string& path, Checker& checke
 template <class R>
 void storeText(const FieldRule<R>& rule, R& record, std::string_view text);
 template <class R>
-void storeNumber(const FieldRule<R>& rule, R& record, double value);
+void storeNumber(const FieldRule<R>& rule, R& record, double number);
 template <class R>
-void storeFlag(const FieldRule<R>& rule, R& record, bool value);
+void storeFlag(const FieldRule<R>& rule, R& record, bool flag);
 
 // The same checks on values built in memory, in the order the reader lists them.
 // `refused`: by rule index, fields whose given value an Entry could not hold (a number out

@@ -46,7 +46,8 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
   return withFallback(msg::kCouldNotRestore, [&] {
     // openBackup has validated the document.
     VaultAction replace = VaultAction::replace(
-        openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)), AlreadyValidated{});
+        openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)),
+        AlreadyValidated{});
     if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
     // The safety copy is written once the replacement is sealed and checked and just before
     // it is stored: a replacement that cannot be saved leaves no copy, and a failed write of
@@ -74,8 +75,7 @@ Download VaultSession::restoreFile(const std::filesystem::path& file,
   return restore(text, backupPassphrase);
 }
 
-void VaultSession::changePassphrase(std::string_view newPassphrase,
-                                    std::string_view confirmation) {
+void VaultSession::changePassphrase(std::string_view newPassphrase, std::string_view confirmation) {
   State& s = *state_;
   withFallback(msg::kCouldNotChange, [&] {
     if (newPassphrase != confirmation) throw UserError(msg::kMismatch);

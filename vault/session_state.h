@@ -25,7 +25,7 @@ struct VaultSession::State {
   // Set while unlocked; readers take its committed vault.
   std::atomic<std::shared_ptr<VaultDispatcher>> dispatcher;
 
-  std::unique_ptr<VaultStore> store;     // lane
+  std::unique_ptr<VaultStore> store;      // lane
   std::optional<std::string> storedText;  // lane
   std::optional<VaultKey> key;            // lane
   SecretString salt;                      // lane
@@ -45,7 +45,7 @@ struct VaultSession::State {
   // returns false nothing is written and false is returned. The document passed validation.
   template <class BeforeWrite>
   bool save(const VaultDocument& document, const VaultKey& sealKey, std::string_view sealSalt,
-             BeforeWrite&& proceed) {
+            BeforeWrite&& proceed) {
     std::string text = envelopeText(sealDocument(document, sealKey, sealSalt));
     if (!store) throw UserError(store_messages::kSaveFailed);
     if (!proceed()) {

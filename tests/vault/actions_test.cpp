@@ -1,9 +1,10 @@
 #include "vault/actions.h"
-#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -147,9 +148,9 @@ TEST_F(Actions, ImportPastTheEntryBoundFailsAsAWhole) {
 
 TEST_F(Actions, IdActionsOnAnUnknownIdFailFirst) {
   const std::string gone = newUuid();
-  for (auto action : {VaultAction::purge(gone), VaultAction::favorite(gone),
-                      VaultAction::use(gone, 1), VaultAction::trash(gone),
-                      VaultAction::restore(gone), VaultAction::advance(gone)}) {
+  for (const auto& action :
+       {VaultAction::purge(gone), VaultAction::favorite(gone), VaultAction::use(gone, 1),
+        VaultAction::trash(gone), VaultAction::restore(gone), VaultAction::advance(gone)}) {
     EXPECT_EQ(failure(doc, action), "Account no longer exists") << toString(action.type);
   }
 }
@@ -265,7 +266,9 @@ TEST(VaultActionJson, ParsesWhatThePageSends) {
   EXPECT_THROW((void)parseVaultAction({{"type", "favorite"}}), UserError);
   // Accounts and documents come through commands of their own, never as a page's action.
   for (const char* type : {"put", "import", "replace"}) {
-    EXPECT_EQ(test::messageOf([&] { (void)parseVaultAction({{"type", type}}); }),
+    EXPECT_EQ(test::messageOf([&] {
+                (void)parseVaultAction({{"type", type}});
+              }),
               "The vault action " + std::string(type) + " has a command of its own");
   }
 }

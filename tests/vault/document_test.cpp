@@ -1,5 +1,4 @@
 #include "vault/document.h"
-#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -18,16 +19,20 @@ constexpr const char* kSecret = "JBSWY3DPEHPK3PXP";  // canonical, 10 bytes
 constexpr const char* kId = "3b241101-e2bb-4255-8caf-4136c566a962";
 
 json validEntry() {
-  return json{{"id", kId},           {"issuer", "Example"},
+  return json{{"id", kId},
+              {"issuer", "Example"},
               {"account", "ann@example.com"},
-              {"secret", kSecret},   {"type", "totp"},
-              {"algorithm", "SHA1"}, {"digits", 6},
-              {"period", 30},        {"counter", 0},
+              {"secret", kSecret},
+              {"type", "totp"},
+              {"algorithm", "SHA1"},
+              {"digits", 6},
+              {"period", 30},
+              {"counter", 0},
               {"created", "2024-05-01T12:00:00.000Z"}};
 }
 
 json validPrefs() {
-  return json{{"theme", "light"}, {"hide", false},     {"compact", false},
+  return json{{"theme", "light"},  {"hide", false},    {"compact", false},
               {"showNext", false}, {"sort", "issuer"}, {"autoLock", 300}};
 }
 
@@ -48,7 +53,7 @@ std::string refusal(const json& document) {
 struct EntryCase {
   const char* name;
   const char* field;
-  json value;          // null with erase = true removes the field
+  json value;  // null with erase = true removes the field
   bool erase;
   const char* refusedWith;  // nullptr: accepted
 };
@@ -112,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"period 86400", "period", 86400, false, nullptr},
         EntryCase{"period 86401", "period", 86401, false, "1 to 86400"},
         EntryCase{"counter at 2^53 - 2", "counter", 9007199254740990LL, false, nullptr},
-        EntryCase{"counter at 2^53 - 1", "counter", 9007199254740991LL, false,
-                  "9007199254740990"},
+        EntryCase{"counter at 2^53 - 1", "counter", 9007199254740991LL, false, "9007199254740990"},
         EntryCase{"counter negative", "counter", -1, false, "entries[0].counter"},
         EntryCase{"counter as a huge unsigned", "counter", 18446744073709551615ULL, false,
                   "entries[0].counter"},
@@ -123,17 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"created with an offset", "created", "2024-05-01T12:00:00+00:00", false,
                   "entries[0].created"},
         EntryCase{"created without seconds", "created", "2024-05-01T12:00Z", false, "created"},
-        EntryCase{"created 29 February of a leap year", "created", "2024-02-29T00:00:00Z",
-                  false, nullptr},
-        EntryCase{"created 29 February 1900", "created", "1900-02-29T00:00:00Z", false,
-                  "created"},
+        EntryCase{"created 29 February of a leap year", "created", "2024-02-29T00:00:00Z", false,
+                  nullptr},
+        EntryCase{"created 29 February 1900", "created", "1900-02-29T00:00:00Z", false, "created"},
         EntryCase{"created 29 February 2000", "created", "2000-02-29T00:00:00Z", false, nullptr},
         EntryCase{"created 31 April", "created", "2024-04-31T00:00:00Z", false, "created"},
         EntryCase{"created hour 24", "created", "2024-04-01T24:00:00Z", false, "created"},
         EntryCase{"created second 60", "created", "2024-04-01T23:59:60Z", false, "created"},
         EntryCase{"created lower-case z", "created", "2024-04-01T23:59:59z", false, "created"},
-        EntryCase{"created empty fraction", "created", "2024-04-01T23:59:59.Z", false,
-                  "created"},
+        EntryCase{"created empty fraction", "created", "2024-04-01T23:59:59.Z", false, "created"},
         EntryCase{"id upper case", "id", "3B241101-E2BB-4255-8CAF-4136C566A962", false, nullptr},
         EntryCase{"id nil", "id", "00000000-0000-0000-0000-000000000000", false, nullptr},
         EntryCase{"id max", "id", "ffffffff-ffff-ffff-ffff-ffffffffffff", false, nullptr},
@@ -166,9 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Document, EmptyVaultSerialisesCompactlyInMemberOrder) {
   const std::string text = serializeVault(emptyVault());
-  EXPECT_EQ(text,
-            R"({"version":1,"entries":[],"prefs":{"theme":"light","hide":false,)"
-            R"("compact":false,"showNext":false,"sort":"issuer","autoLock":300}})");
+  EXPECT_EQ(text, R"({"version":1,"entries":[],"prefs":{"theme":"light","hide":false,)"
+                  R"("compact":false,"showNext":false,"sort":"issuer","autoLock":300}})");
   EXPECT_EQ(text.size(), 129u);
   EXPECT_EQ(parseVault(text), emptyVault());
 }
@@ -199,12 +200,12 @@ TEST(Document, PrefsBoundsAndRequiredFields) {
     bool accepted;
   };
   const Case cases[] = {
-      {"hide", nullptr, true, false},       {"theme", nullptr, true, false},
-      {"theme", "dark", false, true},       {"theme", "Dark", false, false},
-      {"sort", "custom", false, true},      {"sort", "name", false, false},
-      {"autoLock", 5, false, true},         {"autoLock", 4, false, false},
-      {"autoLock", 1800, false, true},      {"autoLock", 1801, false, false},
-      {"autoLock", 300.0, false, true},     {"extra", true, false, false},
+      {"hide", nullptr, true, false},     {"theme", nullptr, true, false},
+      {"theme", "dark", false, true},     {"theme", "Dark", false, false},
+      {"sort", "custom", false, true},    {"sort", "name", false, false},
+      {"autoLock", 5, false, true},       {"autoLock", 4, false, false},
+      {"autoLock", 1800, false, true},    {"autoLock", 1801, false, false},
+      {"autoLock", 300.0, false, true},   {"extra", true, false, false},
       {"compact", "false", false, false},
   };
   for (const auto& c : cases) {
@@ -265,10 +266,10 @@ TEST(Document, EntrySerialisesInMemberOrderWithAliasOnlyWhenPresent) {
   std::vector<std::string> keys;
   auto j = toJson(e);
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "issuer", "account", "secret", "type",
-                                            "algorithm", "digits", "period", "counter",
-                                            "created", "note", "tags", "favorite", "deleted",
-                                            "order", "used", "lastUsed"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "issuer", "account", "secret", "type", "algorithm",
+                                      "digits", "period", "counter", "created", "note", "tags",
+                                      "favorite", "deleted", "order", "used", "lastUsed"}));
   e.alias = "Work";
   j = toJson(e);
   EXPECT_EQ(std::next(j.begin(), 3).key(), "alias");
@@ -344,7 +345,8 @@ TEST(Document, OversizeListIsRefusedAtTheBoundNotCheckedEntryByEntry) {
   constexpr std::size_t kEmpties = 1700000;
   text.reserve(text.size() + kEmpties * 3 + 200);
   for (std::size_t i = 0; i < kEmpties; ++i) text += i == 0 ? "{}" : ",{}";
-  text += R"(],"prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300}})";
+  text +=
+      R"(],"prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300}})";
   try {
     (void)parseVault(text);
     FAIL() << "accepted";
@@ -440,8 +442,9 @@ TEST(MakeEntry, SecretMessageComesFirst) {
   const Case cases[] = {
       {std::nullopt, "This link has no secret."},
       {" = ", "This link has no secret."},
-      {"JBSWY3DPEHPK3PX1", "The secret uses characters base32 doesn\u2019t have (only A\u2013Z "
-                           "and 2\u20137)."},
+      {"JBSWY3DPEHPK3PX1",
+       "The secret uses characters base32 doesn\u2019t have (only A\u2013Z "
+       "and 2\u20137)."},
       {"JBSWY3DPEHPK3PX", "The secret is too short (under 80 bits)."},
   };
   for (const auto& c : cases) {
@@ -553,7 +556,8 @@ TEST(NewSetups, SkipsWhatTheVaultOrAnEarlierOneHolds) {
   inTrash.deleted = false;
   const std::vector<Entry> existing = {a, trashed};
   const std::vector<Entry> given = {renamed, fresh, inTrash, otherPeriod, fresh, otherPeriod};
-  EXPECT_EQ(newSetups(given, existing), (std::vector<bool>{false, true, false, true, false, false}));
+  EXPECT_EQ(newSetups(given, existing),
+            (std::vector<bool>{false, true, false, true, false, false}));
   EXPECT_EQ(newSetups(given, {}), (std::vector<bool>{true, true, true, true, false, false}));
   EXPECT_TRUE(newSetups({}, existing).empty());
 }
@@ -622,7 +626,9 @@ TEST(Document, InMemoryChecksMatchTheJsonReader) {
       [](VaultDocument& d) { d.entries[0].issuer = std::string(2049, 'i'); },
       [](VaultDocument& d) { d.entries[0].alias = std::string(101, 'a'); },
       [](VaultDocument& d) { d.entries[0].tags = std::vector<std::string>(51, "t"); },
-      [](VaultDocument& d) { d.entries[0].tags = {"", std::string(81, 't')}; },
+      [](VaultDocument& d) {
+        d.entries[0].tags = {"", std::string(81, 't')};
+      },
       [](VaultDocument& d) {
         d.entries[0].type = EntryType::Steam;
         d.entries[0].algorithm = EntryAlgorithm::Sha512;

@@ -1,7 +1,7 @@
 #include "vault/session.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +22,6 @@ constexpr auto optionsFor = test::sessionOptions;
 
 constexpr std::string_view kPassphrase = "correct horse battery staple";
 constexpr std::string_view kOtherPassphrase = "a different long passphrase";
-
 
 std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();
@@ -128,7 +127,9 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
   EXPECT_EQ(b->view(), bBefore);
   EXPECT_EQ(*storedText(dir), afterA);
   // Every later save of B fails the same way, until B reloads.
-  EXPECT_EQ(messageOf([&] { (void)b->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}}); }),
+  EXPECT_EQ(messageOf([&] {
+              (void)b->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}});
+            }),
             store_messages::kConflict);
 
   b->lock();
@@ -243,7 +244,9 @@ TEST(SessionTest, LockForgetsEverythingWhileAReadInFlightFinishes) {
   EXPECT_EQ(session->committed(), nullptr);
   EXPECT_EQ(messageOf([&] { (void)session->view(); }), msg::kLocked);
   EXPECT_EQ(messageOf([&] { (void)session->entrySecret("x"); }), msg::kLocked);
-  EXPECT_EQ(messageOf([&] { (void)session->dispatch(putAction(test::entry("Late", "NBSWY3DPFQQHO33S"))); }),
+  EXPECT_EQ(messageOf([&] {
+              (void)session->dispatch(putAction(test::entry("Late", "NBSWY3DPFQQHO33S")));
+            }),
             msg::kLocked);
   EXPECT_EQ(reading->document().entries.size(), 5u);
 

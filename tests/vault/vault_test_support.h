@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 #include "vault/document.h"
 #include "vault/session.h"
-#include "tests/support/user_error_message.h"
 
 namespace qiro::test {
 
