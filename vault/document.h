@@ -133,8 +133,6 @@ class ValidationError : public UserError {
 // Validates a whole document strictly; absent optional fields get their defaults.
 // Throws ValidationError (a UserError) listing every failed check; "Duplicate account IDs"
 // alone once everything else passed. The text form also refuses text that is not JSON.
-[[nodiscard]] VaultDocument parseVault(const nlohmann::json& value);
-[[nodiscard]] VaultDocument parseVault(const nlohmann::ordered_json& value);
 [[nodiscard]] VaultDocument parseVault(std::string_view jsonText);
 [[nodiscard]] inline VaultDocument parseVault(const std::string& jsonText) {
   return parseVault(std::string_view(jsonText));

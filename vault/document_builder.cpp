@@ -118,7 +118,9 @@ class RecordReader {
         verdict = Verdict::Broken;
         return false;
       case Kind::Null:
-      case Kind::Object: verdict = Verdict::Broken; return false;
+      case Kind::Object:
+        verdict = Verdict::Broken;
+        return false;
     }
     return false;
   }
@@ -155,7 +157,8 @@ class RecordReader {
       if (rule.kind == FieldKind::Tags) {
         const std::string tags = childPath(at, rule.name);
         if (tagCount_ > kMaxTags) out.must(tags, msg::kTooManyTags);
-        for (auto [index, verdict] : tagIssues_) report(tagRule(), verdict, indexPath(tags, index), out);
+        for (auto [index, verdict] : tagIssues_)
+          report(tagRule(), verdict, indexPath(tags, index), out);
         out.countOnly(tagIssuesOnlyCounted_);
       }
     }
@@ -194,9 +197,9 @@ class RecordReader {
 
   bool steamRuleApplies() const {
     if constexpr (std::is_same_v<R, Entry>) {
-      static const std::array<std::size_t, 3> fields = {
-          ruleIndex(entryRule("type")), ruleIndex(entryRule("algorithm")),
-          ruleIndex(entryRule("period"))};
+      static const std::array<std::size_t, 3> fields = {ruleIndex(entryRule("type")),
+                                                        ruleIndex(entryRule("algorithm")),
+                                                        ruleIndex(entryRule("period"))};
       return std::all_of(fields.begin(), fields.end(), [this](std::size_t i) {
         return states_[i].present && states_[i].verdict == Verdict::Ok;
       });
@@ -285,7 +288,8 @@ struct DocumentBuilder::State {
       return false;
     }
     switch (frames.back()) {
-      case Frame::Document: return documentMember(kind, number);
+      case Frame::Document:
+        return documentMember(kind, number);
       case Frame::Entries: {
         const std::size_t at = index++;
         if (at >= kMaxEntries) tooManyEntries();
@@ -303,8 +307,11 @@ struct DocumentBuilder::State {
           return true;
         }
         return false;
-      case Frame::Tags: entry.tag(kind, text); return false;
-      case Frame::Prefs: return prefsRecord.value(prefsField, kind, text, number, flag);
+      case Frame::Tags:
+        entry.tag(kind, text);
+        return false;
+      case Frame::Prefs:
+        return prefsRecord.value(prefsField, kind, text, number, flag);
     }
     return false;
   }
@@ -332,7 +339,8 @@ struct DocumentBuilder::State {
           frames.push_back(Frame::Prefs);
         }
         return kind == Kind::Object;
-      case Member::Unknown: return false;
+      case Member::Unknown:
+        return false;
     }
     return false;
   }
@@ -346,10 +354,15 @@ struct DocumentBuilder::State {
                                      : Member::Unknown;
         if (member == Member::Unknown) unknowns.add(name);
         break;
-      case Frame::Entry: entryField = entry.key(name); break;
-      case Frame::Prefs: prefsField = prefsRecord.key(name); break;
+      case Frame::Entry:
+        entryField = entry.key(name);
+        break;
+      case Frame::Prefs:
+        prefsField = prefsRecord.key(name);
+        break;
       case Frame::Entries:
-      case Frame::Tags: break;
+      case Frame::Tags:
+        break;
     }
   }
 
@@ -358,7 +371,8 @@ struct DocumentBuilder::State {
     frames.pop_back();
     if (frame == Frame::Entry) {
       if (frames.empty()) {
-        if (entry.finish([] { return std::string(); }, single, sortUnknown)) singleEntry = entry.take();
+        if (entry.finish([] { return std::string(); }, single, sortUnknown))
+          singleEntry = entry.take();
       } else {
         const std::size_t at = index - 1;
         if (entry.finish([at] { return indexPath("entries", at); }, entriesChecker, sortUnknown)) {
@@ -372,9 +386,9 @@ struct DocumentBuilder::State {
     }
   }
 
-  // A tree's list past the bound is refused whole, after the version's check: checking each
-  // of a million entries would only list more problems. (Text is stopped at the bound as it
-  // is read, before any of this.)
+  // A list past the bound is refused whole, after the version's check: checking each of a
+  // million entries would only list more problems. (The text reader stops at the bound as it
+  // reads, before any of this.)
   [[noreturn]] void tooManyEntries() const {
     Checker checker;
     checkVersion(checker);
@@ -465,32 +479,12 @@ Entry DocumentBuilder::entry() {
   return std::move(*s_->singleEntry);
 }
 
-bool DocumentBuilder::readsDocument() const { return s_->root == Root::Document; }
-
 namespace {
 
 template <class J>
 class TreeWalk {
  public:
   explicit TreeWalk(DocumentBuilder& builder) : builder_(builder) {}
-
-  void read(const J& root) {
-    if (!builder_.readsDocument() || !root.is_object()) return value(root);
-    static constexpr std::string_view kOwn[] = {"version", "entries", "prefs"};
-    builder_.beginObject();
-    for (std::string_view name : kOwn) {
-      const auto it = root.find(typename J::string_t(name));
-      if (it == root.end()) continue;
-      builder_.key(name);
-      value(*it);
-    }
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      if (std::find(std::begin(kOwn), std::end(kOwn), it.key()) != std::end(kOwn)) continue;
-      builder_.key(it.key());
-      value(it.value());
-    }
-    builder_.endObject();
-  }
 
   // One value and everything inside it.
   void value(const J& root) {
@@ -509,16 +503,24 @@ class TreeWalk {
           builder_.beginArray();
           levels.push_back({&v, v.begin()});
           break;
-        case J::value_t::string: builder_.text(jsonText(v)); break;
-        case J::value_t::boolean: builder_.boolean(v.template get<bool>()); break;
+        case J::value_t::string:
+          builder_.text(jsonText(v));
+          break;
+        case J::value_t::boolean:
+          builder_.boolean(v.template get<bool>());
+          break;
         case J::value_t::number_integer:
           builder_.number(static_cast<double>(v.template get<std::int64_t>()));
           break;
         case J::value_t::number_unsigned:
           builder_.number(static_cast<double>(v.template get<std::uint64_t>()));
           break;
-        case J::value_t::number_float: builder_.number(v.template get<double>()); break;
-        default: builder_.null(); break;  // null, and what JSON text cannot hold
+        case J::value_t::number_float:
+          builder_.number(v.template get<double>());
+          break;
+        default:
+          builder_.null();
+          break;  // null, and what JSON text cannot hold
       }
     };
     emit(root);
@@ -547,11 +549,11 @@ class TreeWalk {
 }  // namespace
 
 void readTree(const nlohmann::json& value, DocumentBuilder& builder) {
-  TreeWalk<nlohmann::json>(builder).read(value);
+  TreeWalk<nlohmann::json>(builder).value(value);
 }
 
 void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder) {
-  TreeWalk<nlohmann::ordered_json>(builder).read(value);
+  TreeWalk<nlohmann::ordered_json>(builder).value(value);
 }
 
 }  // namespace qiro

@@ -4,9 +4,8 @@
 // built, the names of unknown fields and a bounded list of failed checks are kept: a long
 // list in a hostile document costs its reading, not its copy.
 #include <memory>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "vault/document.h"
 
@@ -36,15 +35,13 @@ class DocumentBuilder {
   // ("Duplicate account IDs" alone, once everything else passed).
   [[nodiscard]] VaultDocument document();
   [[nodiscard]] Entry entry();
-  [[nodiscard]] bool readsDocument() const;
 
  private:
   struct State;
   std::unique_ptr<State> s_;
 };
 
-// Walks a tree as events, without recursion. A document's own members come first, so that
-// a refusal of the whole list still names a wrong version before it.
+// Walks a tree as events, without recursion (one entry, for makeEntry of a JSON object).
 void readTree(const nlohmann::json& value, DocumentBuilder& builder);
 void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder);
 

@@ -26,17 +26,12 @@ struct BuilderEvents {
   void endArray() { builder.endArray(); }
   void key(std::string_view name) { builder.key(name); }
   void text(std::string_view value) { builder.text(value); }
-  void number(std::string_view text, bool integer) { builder.number(jsonNumberValue(text, integer)); }
+  void number(std::string_view text, bool integer) {
+    builder.number(jsonNumberValue(text, integer));
+  }
   void boolean(bool value) { builder.boolean(value); }
   void null() { builder.null(); }
 };
-
-template <class J>
-VaultDocument readDocumentTree(const J& value) {
-  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/false);
-  readTree(value, builder);
-  return builder.document();
-}
 
 template <class J>
 Entry readEntryTree(const J& value) {
@@ -46,9 +41,6 @@ Entry readEntryTree(const J& value) {
 }
 
 }  // namespace
-
-VaultDocument parseVault(const nlohmann::json& value) { return readDocumentTree(value); }
-VaultDocument parseVault(const nlohmann::ordered_json& value) { return readDocumentTree(value); }
 
 VaultDocument parseVault(std::string_view jsonText) {
   // Read as it goes, straight into the document: the text is a decrypted vault, and a tree
@@ -61,10 +53,12 @@ VaultDocument parseVault(std::string_view jsonText) {
     readJsonText(jsonText, events, &kEntries);
   } catch (const JsonTextError& e) {
     switch (e.fault) {
-      case JsonTextError::Fault::TooDeep: raiseOne("", kVaultTooDeep);
+      case JsonTextError::Fault::TooDeep:
+        raiseOne("", kVaultTooDeep);
       case JsonTextError::Fault::TooLong:
         raiseOne("entries", "entries " + std::string(msg::kTooManyEntries));
-      case JsonTextError::Fault::Syntax: break;
+      case JsonTextError::Fault::Syntax:
+        break;
     }
     raiseOne("", "The vault is not valid JSON");
   }

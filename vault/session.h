@@ -105,8 +105,8 @@ class VaultSession {
   // One entry's setup secret (for the editor), or none when no entry has that id.
   [[nodiscard]] std::optional<std::string> entrySecret(std::string_view id) const;
 
-  // Applies one action given as JSON ({"type":"put","entry":{…}}, …), stores it, and returns
-  // the view of the new document.
+  // Applies one action as the page sends it ({"type":"favorite","id":…}, …; read by
+  // parseVaultAction), stores it, and returns the view of the new document.
   nlohmann::json dispatch(const nlohmann::json& action);
   // The same for an action built in the core; returns the new committed vault.
   CommittedPtr dispatch(VaultAction action);

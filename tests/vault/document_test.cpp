@@ -42,7 +42,7 @@ json documentWith(const json& entry) {
 
 std::string refusal(const json& document) {
   try {
-    (void)parseVault(document);
+    (void)parseVault(document.dump());
   } catch (const ValidationError& e) {
     return e.what();
   }
@@ -178,7 +178,7 @@ TEST(Document, AbsentOptionalFieldsTakeDefaults) {
   json entry = validEntry();  // no note, tags, favorite, deleted, order, used, lastUsed
   json doc = documentWith(entry);
   doc["prefs"].erase("showNext");
-  const VaultDocument v = parseVault(doc);
+  const VaultDocument v = parseVault(doc.dump());
   ASSERT_EQ(v.entries.size(), 1u);
   const Entry& e = v.entries[0];
   EXPECT_EQ(e.note, "");
@@ -283,7 +283,7 @@ TEST(Document, EveryFailedCheckIsListed) {
   json doc = documentWith(entry);
   doc["prefs"]["autoLock"] = 1;
   try {
-    (void)parseVault(doc);
+    (void)parseVault(doc.dump());
     FAIL() << "accepted";
   } catch (const ValidationError& e) {
     std::set<std::string> paths;
@@ -373,21 +373,22 @@ TEST(Document, ManyProblemsAreCountedButOnlyTheFirstKept) {
   }
 }
 
-TEST(Document, FailedParseLeavesItsInputAlone) {
-  json doc = documentWith(validEntry());
-  doc["prefs"].erase("showNext");
-  doc["entries"][0]["digits"] = 4;
-  const json before = doc;
-  EXPECT_THROW((void)parseVault(doc), ValidationError);
-  EXPECT_EQ(doc, before);
-}
-
 TEST(Document, InvalidUtf8IsRefusedNotCrashed) {
-  json entry = validEntry();
-  entry["issuer"] = std::string("\xC3\x28", 2);
-  EXPECT_NE(refusal(documentWith(entry)).find("entries[0].issuer"), std::string::npos);
-  entry["issuer"] = std::string("\xED\xA0\x80", 3);  // an encoded surrogate
-  EXPECT_NE(refusal(documentWith(entry)).find("entries[0].issuer"), std::string::npos);
+  const std::string text = documentWith(validEntry()).dump();
+  const std::size_t at = text.find("\"Example\"");
+  ASSERT_NE(at, std::string::npos);
+  for (const std::string& bytes :
+       {std::string("\xC3\x28", 2), std::string("\xED\xA0\x80", 3)}) {  // an encoded surrogate
+    // In the text (the envelope repairs a decrypted text before it is read)...
+    std::string broken = text;
+    broken.replace(at + 1, 7, bytes);
+    EXPECT_EQ(test::messageOf([&] { (void)parseVault(broken); }), "The vault is not valid JSON");
+    // ...and in a document built in memory.
+    VaultDocument built = parseVault(text);
+    built.entries[0].issuer = bytes;
+    EXPECT_EQ(test::messageOf([&] { validateVault(built); }),
+              "entries[0].issuer must be valid Unicode text");
+  }
 }
 
 TEST(MakeEntry, FillsDefaultsAndAFreshId) {
@@ -657,7 +658,7 @@ TEST(Document, InMemoryChecksMatchTheJsonReader) {
     VaultDocument d = emptyVault();
     d.entries.push_back(good);
     breakages[i](d);
-    const std::string fromJson = messages([&] { (void)parseVault(toJson(d)); });
+    const std::string fromJson = messages([&] { (void)parseVault(toJson(d).dump()); });
     const std::string inMemory = messages([&] { validateVault(d); });
     EXPECT_EQ(inMemory, fromJson) << "case " << i;
     EXPECT_EQ(i == 0, fromJson == "accepted") << "case " << i << ": " << fromJson;
