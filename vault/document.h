@@ -168,9 +168,9 @@ void validateEntry(const Entry& entry);
 void serializeVault(const VaultDocument& document, WipingString& out);
 
 // Completes a partial entry: checks and canonicalises the secret (its message first), then
-// starts from a fresh version-4 id, `created` = now (millisecond precision), empty names,
-// totp/SHA1/6 digits/30 s/counter 0, lets every given field replace the starting value and
-// validates the result. Throws UserError (the setup-key message) or ValidationError.
+// starts from a fresh version-4 id, `created` = now (millisecond precision) and the other
+// fields of entryStart(), lets every given field replace the starting value and validates
+// the result. Throws UserError (the setup-key message) or ValidationError.
 [[nodiscard]] Entry makeEntry(
     const PartialEntry& partial,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
