@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <time.h>
 
 #include "base/base64.h"
 #include "side_by_side.h"
@@ -28,6 +29,17 @@ std::string fixture(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The CPU time of every thread: Argon2id's lanes run on threads of their own.
+template <class Work>
+double processCpuTimed(Work&& work) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  work();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  return static_cast<double>(end.tv_sec - start.tv_sec) +
+         static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
 qiro::SecureBytes b64(std::string_view text) { return qiro::encrypted_fields::base64(text); }
@@ -61,10 +73,15 @@ std::function<void()> bareBitwarden(const json& v) {
   };
   const std::string salt = v["salt"], check = v["encKeyValidation_DO_NOT_EDIT"], data = v["data"];
   const auto iterations = v["kdfIterations"].get<std::uint64_t>();
+  const bool argon2 = v["kdfType"] == 1;
+  const auto memory = argon2 ? v["kdfMemory"].get<std::uint64_t>() << 20 : 0;
+  const auto lanes = argon2 ? v["kdfParallelism"].get<std::uint64_t>() : 0;
   auto civ = part(check, 0), cct = part(check, 1), cmac = part(check, 2);
   auto iv = part(data, 0), ct = part(data, 1), mac = part(data, 2);
   return [=] {
-    const auto master = pbkdf2(Digest::Sha256, kPassword, bytes(salt), iterations, 32);
+    const auto master =
+        argon2 ? argon2idLanes(kPassword, bytes(sha256(bytes(salt))), iterations, memory, lanes, 32)
+               : pbkdf2(Digest::Sha256, kPassword, bytes(salt), iterations, 32);
     const auto enc = hkdfExpandSha256(bytes(master), "enc", 32);
     const auto macKey = hkdfExpandSha256(bytes(master), "mac", 32);
     if (!hmacSha256Matches(bytes(macKey), {bytes(civ), bytes(cct)}, bytes(cmac)) ||
@@ -102,6 +119,7 @@ int main() {
   const Format formats[] = {
       {"aegis", "aegis_encrypted.json", bareAegis},
       {"bitwarden", "bitwarden_encrypted.json", bareBitwarden},
+      {"bitwarden_argon2", "bitwarden_encrypted_argon2.json", bareBitwarden},
       {"ente", "ente_encrypted.json", [](const json& v) { return bareEnte(v, true); }},
       {"ente_aead", "ente_encrypted_aead.json", [](const json& v) { return bareEnte(v, false); }},
   };
@@ -111,13 +129,13 @@ int main() {
     qiro::ImportDraft draft;
     const auto sides = bench_goal::inTurns(
         9, {[&] {
-              return bench_goal::cpuTimed([&] {
+              return processCpuTimed([&] {
                 const auto waiting = draft.update(text, committed);
                 const auto opened = draft.decrypt(waiting.revision, kPassword, committed);
                 if (opened.accounts.empty()) std::abort();
               });
             },
-            [&] { return bench_goal::cpuTimed(bare); }});
+            [&] { return processCpuTimed(bare); }});
     bench_goal::printGoal(std::string("decrypt_import ") + f.name, sides[0] / sides[1], 1.1);
   }
   return 0;

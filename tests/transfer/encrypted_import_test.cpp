@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EncryptedFixtureTest,
     ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
                       EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
+                      EncryptedFixture{"bitwarden_encrypted_argon2.json", "Bitwarden", {}},
                       EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
                       EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
     [](const auto& p) {
@@ -210,7 +211,7 @@ TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
           {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
           {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
           {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
-          {"Argon2id", [](json& v) { v["kdfType"] = 1; }, unsupported},
+          {"Argon2id without its memory and lanes", [](json& v) { v["kdfType"] = 1; }, kDamaged},
           {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
           {"an EncString of another type",
            [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
@@ -230,6 +231,34 @@ TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
            },
            kWrong},
           {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+      });
+  expectRefused(
+      "bitwarden_encrypted_argon2.json", "Bitwarden",
+      {
+          {"a flipped MAC",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
+           },
+           kWrong},
+          {"ciphertext cut by whole blocks",
+           [](json& v) {
+             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
+           },
+           kWrong},
+          {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
+          {"fewer lanes", [](json& v) { v["kdfParallelism"] = 1; }, kWrong},
+          {"memory past 1 GiB", [](json& v) { v["kdfMemory"] = 1025; }, kTooMuch},
+          {"memory of 2^60 MiB", [](json& v) { v["kdfMemory"] = std::uint64_t{1} << 60; },
+           kTooMuch},
+          {"65 passes", [](json& v) { v["kdfIterations"] = 65; }, kTooMuch},
+          {"17 lanes", [](json& v) { v["kdfParallelism"] = 17; }, kTooMuch},
+          {"no lane", [](json& v) { v["kdfParallelism"] = 0; }, kDamaged},
+          {"no memory", [](json& v) { v["kdfMemory"] = 0; }, kDamaged},
+          {"no passes", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
+          {"memory as text", [](json& v) { v["kdfMemory"] = "64"; }, kDamaged},
+          {"an EncString of another type",
+           [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
+           unsupported},
       });
   // Encrypted with the account's key, not a password: nothing here can open it.
   json account = json::parse(test::readFixture("bitwarden_encrypted.json"));

@@ -1,5 +1,6 @@
 #include "transfer/import/cipher.h"
 
+#include <argon2.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -90,6 +91,20 @@ SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes
                     static_cast<std::size_t>(memory), crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::bad_alloc();  // libsodium fails here only when it cannot allocate
   }
+  return out;
+}
+
+SecureBytes argon2idLanes(std::string_view password, Bytes salt, std::uint64_t passes,
+                          std::uint64_t memory, std::uint64_t lanes, std::size_t length) {
+  checkArgon2idCost(passes, memory, lanes);
+  if (salt.size() < ARGON2_MIN_SALT_LENGTH || length < ARGON2_MIN_OUTLEN) damaged();
+  SecureBytes out(length);
+  const int result = argon2id_hash_raw(
+      static_cast<std::uint32_t>(passes), static_cast<std::uint32_t>(memory / 1024),
+      static_cast<std::uint32_t>(lanes), password.data(), password.size(), salt.data(),
+      salt.size(), out.data(), out.size());
+  if (result == ARGON2_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  if (result != ARGON2_OK) damaged();
   return out;
 }
 
