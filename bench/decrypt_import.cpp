@@ -106,6 +106,17 @@ std::function<void()> bareEnte(const json& v, bool stream) {
   };
 }
 
+// Header 16 bytes, salt 16, IV 12, then the ciphertext and its 16-byte tag.
+std::function<void()> bareStratum(const std::string& file) {
+  const qiro::SecureBytes salt(file.begin() + 16, file.begin() + 32),
+      iv(file.begin() + 32, file.begin() + 44), ct(file.begin() + 44, file.end() - 16),
+      tag(file.end() - 16, file.end());
+  return [=] {
+    const auto key = argon2idLanes(kPassword, bytes(salt), 3, std::uint64_t{64} << 20, 4, 32);
+    if (!openAesGcm(bytes(key), bytes(iv), bytes(ct), bytes(tag))) std::abort();
+  };
+}
+
 }  // namespace
 
 int main() {
@@ -114,18 +125,24 @@ int main() {
   struct Format {
     const char* name;
     const char* file;
-    std::function<std::function<void()>(const json&)> bare;
+    std::function<std::function<void()>(const std::string&)> bare;
+  };
+  const auto fromJson = [](std::function<void()> (*bare)(const json&)) {
+    return [bare](const std::string& text) { return bare(json::parse(text)); };
   };
   const Format formats[] = {
-      {"aegis", "aegis_encrypted.json", bareAegis},
-      {"bitwarden", "bitwarden_encrypted.json", bareBitwarden},
-      {"bitwarden_argon2", "bitwarden_encrypted_argon2.json", bareBitwarden},
-      {"ente", "ente_encrypted.json", [](const json& v) { return bareEnte(v, true); }},
-      {"ente_aead", "ente_encrypted_aead.json", [](const json& v) { return bareEnte(v, false); }},
+      {"aegis", "aegis_encrypted.json", fromJson(bareAegis)},
+      {"bitwarden", "bitwarden_encrypted.json", fromJson(bareBitwarden)},
+      {"bitwarden_argon2", "bitwarden_encrypted_argon2.json", fromJson(bareBitwarden)},
+      {"ente", "ente_encrypted.json",
+       [](const std::string& t) { return bareEnte(json::parse(t), true); }},
+      {"ente_aead", "ente_encrypted_aead.json",
+       [](const std::string& t) { return bareEnte(json::parse(t), false); }},
+      {"stratum", "stratum_encrypted.authpro", bareStratum},
   };
   for (const Format& f : formats) {
     const std::string text = fixture(f.file);
-    const auto bare = f.bare(json::parse(text));
+    const auto bare = f.bare(text);
     qiro::ImportDraft draft;
     const auto sides = bench_goal::inTurns(
         9, {[&] {

@@ -27,7 +27,7 @@ std::string openError(const std::string& text, const std::string& password = kPa
   return test::messageOf([&] { (void)parseImport(text, password); });
 }
 
-// Ente's links carry neither bookmarks nor notes.
+// Ente's links and Stratum's backups carry neither bookmarks nor notes.
 const test::Carries kEnte{.favorite = false, .note = false};
 
 // One fixture per encrypted format, its plain twin's carries, and the prompt it raises.
@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
                       EncryptedFixture{"bitwarden_encrypted_argon2.json", "Bitwarden", {}},
                       EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
-                      EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
+                      EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte},
+                      EncryptedFixture{"stratum_encrypted.authpro", "Stratum", kEnte},
+                      EncryptedFixture{"stratum_encrypted_aes128.authpro", "Stratum", kEnte}),
     [](const auto& p) {
       std::string name = p.param.file;
       return name.substr(0, name.find('.'));
@@ -265,6 +267,43 @@ TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
   account["passwordProtected"] = false;
   EXPECT_EQ(openError(account.dump()),
             "Decrypt this provider export in its original app before importing");
+}
+
+// Stratum's backup is binary: the cases change its bytes. Header 16, salt 16, IV 12, then
+// the ciphertext and its 16-byte tag.
+TEST(StratumEncrypted, RefusesBrokenAndOlderBackups) {
+  const std::string good = test::readFixture("stratum_encrypted.authpro");
+  const std::string prompt = "Stratum export, encrypted. Enter the password it was exported with.";
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a flipped tag byte", [](std::string& b) { b.back() ^= 1; }, kWrong},
+      {"a flipped ciphertext byte", [](std::string& b) { b[60] ^= 1; }, kWrong},
+      {"a flipped salt byte", [](std::string& b) { b[16] ^= 1; }, kWrong},
+      {"a flipped IV byte", [](std::string& b) { b[32] ^= 1; }, kWrong},
+      {"truncated ciphertext", [](std::string& b) { b.resize(b.size() - 40); }, kWrong},
+      {"nothing after the IV", [](std::string& b) { b.resize(16 + 16 + 12 + 16); }, kDamaged},
+      {"the header alone", [](std::string& b) { b.resize(16); }, kDamaged},
+      {"the older backup",
+       [](std::string& b) { b.replace(0, 16, "AuthenticatorPro"); },
+       "This Stratum export version is not supported."},
+      {"the plain backup where the ciphertext belongs",
+       [](std::string& b) {
+         b = b.substr(0, 44) + test::readFixture("stratum_plain.authpro") + std::string(16, '\0');
+       },
+       kWrong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string changed = good;
+    c.change(changed);
+    EXPECT_EQ(openError(changed), c.why);
+    EXPECT_EQ(test::messageOf([&] { (void)parseImport(changed); }),
+              c.why == kWrong ? prompt : c.why);
+  }
 }
 
 // The draft keeps the export until the password opens it, then previews it like any other.

@@ -140,12 +140,16 @@ SecureBytes sha256(Bytes data) {
 
 std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext, Bytes tag,
                                       Bytes associated) {
-  if (key.size() != 32 || nonce.empty() || tag.size() != 16) damaged();
+  const EVP_CIPHER* cipher = key.size() == 32   ? EVP_aes_256_gcm()
+                             : key.size() == 16 ? EVP_aes_128_gcm()
+                             : key.size() == 24 ? EVP_aes_192_gcm()
+                                                : nullptr;
+  if (!cipher || nonce.empty() || tag.size() != 16) damaged();
   std::unique_ptr<EVP_CIPHER_CTX, KdfFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) throw std::bad_alloc();
   SecureBytes plain(ciphertext.size() + 1);
   int len = 0, tail = 0;
-  bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+  bool ok = EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, checkedInt(nonce.size()),
                                 nullptr) == 1 &&
             EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;

@@ -45,8 +45,8 @@ enum class Digest { Sha1, Sha256, Sha512 };
 // SHA-256 of the bytes.
 [[nodiscard]] SecureBytes sha256(Bytes data);
 
-// AES-256-GCM; none when the tag does not verify. A 12-byte nonce is the usual one; others
-// are used as GCM defines them.
+// AES-GCM with a 32-byte key (AES-256), or 16 or 24 bytes; none when the tag does not
+// verify. A 12-byte nonce is the usual one; others are used as GCM defines them.
 [[nodiscard]] std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext,
                                                     Bytes tag, Bytes associated = {});
 
