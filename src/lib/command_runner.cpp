@@ -161,6 +161,8 @@ struct CommandRunner::State {
       done({PictureOutcome::Kind::Failed, nullptr, ""});
     } else if (source == Source::Screen) {
       fetchScreen(window, std::move(done));
+    } else if (source == Source::ImportFile) {
+      fetchImportFile(window, std::move(done));
     } else {
       fetchClipboardImage(window, std::move(done));
     }

@@ -4,7 +4,7 @@ import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
+import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, isBinaryBackup, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
 import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
@@ -14,6 +14,7 @@ const IMPORT_FAILED = 'Could not import';
 const IMPORT_TOO_LARGE = 'Import exceeds 5 MB';
 const IMAGE_TOO_LARGE = 'Image exceeds 15 MB';
 const IMAGE_UNREADABLE = 'Cannot read image';
+const BINARY_BACKUP = 'This is an encrypted Stratum backup: open it with Stratum encrypted backup.';
 
 /** Paste area, files and QR codes in; a preview of the new accounts; one import. */
 export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
@@ -23,6 +24,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
   const [password, setPassword] = useState('');
+  const [chosenName, setChosenName] = useState('');
   const [decrypting, setDecrypting] = useState<DecryptState>({ busy: false, error: '' });
   const alive = useRef(true);
   const shownText = useRef('');
@@ -50,12 +52,14 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     if (!cameraAllowed) setScannerOpen(false);
   }, [cameraAllowed]);
 
-  const change = (next: string) => {
+  // `read` is what the core reads: the text, or the token of a file the host read.
+  const change = (next: string, read = next) => {
     setText(next);
-    shownText.current = next;
+    if (read === next) setChosenName('');
+    shownText.current = read;
     setPassword('');
     attempt.reset();
-    queue.set(next);
+    queue.set(read);
   };
   const addRead = (read: string) => {
     setText((before) => {
@@ -147,10 +151,28 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return;
     }
     try {
-      const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (isBinaryBackup(bytes)) {
+        if (alive.current) setFileError(BINARY_BACKUP);
+        return;
+      }
+      const content = decodeImportFile(bytes);
       if (alive.current) change(content);
     } catch {
       if (alive.current) setFileError(READ_FAILED);
+    }
+  };
+
+  // The host shows the file chooser and reads the file; the page gets only its name.
+  const onHostFile = async () => {
+    setFileError('');
+    try {
+      const chosen = await invoke('auth_import_file', {});
+      if (!alive.current || chosen === null) return;
+      setChosenName(chosen.name);
+      change('', chosen.token);
+    } catch (error) {
+      if (alive.current) setFileError(messageOr(error, READ_FAILED));
     }
   };
 
@@ -184,7 +206,8 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
             <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with their password.
           </li>
           <li>
-            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list).
+            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list). An encrypted Stratum backup
+            opens with Stratum encrypted backup and the password it was made with.
           </li>
           <li>
             <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets. Other
@@ -222,6 +245,9 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           Import file
           <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={onFile} />
         </label>
+        <button type="button" class="qiro-button" disabled={saving} onClick={() => void onHostFile()}>
+          Stratum encrypted backup
+        </button>
       </div>
       {scannerOpen && cameraAllowed && (
         <CameraScanner
@@ -248,6 +274,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           onPaste={onAreaPaste}
         />
       </label>
+      {chosenName !== '' && <p class="qiro-import-chosen muted small">Opened {chosenName}</p>}
       {cut && (
         <p id="qiro-import-cut" class="qiro-import-cut muted small">
           <span>
@@ -287,7 +314,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       )}
       <p class="muted small">
         Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
-        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
+        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum (plain or encrypted) and FreeOTP+ JSON. Delete plaintext exports after transfer.
       </p>
       {preview.kind === 'failed' && (
         <p class="qiro-line error" role="alert">

@@ -35,3 +35,9 @@ export function decodeImportFile(bytes: Uint8Array): string {
 export function withPasted(text: string, start: number, end: number, pasted: string): string {
   return text.slice(0, start) + pasted + text.slice(end);
 }
+
+/** Whether a chosen file is an encrypted Stratum backup, which is binary and read by the host. */
+export function isBinaryBackup(bytes: Uint8Array): boolean {
+  const head = String.fromCharCode(...bytes.subarray(0, 16));
+  return head === 'AUTHENTICATORPRO' || head === 'AuthenticatorPro';
+}
