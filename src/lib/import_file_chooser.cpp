@@ -22,7 +22,18 @@ struct Choosing {
 };
 
 void onResponse(GtkNativeDialog* dialog, int response, gpointer data) {
-  std::unique_ptr<Choosing> choosing(static_cast<Choosing*>(data));
+  auto* choosing = static_cast<Choosing*>(data);
+  // Answered once; GTK still holds the chooser while it emits this, so it goes afterwards.
+  g_signal_handlers_disconnect_by_data(dialog, data);
+  PictureDone done = std::move(choosing->done);
+  g_idle_add(
+      [](gpointer gone) {
+        auto* ended = static_cast<Choosing*>(gone);
+        g_object_unref(ended->chooser);
+        delete ended;
+        return G_SOURCE_REMOVE;
+      },
+      choosing);
   GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
                                                 : nullptr;
   char* path = file != nullptr ? g_file_get_path(file) : nullptr;
@@ -46,8 +57,7 @@ void onResponse(GtkNativeDialog* dialog, int response, gpointer data) {
   g_free(name);
   g_free(path);
   if (file != nullptr) g_object_unref(file);
-  g_object_unref(choosing->chooser);
-  choosing->done(std::move(outcome));
+  done(std::move(outcome));
 }
 
 }  // namespace
