@@ -7,14 +7,14 @@
 #include "lib/picture_sources.h"
 #include "base/regular_file.h"
 #include "base/user_error.h"
+#include "transfer/import.h"
 #include "transfer/import_file.h"
 
 namespace qiro::host {
 
 namespace {
 
-// The page's own message for a file that cannot be read (ui/src/import/preview.ts).
-constexpr const char* kReadFailed = "Could not read import";
+constexpr const char* kReadFailed = import_messages::kCouldNotRead;
 
 struct Choosing {
   GtkFileChooserNative* chooser;
