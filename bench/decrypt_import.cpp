@@ -1,6 +1,8 @@
 // Opening an encrypted export: the preview of each encrypted fixture (recognise, derive,
 // decrypt, read, compare with the vault) against the bare key derivation with the file's
 // parameters plus the cipher over the same bytes, side by side.
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -8,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <time.h>
 
 #include "base/base64.h"
 #include "side_by_side.h"

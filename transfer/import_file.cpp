@@ -20,7 +20,7 @@ WipingString readImportFile(const std::filesystem::path& file) {
     throw;
   }
   const ScopedWipe wipe(bytes);
-  if (binaryEncryptedFormat(bytes)) return WipingString(bytes.data(), bytes.size());
+  if (binaryEncryptedFormat(bytes)) return {bytes.data(), bytes.size()};
   WipingString text;
   appendValidUtf8(text, bytes);
   return text;

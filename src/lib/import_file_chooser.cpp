@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "lib/picture_sources.h"
 #include "base/regular_file.h"
 #include "base/user_error.h"
+#include "lib/picture_sources.h"
 #include "transfer/import.h"
 #include "transfer/import_file.h"
 
@@ -34,8 +34,9 @@ void onResponse(GtkNativeDialog* dialog, int response, gpointer data) {
         return G_SOURCE_REMOVE;
       },
       choosing);
-  GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
-                                                : nullptr;
+  GFile* file = response == GTK_RESPONSE_ACCEPT
+                    ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
+                    : nullptr;
   char* path = file != nullptr ? g_file_get_path(file) : nullptr;
   char* name = file != nullptr ? g_file_get_basename(file) : nullptr;
   PictureOutcome outcome;

@@ -287,8 +287,7 @@ TEST(StratumEncrypted, RefusesBrokenAndOlderBackups) {
       {"truncated ciphertext", [](std::string& b) { b.resize(b.size() - 40); }, kWrong},
       {"nothing after the IV", [](std::string& b) { b.resize(16 + 16 + 12 + 16); }, kDamaged},
       {"the header alone", [](std::string& b) { b.resize(16); }, kDamaged},
-      {"the older backup",
-       [](std::string& b) { b.replace(0, 16, "AuthenticatorPro"); },
+      {"the older backup", [](std::string& b) { b.replace(0, 16, "AuthenticatorPro"); },
        "This Stratum export version is not supported."},
       {"the plain backup where the ciphertext belongs",
        [](std::string& b) {

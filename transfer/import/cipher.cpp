@@ -44,7 +44,8 @@ SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::
   if (!kdf) throw std::runtime_error("scrypt unavailable");
   std::unique_ptr<EVP_KDF_CTX, KdfFree> ctx(EVP_KDF_CTX_new(kdf.get()));
   if (!ctx) throw std::bad_alloc();
-  std::uint32_t r32 = static_cast<std::uint32_t>(r), p32 = static_cast<std::uint32_t>(p);
+  auto r32 = static_cast<std::uint32_t>(r);
+  auto p32 = static_cast<std::uint32_t>(p);
   std::uint64_t maxmem = memory + 1024;
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()),
@@ -101,8 +102,8 @@ SecureBytes argon2idLanes(std::string_view password, Bytes salt, std::uint64_t p
   SecureBytes out(length);
   const int result = argon2id_hash_raw(
       static_cast<std::uint32_t>(passes), static_cast<std::uint32_t>(memory / 1024),
-      static_cast<std::uint32_t>(lanes), password.data(), password.size(), salt.data(),
-      salt.size(), out.data(), out.size());
+      static_cast<std::uint32_t>(lanes), password.data(), password.size(), salt.data(), salt.size(),
+      out.data(), out.size());
   if (result == ARGON2_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
   if (result != ARGON2_OK) damaged();
   return out;
@@ -164,7 +165,7 @@ std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext, 
                            const_cast<std::uint8_t*>(tag.data())) == 1;
   if (!ok) throw std::runtime_error("AES-GCM failed");
   if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) return std::nullopt;
-  plain.resize(static_cast<std::size_t>(len + tail));
+  plain.resize(static_cast<std::size_t>(len) + static_cast<std::size_t>(tail));
   return plain;
 }
 
@@ -182,7 +183,7 @@ std::optional<SecureBytes> openAesCbc(Bytes key, Bytes iv, Bytes ciphertext) {
     throw std::runtime_error("AES-CBC failed");
   }
   if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) return std::nullopt;
-  plain.resize(static_cast<std::size_t>(len + tail));
+  plain.resize(static_cast<std::size_t>(len) + static_cast<std::size_t>(tail));
   return plain;
 }
 

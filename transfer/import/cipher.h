@@ -35,9 +35,9 @@ enum class Digest { Sha1, Sha256, Sha512 };
 // Argon2id v1.3 of the reference library, for what libsodium's does not take: a salt of 8
 // bytes or more and up to 16 lanes, each on a thread. `memory` in bytes. Throws as argon2id,
 // and UserError(kTooMuchWork) above 16 lanes.
-[[nodiscard]] SecureBytes argon2idLanes(std::string_view password, Bytes salt,
-                                        std::uint64_t passes, std::uint64_t memory,
-                                        std::uint64_t lanes, std::size_t length);
+[[nodiscard]] SecureBytes argon2idLanes(std::string_view password, Bytes salt, std::uint64_t passes,
+                                        std::uint64_t memory, std::uint64_t lanes,
+                                        std::size_t length);
 
 // HKDF-Expand with SHA-256 (RFC 5869), `prk` taken as the pseudorandom key as it is.
 [[nodiscard]] SecureBytes hkdfExpandSha256(Bytes prk, std::string_view info, std::size_t length);

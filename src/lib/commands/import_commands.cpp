@@ -2,10 +2,10 @@
 // the parsed accounts), then the import of exactly that preview.
 #include <utility>
 
-#include "lib/commands/args.h"
-#include "lib/commands/table.h"
 #include "base/secure.h"
 #include "base/text.h"
+#include "lib/commands/args.h"
+#include "lib/commands/table.h"
 #include "vault/document.h"
 
 namespace qiro::host::commands {
@@ -80,7 +80,8 @@ CommandReply importAccounts(CommandContext& c, CommandCall& call) {
       for (Entry& e : list) wipeEntry(e);
     }
   } wipe{entries};
-  nlohmann::json view = vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
+  nlohmann::json view =
+      vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
   forgetImportDraft(c);
   return view;
 }

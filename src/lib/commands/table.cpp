@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "lib/commands/args.h"
 #include "base/secure.h"
 #include "base/secure_json.h"
+#include "lib/commands/args.h"
 
 namespace qiro::host {
 

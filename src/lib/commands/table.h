@@ -1,15 +1,15 @@
 #pragma once
-// Every command the page may call: its name, the lane it runs on and its handler. A name that is not here is refused.
+// Every command the page may call: its name, the lane it runs on and its handler. A name that is
+// not here is refused.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "qr/screen_image.h"
@@ -36,8 +36,8 @@ enum class Arrival {
 // What the host fetches on the main thread before the command runs on its lane.
 enum class Source {
   None,
-  Screen,     // a picture of the screen (desktop portal, else the X11 root window)
-  Clipboard,  // the image on the system clipboard, when it holds no text
+  Screen,      // a picture of the screen (desktop portal, else the X11 root window)
+  Clipboard,   // the image on the system clipboard, when it holds no text
   ImportFile,  // an export the user chooses in the desktop's file chooser, read in the host
 };
 
@@ -72,8 +72,8 @@ struct CommandContext {
 };
 
 struct CommandCall {
-  nlohmann::json args;         // always an object; handlers may move texts out of it
-  std::uint64_t attempt = 0;   // Arrival::TakeAttempt
+  nlohmann::json args;        // always an object; handlers may move texts out of it
+  std::uint64_t attempt = 0;  // Arrival::TakeAttempt
   std::shared_ptr<Picture> picture = nullptr;  // what the row's Source fetched
 };
 
@@ -85,7 +85,7 @@ struct CommandReply {
   std::string written;  // the reply already written as JSON text; sent in place of `value`
 
   CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}  // NOLINT: implicit on purpose
-  CommandReply(std::nullptr_t) {}  // NOLINT: implicit on purpose
+  CommandReply(std::nullptr_t) {}                                    // NOLINT: implicit on purpose
   CommandReply(CommandReply&&) noexcept = default;
   CommandReply& operator=(CommandReply&&) noexcept = default;
   ~CommandReply();
@@ -97,7 +97,7 @@ struct CommandSpec {
   std::string_view name;
   Lane lane;
   Arrival arrival;
-  Handler handler;  // none for norvo_window, which the bridge runs with the window
+  Handler handler;            // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
 };

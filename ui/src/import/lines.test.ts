@@ -19,7 +19,8 @@ test('a scanned text is added once, as its own line', () => {
     [`x${A}`, A, `x${A}\n${A}`],
     ['note', A, `note\n${A}`],
   ];
-  for (const [before, read, after] of rows) assert.equal(withScannedText(before, read), after, JSON.stringify([before, read]));
+  for (const [before, read, after] of rows)
+    assert.equal(withScannedText(before, read), after, JSON.stringify([before, read]));
 });
 
 test('a chosen file is read as UTF-16 when it says so, else as UTF-8', () => {
