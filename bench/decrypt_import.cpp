@@ -1,8 +1,6 @@
 // Opening an encrypted export: the preview of each encrypted fixture (recognise, derive,
 // decrypt, read, compare with the vault) against the bare key derivation with the file's
 // parameters plus the cipher over the same bytes, side by side.
-#include <time.h>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/base64.h"
 #include "side_by_side.h"
@@ -35,12 +34,7 @@ std::string fixture(const std::string& name) {
 // The CPU time of every thread: Argon2id's lanes run on threads of their own.
 template <class Work>
 double processCpuTimed(Work&& work) {
-  timespec start{}, end{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-  work();
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-  return static_cast<double>(end.tv_sec - start.tv_sec) +
-         static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  return bench_goal::cpuTimed(std::forward<Work>(work), CLOCK_PROCESS_CPUTIME_ID);
 }
 
 qiro::SecureBytes b64(std::string_view text) { return qiro::encrypted_fields::base64(text); }

@@ -180,88 +180,81 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
 
 TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
   const std::string unsupported = "This Bitwarden export version is not supported.";
+  // The EncStrings and the salt, whichever KDF derives the key.
+  for (const char* fixture : {"bitwarden_encrypted.json", "bitwarden_encrypted_argon2.json"}) {
+    SCOPED_TRACE(fixture);
+    expectRefused(
+        fixture, "Bitwarden",
+        {
+            {"a flipped MAC",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
+             },
+             kWrong},
+            {"a flipped ciphertext byte",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
+             },
+             kWrong},
+            {"a changed validation",
+             [](json& v) {
+               changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
+                               [](std::string& t) { flipAt(t, t.size() - 5); });
+             },
+             kWrong},
+            {"ciphertext cut by whole blocks",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
+             },
+             kWrong},
+            {"ciphertext cut inside a block",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
+             },
+             kDamaged},
+            {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
+            {"an EncString of another type",
+             [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
+             unsupported},
+            {"an EncString without its MAC",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
+             },
+             kDamaged},
+            {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
+            {"the plain export where the ciphertext belongs",
+             [](json& v) {
+               // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
+               v["data"] =
+                   "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
+                   "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+             },
+             kWrong},
+            {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+            {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
+        });
+  }
   expectRefused(
       "bitwarden_encrypted.json", "Bitwarden",
       {
-          {"a flipped MAC",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
-           },
-           kWrong},
-          {"a flipped ciphertext byte",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
-           },
-           kWrong},
-          {"a changed validation",
-           [](json& v) {
-             changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
-                             [](std::string& t) { flipAt(t, t.size() - 5); });
-           },
-           kWrong},
-          {"ciphertext cut by whole blocks",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
-           },
-           kWrong},
-          {"ciphertext cut inside a block",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
-           },
-           kDamaged},
-          {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
           {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
           {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
           {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
           {"Argon2id without its memory and lanes", [](json& v) { v["kdfType"] = 1; }, kDamaged},
-          {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
-          {"an EncString of another type",
-           [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
-           unsupported},
-          {"an EncString without its MAC",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
-           },
-           kDamaged},
-          {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
-          {"the plain export where the ciphertext belongs",
-           [](json& v) {
-             // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
-             v["data"] =
-                 "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
-                 "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-           },
-           kWrong},
-          {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
       });
-  expectRefused(
-      "bitwarden_encrypted_argon2.json", "Bitwarden",
-      {
-          {"a flipped MAC",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
-           },
-           kWrong},
-          {"ciphertext cut by whole blocks",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
-           },
-           kWrong},
-          {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
-          {"fewer lanes", [](json& v) { v["kdfParallelism"] = 1; }, kWrong},
-          {"memory past 1 GiB", [](json& v) { v["kdfMemory"] = 1025; }, kTooMuch},
-          {"memory of 2^60 MiB", [](json& v) { v["kdfMemory"] = std::uint64_t{1} << 60; },
-           kTooMuch},
-          {"65 passes", [](json& v) { v["kdfIterations"] = 65; }, kTooMuch},
-          {"17 lanes", [](json& v) { v["kdfParallelism"] = 17; }, kTooMuch},
-          {"no lane", [](json& v) { v["kdfParallelism"] = 0; }, kDamaged},
-          {"no memory", [](json& v) { v["kdfMemory"] = 0; }, kDamaged},
-          {"no passes", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
-          {"memory as text", [](json& v) { v["kdfMemory"] = "64"; }, kDamaged},
-          {"an EncString of another type",
-           [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
-           unsupported},
-      });
+  expectRefused("bitwarden_encrypted_argon2.json", "Bitwarden",
+                {
+                    {"fewer lanes", [](json& v) { v["kdfParallelism"] = 1; }, kWrong},
+                    {"memory past 1 GiB", [](json& v) { v["kdfMemory"] = 1025; }, kTooMuch},
+                    {"memory of 2^60 MiB", [](json& v) { v["kdfMemory"] = std::uint64_t{1} << 60; },
+                     kTooMuch},
+                    {"65 passes", [](json& v) { v["kdfIterations"] = 65; }, kTooMuch},
+                    {"17 lanes", [](json& v) { v["kdfParallelism"] = 17; }, kTooMuch},
+                    {"no lane", [](json& v) { v["kdfParallelism"] = 0; }, kDamaged},
+                    {"no memory", [](json& v) { v["kdfMemory"] = 0; }, kDamaged},
+                    {"no passes", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
+                    {"memory as text", [](json& v) { v["kdfMemory"] = "64"; }, kDamaged},
+                });
   // Encrypted with the account's key, not a password: nothing here can open it.
   json account = json::parse(test::readFixture("bitwarden_encrypted.json"));
   account["passwordProtected"] = false;
