@@ -242,7 +242,7 @@ TEST(EnvelopeTest, ReadsAnyMemberOrderAndSpacingLikeItsOwnOutput) {
   EXPECT_EQ(readEnvelope(json.dump()), canonical);
   // An escaped character is read as the JSON reader reads it.
   std::string escaped = sealed.text;
-  escaped.replace(escaped.find("\"iv\":\"") + 6, 1, "\\u0041");
+  escaped.replace(escaped.find(R"("iv":")") + 6, 1, R"(\u0041)");
   EXPECT_NO_THROW((void)readEnvelope(escaped));
 }
 
@@ -312,7 +312,7 @@ TEST(EnvelopeTest, OpensIndependentlySealedBytesAndDecodesUtf8Forgivingly) {
             sampleDocument());
   // A malformed sequence becomes U+FFFD instead of refusing the vault.
   std::string raw = serializeVault(sampleDocument());
-  const auto notePos = raw.find("\"note\":\"\"");
+  const auto notePos = raw.find(R"("note":"")");
   ASSERT_NE(notePos, std::string::npos);
   raw.replace(notePos, 9, "\"note\":\"x\xFFy\"");
   const auto opened =
@@ -345,7 +345,7 @@ TEST(EnvelopeTest, DeepNestingIsRefusedWhileParsing) {
 
   // The decrypted text is held to the same bound.
   const auto key = newKey(kPassphrase, kFastIterations);
-  const std::string deep = "{\"version\":1,\"entries\":" + nested(100000) + "}";
+  const std::string deep = R"({"version":1,"entries":)" + nested(100000) + "}";
   EXPECT_EQ(messageOf([&] {
               (void)openEnvelope(readEnvelope(envelopeText(sealPlaintext(deep, key.key, key.salt))),
                                  key.key);
