@@ -34,13 +34,6 @@ std::vector<Bridge*>& liveBridges() {
   return bridges;
 }
 
-// Overwrites the posted text before freeing it: it may carry a passphrase.
-void freeWiped(gchar* text, std::size_t size) {
-  if (text == nullptr) return;
-  qiro::secureWipe(text, size);
-  g_free(text);
-}
-
 // The request's body; none when it states or runs to more than `limit` bytes, which are then
 // never read.
 std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_t limit,
@@ -124,41 +117,7 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   bridge->dispatch(std::move(call), std::move(pending));
 }
 
-void Bridge::attach(WebKitUserContentManager* manager) {
-  g_signal_connect(manager, "script-message-with-reply-received::norvo",
-                   G_CALLBACK(&Bridge::onMessage), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvo",
-                                                                          nullptr);
-}
-
 void Bridge::pageDiscarded() { commands_->discard(); }
-
-gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value,
-                           WebKitScriptMessageReply* reply, Bridge* self) {
-  // Nothing may throw into GTK: every failure becomes a rejection.
-  try {
-    self->handle(value, reply);
-  } catch (...) {
-    webkit_script_message_reply_return_error_message(reply, "");
-  }
-  return TRUE;
-}
-
-void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
-  // Script messages come from the title bar's script (and the end-to-end tests), as objects;
-  // the page's own commands are requests to the command address.
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  gchar* json = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
-  const std::string_view text = json != nullptr ? std::string_view(json) : std::string_view();
-  if (text.size() > kMaxMessageBytes) {
-    freeWiped(json, text.size());
-    pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
-    return;
-  }
-  auto call = json != nullptr ? parseBridgeMessage(text) : std::nullopt;
-  freeWiped(json, text.size());
-  dispatch(std::move(call), std::move(pending));
-}
 
 void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingReply> pending) {
   if (!call) {

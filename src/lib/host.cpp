@@ -13,6 +13,7 @@
 #include "lib/invoke_request.h"
 #include "lib/identity.h"
 #include "lib/origin.h"
+#include "lib/page_event.h"
 #include "lib/page_guard.h"
 #include "lib/system_lock.h"
 #include "vault/store.h"
@@ -20,11 +21,6 @@
 namespace qiro::host {
 
 namespace {
-
-constexpr const char* kCloseRequestScript = "window.dispatchEvent(new Event('norvo-close-request'))";
-// The desktop session locked or the machine is about to sleep: the page locks as for a
-// hidden window.
-constexpr const char* kLockRequestScript = "window.dispatchEvent(new Event('norvo-lock-request'))";
 
 // GTK keeps its client-side frame (and with it the drop shadow a compositor can draw) while
 // the title bar is hidden; without a compositor the frame must not paint a border instead.
@@ -48,11 +44,7 @@ gboolean onCloseRequest(GtkWindow* /*window*/, Attached* attached) {
   if (main->view == nullptr) return TRUE;
   // Any other page has no close handshake and no title bar: without this the window could
   // not be closed at all.
-  const char* uri = webkit_web_view_get_uri(main->view);
-  if (uri == nullptr || !isPageDocument(uri)) return FALSE;
-  webkit_web_view_evaluate_javascript(main->view, kCloseRequestScript, -1, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-  return TRUE;
+  return tellPage(main->view, PageEvent::CloseRequest) ? TRUE : FALSE;
 }
 
 void onDestroy(GtkWidget* /*window*/, Attached* attached) {
@@ -249,13 +241,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   gtk_window_set_child(main->window, view);
 
   auto* attached = new Attached{main, new Bridge(*main)};
-  attached->bridge->attach(contents);
-  attached->lock_watch = new SystemLockWatch([main] {
-    const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
-    if (uri == nullptr || !isPageDocument(uri)) return;
-    webkit_web_view_evaluate_javascript(main->view, kLockRequestScript, -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  });
+  // The page locks as for a hidden window.
+  attached->lock_watch = new SystemLockWatch([main] { (void)tellPage(main->view, PageEvent::LockRequest); });
   g_object_unref(contents);
 
   GtkEventController* legacy = gtk_event_controller_legacy_new();

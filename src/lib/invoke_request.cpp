@@ -1,7 +1,5 @@
 #include "lib/invoke_request.h"
 
-#include <algorithm>
-
 #include <glib.h>
 
 #include <string>
@@ -32,11 +30,6 @@ std::optional<PageRefusal> checkInvokeRequest(const PageRequestFacts& facts) {
   if (const auto refusal = checkPageCaller(facts)) return refusal;
   if (!isInvokeAddress(facts.uri)) return invoke_refusals::kNotFound;
   return std::nullopt;
-}
-
-bool isReplyId(std::string_view text) {
-  return !text.empty() && text.size() <= 16 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace qiro::host

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { endDisplay, launch, makeProfile, removeProfile, waitFor, HOST_CALL } from "./harness.mjs";
 
 const run = promisify(execFile);
 const PASS = "correct horse battery staple";
@@ -51,7 +51,8 @@ describe("lanes", () => {
       const backup = await app.hold("auth_backup");
       await app.execute(`
         const id = arguments[0];
-        const call = (cmd, args) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args });
+        ${HOST_CALL}
+        const call = hostCall;
         window.__order = [];
         call("auth_backup", { passphrase: "a separate backup passphrase" })
           .then(() => __order.push("backup"), (e) => __order.push("backup failed: " + e.message));

@@ -77,12 +77,5 @@ INSTANTIATE_TEST_SUITE_P(
         at("")),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::to_string(param.index); });
 
-TEST(InvokeRequest, AReplyIdIsOneToSixteenDigits) {
-  for (const char* id : {"1", "0", "900041", "1234567890123456"}) EXPECT_TRUE(isReplyId(id)) << id;
-  for (const char* id : {"", "12345678901234567", "4x", "-1", " 1", "1 ", "1.5", "\xef\xbc\x91"}) {
-    EXPECT_FALSE(isReplyId(id)) << id;
-  }
-}
-
 }  // namespace
 }  // namespace qiro::host

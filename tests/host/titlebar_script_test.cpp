@@ -53,7 +53,7 @@ TEST(TitlebarScript, CarriesTheFixedTextsOfTheChrome) {
         "Maximize window", "Restore window", "Close window", "Window navigation",
         "norvo-close-request", "norvo-titlebar-ready", "__NORVO_TITLEBAR__",
         "data-norvo-desktop", "data-norvo-maximized", "\" window\"",
-        "window.webkit.messageHandlers.norvo.postMessage", "M8 8h10v10H8zM6 15H4V4h11v2"}) {
+        "fetch(\"norvo://localhost/invoke\"", "M8 8h10v10H8zM6 15H4V4h11v2"}) {
     EXPECT_NE(script.find(text), std::string::npos) << text;
   }
 }

@@ -12,7 +12,17 @@
     created: '2026-01-01T00:00:00.000Z', note: '', tags: i % 3 === 0 ? ['Work'] : [], favorite: i % 7 === 0, deleted: false,
     order: i, used: 0, lastUsed: 0,
   }));
-  const view = () => ({ version: 1, entries: entries.map((e) => ({ ...e })), prefs: { ...prefs } });
+  let revision = 0;
+  const view = () => ({ version: 1, revision: ++revision, entries: entries.map((e) => ({ ...e })), prefs: { ...prefs } });
+  // What the host answers a change with: here every entry, in the vault's order.
+  const change = (before) => ({
+    revision: ++revision,
+    entries: entries.map((e) => ({ ...e })),
+    removed: before.filter((id) => !entries.some((e) => e.id === id)),
+    ids: entries.map((e) => e.id),
+    prefs: { ...prefs },
+  });
+  const ids = () => entries.map((e) => e.id);
   const find = (id) => {
     const e = entries.find((x) => x.id === id);
     if (!e) throw new Error('Account no longer exists');
@@ -52,8 +62,9 @@
     auth_cancel: async () => null,
     auth_dispatch: async ({ action }) => {
       await wait(150);
+      const before = ids();
       act[action.type]?.(action);
-      return view();
+      return change(before);
     },
     auth_codes: async ({ ids, at, next }) => {
       const shown = ids.map((id) => entries.find((e) => e.id === id && !e.deleted));
@@ -69,9 +80,10 @@
       if (secretText.trim() === '') throw new Error('Enter a setup key');
       if (draft.issuer.trim() === '' && draft.account.trim() === '') throw new Error('Enter a service or account name');
       const tags = tagsText.split(',').map((t) => t.trim()).filter(Boolean);
+      const before = ids();
       if (mode === 'edit') Object.assign(find(draft.id), draft, { tags });
       else entries.push({ ...draft, id: `stub-${Date.now()}`, created: new Date().toISOString(), tags, deleted: false, order: entries.length, used: 0, lastUsed: 0 });
-      return view();
+      return change(before);
     },
     auth_transfer_qr: async ({ id }) => {
       const e = find(id);
@@ -79,18 +91,22 @@
       return { png, issuer: e.issuer, account: e.account };
     },
     auth_clock: async () => ({ synchronized: params.get('sync') === '0' ? false : true }),
+    auth_view: async () => view(),
     auth_idle: async () => null,
     auth_lock: async () => null,
     norvo_window: async () => ({ maximized: false }),
   };
-  // As the host: a message posted as JSON text is answered with JSON text.
-  const norvo = {
-    postMessage: (message) => {
-      const asText = typeof message === 'string';
-      const { cmd, args } = asText ? JSON.parse(message) : message;
-      const reply = handlers[cmd] ? handlers[cmd](args) : Promise.reject(new Error(''));
-      return asText ? reply.then((value) => JSON.stringify(value === undefined ? null : value)) : reply;
-    },
+  // As the host's command address: the JSON text of {cmd, args} in, the reply's JSON text out.
+  const send = window.fetch.bind(window);
+  window.fetch = async (url, init) => {
+    if (String(url) !== 'norvo://localhost/invoke') return send(url, init);
+    const { cmd, args } = JSON.parse(init.body);
+    try {
+      if (!handlers[cmd]) throw new Error('');
+      const value = await handlers[cmd](args);
+      return new Response(JSON.stringify(value === undefined ? null : value), { status: 200 });
+    } catch (error) {
+      return new Response(error.message, { status: 422 });
+    }
   };
-  Object.defineProperty(window, 'webkit', { value: { messageHandlers: { norvo } }, configurable: true });
 })();

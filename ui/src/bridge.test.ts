@@ -36,19 +36,6 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
     globalThis.fetch = answer(200, '{"codes":"","next":null}') as typeof fetch;
     assert.deepEqual(await invoke('auth_codes', { ids: [], at: 0, next: false }), { codes: [], next: null });
 
-    // A large reply: the host calls the page's function first, then answers without a body.
-    const { receiveReply } = await import('./bridge');
-    const byCall = (delivery: string | null) => (async (_url: string | URL | Request, init?: RequestInit) => {
-      const id = (init?.headers as Record<string, string>)['Qiro-Reply-Id']!;
-      assert.match(id, /^[0-9]{1,16}$/);
-      if (delivery !== null) receiveReply(id, delivery);
-      return new Response('', { status: 200, headers: { 'Qiro-Reply': 'call' } });
-    }) as typeof fetch;
-    globalThis.fetch = byCall('{"codes":"1,2,","next":null}');
-    assert.deepEqual(await invoke('auth_codes', { ids: ['a', 'b'], at: 0, next: false }), { codes: ['1', '2'], next: null });
-    globalThis.fetch = byCall(null);
-    await assert.rejects(invoke('auth_start', {}), (error: unknown) => error instanceof BridgeError && !error.userFacing);
-
     const cases: [number, string, string, boolean][] = [
       [422, 'Vault is locked', 'Vault is locked', true],
       [422, '', '', false],

@@ -34,11 +34,26 @@ export interface EntryView {
   lastUsed: number;
 }
 
-/** The unlocked vault without secrets. */
+/** The unlocked vault without secrets, under the revision the core gave it. */
 export interface VaultView {
   version: 1;
+  revision: number;
   entries: EntryView[];
   prefs: Prefs;
+}
+
+/**
+ * What a stored change sends back: the entries it added or changed (in the vault's order), the
+ * ids it removed, and the view's new revision, one past the one it was applied to. `ids`, every
+ * id in the vault's order, comes only when that order is not the previous one with the removed
+ * left out and the added appended; `prefs` only when they changed (`applyChange`).
+ */
+export interface VaultChange {
+  revision: number;
+  entries: EntryView[];
+  removed: string[];
+  ids?: string[];
+  prefs?: Prefs;
 }
 
 /**
@@ -124,7 +139,9 @@ export interface Commands {
   /** `null`: the attempt was dropped because a cancel or lock came first. */
   auth_submit: { args: { passphrase: string; confirmation?: string }; reply: VaultView | null };
   auth_cancel: { args: NoArgs; reply: null };
-  auth_dispatch: { args: { action: VaultAction }; reply: VaultView };
+  auth_dispatch: { args: { action: VaultAction }; reply: VaultChange };
+  /** The whole view, for a page that missed a change. */
+  auth_view: { args: NoArgs; reply: VaultView };
   auth_idle: { args: NoArgs; reply: null };
   auth_lock: { args: NoArgs; reply: null };
   /**
@@ -139,7 +156,7 @@ export interface Commands {
   auth_copy: { args: { id: string; next: boolean }; reply: null };
   /** One entry's canonical secret, for the editor's masked field only. */
   auth_entry_secret: { args: { id: string }; reply: string };
-  auth_save_entry: { args: SaveEntryArgs; reply: VaultView };
+  auth_save_entry: { args: SaveEntryArgs; reply: VaultChange };
   auth_link_entry: { args: { text: string }; reply: LinkFields };
   /** `png` is a data URL (`data:image/png;base64,…`). */
   auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
@@ -156,7 +173,7 @@ export interface Commands {
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
   /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
   auth_import_decrypt: { args: { revision: number; password: string }; reply: { revision: number; preview: ImportPreview } };
-  auth_import: { args: { revision: number }; reply: VaultView };
+  auth_import: { args: { revision: number }; reply: VaultChange };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
   /** `text`: the backup file's content; `safetyCopy`: the name of the safety copy written first. */
@@ -308,45 +325,11 @@ const UNPACK: { [K in Command]?: (wire: never) => Commands[K]['reply'] } = {
   }),
 };
 
-/**
- * Large replies (a view of many accounts, their codes) come back as a call of
- * `window.__qiroReply(id, text)` made by the host before it answers the request, one message
- * where a response body crosses in WebKit's 8 KB pieces; the response then says
- * `Qiro-Reply: call` and has no body. The page names each request (`Qiro-Reply-Id`) so that
- * the text finds its caller. Replies that hold a setup key always come as bodies.
- */
-const REPLY_ID = 'Qiro-Reply-Id';
-const REPLY = 'Qiro-Reply';
-const delivered = new Map<string, string>();
-let lastReplyId = 0;
-
-declare global {
-  interface Window {
-    __qiroReply?: (id: string, text: string) => void;
-  }
-}
-/** Where the host's call hands over a reply. */
-export function receiveReply(id: string, text: string): void {
-  delivered.set(id, text);
-}
-if (typeof window !== 'undefined') window.__qiroReply = receiveReply;
-
-async function replyText(response: Response, id: string): Promise<string> {
-  const text = await response.text().catch(() => '');
-  if (response.headers.get(REPLY) !== 'call') return text;
-  const called = delivered.get(id);
-  delivered.delete(id);
-  if (called === undefined) throw new BridgeError('', false);
-  return called;
-}
-
 export const invoke: Invoke = async (cmd, args) => {
-  const id = String(++lastReplyId);
   let response: Response;
   try {
-    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args), headers: { [REPLY_ID]: id } });
+    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) });
   } catch {
-    delivered.delete(id);
     throw new BridgeError('no host bridge', false);
   }
   if (response.status === REFUSED) {
@@ -354,8 +337,7 @@ export const invoke: Invoke = async (cmd, args) => {
     throw new BridgeError(text, text !== '');
   }
   if (!response.ok) throw new BridgeError('', false);
-  const text = await replyText(response, id);
-  const reply = JSON.parse(text) as never;
+  const reply = JSON.parse(await response.text()) as never;
   const unpack = UNPACK[cmd] as ((wire: never) => never) | undefined;
   return unpack ? unpack(reply) : reply;
 };

@@ -89,7 +89,7 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
     Entry& e;
     ~WipeEntry() { wipeEntry(e); }
   } wipeSaved{entry};
-  return vaultView(c.session.dispatch(VaultAction::put(entry))->document());
+  return storeChange(c, VaultAction::put(entry));
 }
 
 CommandReply linkEntry(CommandContext&, CommandCall& call) {

@@ -3,6 +3,7 @@
 // Files are written by the core; their content never crosses the bridge.
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
+#include "lib/commands/view_change.h"
 #include "transfer/export_flow.h"
 #include "base/secure.h"
 
@@ -18,7 +19,7 @@ CommandReply restore(CommandContext& c, CommandCall& call) {
   const ScopedWipe wipe(text);
   const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   const Download safety = c.session.restore(text, passphrase);
-  return nlohmann::json{{"view", c.session.view()}, {"safetyCopy", safety.name}};
+  return nlohmann::json{{"view", revisedView(c.session.view(), ++c.revision)}, {"safetyCopy", safety.name}};
 }
 
 CommandReply changePassphrase(CommandContext& c, CommandCall& call) {

@@ -48,9 +48,9 @@ CommandReply importAccounts(CommandContext& c, CommandCall& call) {
       for (Entry& e : list) wipeEntry(e);
     }
   } wipe{entries};
-  nlohmann::json view = vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
+  CommandReply change = storeChange(c, VaultAction::importEntries(entries));
   forgetImportDraft(c.importDraft);
-  return view;
+  return change;
 }
 
 void forgetImportDraft(ImportDraft& draft) {

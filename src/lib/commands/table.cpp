@@ -25,6 +25,7 @@ constexpr std::array kTable{
     CommandSpec{"auth_submit", Lane::Vault, Arrival::TakeAttempt, submit},
     CommandSpec{"auth_cancel", Lane::Main, Arrival::CancelAttempt, cancel},
     CommandSpec{"auth_dispatch", Lane::Vault, Arrival::None, dispatch},
+    CommandSpec{"auth_view", Lane::Vault, Arrival::None, view},
     CommandSpec{"auth_idle", Lane::Vault, Arrival::None, idle},
     CommandSpec{"auth_lock", Lane::Vault, Arrival::CancelAttempt, lock},
     CommandSpec{"auth_codes", Lane::Read, Arrival::None, codes},

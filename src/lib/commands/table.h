@@ -56,6 +56,9 @@ struct CommandContext {
   std::filesystem::path userDataDir;
   ImportDraft& importDraft;
   std::filesystem::path downloadDir;
+  // The revision of the view the page was last sent: raised by every change it is told of
+  // (vault lane only).
+  std::uint64_t revision = 0;
 };
 
 struct CommandCall {
@@ -103,6 +106,7 @@ CommandReply storePath(CommandContext&, CommandCall&);
 CommandReply submit(CommandContext&, CommandCall&);
 CommandReply cancel(CommandContext&, CommandCall&);
 CommandReply dispatch(CommandContext&, CommandCall&);
+CommandReply view(CommandContext&, CommandCall&);
 CommandReply idle(CommandContext&, CommandCall&);
 CommandReply lock(CommandContext&, CommandCall&);
 CommandReply codes(CommandContext&, CommandCall&);
@@ -124,6 +128,10 @@ CommandReply exportPlaintext(CommandContext&, CommandCall&);
 CommandReply exportEncrypted(CommandContext&, CommandCall&);
 CommandReply transferBatch(CommandContext&, CommandCall&);
 CommandReply clock(CommandContext&, CommandCall&);
+
+// Applies and stores `action` (on the vault lane); the reply is the page's view change
+// (lib/commands/view_change.h).
+CommandReply storeChange(CommandContext& c, const VaultAction& action);
 
 // Wipes the import draft's accounts and retires its revision.
 void forgetImportDraft(ImportDraft& draft);

@@ -10,6 +10,7 @@ const PASS = 'correct horse battery staple';
 function vaultView(over: Partial<VaultView['prefs']> = {}): VaultView {
   return {
     version: 1,
+    revision: 1,
     entries: [],
     prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300, ...over },
   };
@@ -268,10 +269,25 @@ test('dispatch refuses while locked and re-applies the theme after every change'
   const fresh = createSession(fakeEnv({}).env);
   await assert.rejects(fresh.dispatch({ type: 'favorite', id: 'x' }), { message: 'Vault is locked' });
 
-  const { s, state } = await unlockedSession({ auth_dispatch: () => vaultView({ theme: 'dark' }) });
+  const dark = vaultView({ theme: 'dark' }).prefs;
+  const { s, state } = await unlockedSession({ auth_dispatch: () => ({ revision: 2, entries: [], removed: [], prefs: dark }) });
   const view = await s.dispatch({ type: 'prefs', prefs: { theme: 'dark' } });
   assert.equal(view.prefs.theme, 'dark');
-  assert.equal(s.view.value?.prefs.theme, 'dark');
+  assert.equal(view.revision, 2);
+  assert.equal(s.view.value, view);
   assert.deepEqual(state.themes, ['light', 'dark']);
+});
+
+test('a change after one the page missed brings the whole view; one already shown changes nothing', async () => {
+  const whole = { ...vaultView({ theme: 'dark' }), revision: 7 };
+  let reply = { revision: 5, entries: [], removed: ['gone'] };
+  const { s, sent } = await unlockedSession({ auth_dispatch: () => reply, auth_view: () => whole });
+  assert.equal(await s.dispatch({ type: 'purge', id: 'gone' }), whole);
+  assert.equal(s.view.value, whole);
+  assert.equal(sent('auth_view').length, 1);
+
+  reply = { revision: 6, entries: [], removed: ['gone'] };
+  assert.equal(await s.dispatch({ type: 'purge', id: 'gone' }), whole);
+  assert.equal(sent('auth_view').length, 1);
 });
 

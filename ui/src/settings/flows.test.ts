@@ -5,6 +5,7 @@ import { createFlows, type BackupFile, type FlowSession } from './flows';
 
 const VIEW: VaultView = {
   version: 1,
+  revision: 3,
   entries: [],
   prefs: { theme: 'dark', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 120 },
 };

@@ -9,7 +9,7 @@ const entry = (id: string, over: Partial<EntryView> = {}) => listEntry({ id, iss
 function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
   const log: string[] = [];
   const view = {
-    value: { version: 1, entries, prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 } } as VaultView | null,
+    value: { version: 1, revision: 1, entries, prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 } } as VaultView | null,
   };
   let fail: unknown = null;
   const session: NavigationSession & { guard: (() => Promise<void>) | null } = {
