@@ -2,6 +2,8 @@
 // work, call by call: the program (test build) writes the core's time of each timed command
 // to a file (`--core-times=`), and the page times the whole call around it.
 //   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
+//   goal copy_use:   a copy of one code among 10000 accounts (`auth_copy`, then `use` stored
+//                    and its change sent back) against the core's storing of the use alone;
 //   goal camera_frame_empty, camera_frame_code: one 1280 × 720 camera frame as the scanner
 //                    takes it: the current frame of a playing video, taken by the scanner's
 //                    own reader (the video frame copied, or drawn into its canvas and read
@@ -95,6 +97,22 @@ await runBench("bridge", async () => {
       })().catch(() => done(-1));`, [ids, CALLS]));
     console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} turns of ${CALLS} calls)`);
     console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
+
+    // A copy as the list makes it: the code onto the clipboard, then its use stored and the
+    // change told to the page. The core's side is storing the use (apply, check, seal, write).
+    const copy = await sideBySide(file, "vault_change", () => app.executeAsync(`
+      const [id, calls, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      const { invoke } = window.__qiroE2E.bridge;
+      (async () => {
+        const t0 = performance.now();
+        for (let i = 0; i < calls; i++) {
+          await invoke("auth_copy", { id, next: false });
+          await invoke("auth_dispatch", { action: { type: "use", id, at: Date.now() } });
+        }
+        done((performance.now() - t0) / calls);
+      })().catch(() => done(-1));`, [ids[ACCOUNTS >> 1], CALLS]));
+    console.log(`copy: ${ACCOUNTS} accounts, a copy and its use ${copy.page.toFixed(2)} ms through the bridge, the core's save ${copy.core.toFixed(2)} ms, the bridge's own ${(copy.page - copy.core).toFixed(2)} ms (${TURNS} turns of ${CALLS} copies)`);
+    console.log(`goal copy_use ${(copy.page / copy.core).toFixed(2)} (bound 1.5)`);
 
     // A frame as the camera would give it: a soft gradient with the account's transfer code.
     const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });

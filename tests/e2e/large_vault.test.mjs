@@ -55,8 +55,8 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
       { message: "the page's copy counted" });
     const use = await app.invoke("auth_dispatch", { action: { type: "use", id: found.id, at: Date.now() } });
     assert.ok(use.ok, use.error);
-    const { revision, entries, ...rest } = use.value;
-    assert.ok(Number.isInteger(revision));
+    const { revision: changed, entries, ...rest } = use.value;
+    assert.ok(Number.isInteger(changed));
     assert.deepEqual([entries.map((e) => [e.id, e.used, "secret" in e]), rest], [[[found.id, 2, false]], { removed: [] }]);
   } catch (error) {
     await app.screenshot("large-vault-failed").catch(() => {});

@@ -1,5 +1,7 @@
 // The page's only way to the host. Every command, its arguments and its reply are listed in
-// one interface so that a misspelt command or a wrong payload fails to compile.
+// one interface so that a misspelt command or a wrong payload fails to compile; the host's own
+// list (generated/commands) must name the same commands.
+import { COMMANDS, SECRET_ARGS } from './generated/commands';
 
 export type Theme = 'light' | 'dark';
 export type SortKey = 'issuer' | 'account' | 'recent' | 'frequent' | 'custom';
@@ -189,6 +191,11 @@ export interface Commands {
 }
 
 export type Command = keyof Commands;
+
+// The host's command list and this interface name the same commands, or the page fails to compile.
+type Listed = (typeof COMMANDS)[number];
+const sameCommands: [Exclude<Listed, Command>, Exclude<Command, Listed>] extends [never, never] ? true : never = true;
+void sameCommands;
 export type Invoke = <K extends Command>(cmd: K, args: Commands[K]['args']) => Promise<Commands[K]['reply']>;
 
 /**
@@ -228,29 +235,19 @@ export const INVOKE_URI = 'norvo://localhost/invoke';
 const REFUSED = 422;
 
 /**
- * Commands whose arguments may hold a passphrase or a setup secret. Their bodies are padded
- * with JSON white space to 1 MiB: WebKit frees its own copies of a request body without
- * overwriting them, and a body this large gets memory of its own, handed back to the system
- * when freed, instead of small blocks that linger until reused (docs/memory-after-lock.md).
- * The host pads its replies that hold a setup key the same way.
+ * Commands whose arguments may hold a passphrase or a setup secret (the host's command list
+ * marks them). Their bodies are padded with JSON white space to 1 MiB: WebKit frees its own
+ * copies of a request body without overwriting them, and a body this large gets memory of its
+ * own, handed back to the system when freed, instead of small blocks that linger until reused
+ * (docs/memory-after-lock.md). The host pads its replies that hold a setup key the same way.
  */
-const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
-  'auth_submit',
-  'auth_save_entry',
-  'auth_link_entry',
-  'auth_import_preview',
-  'auth_import_decrypt',
-  'auth_backup',
-  'auth_restore',
-  'auth_change_passphrase',
-  'auth_export_encrypted',
-]);
+const PADDED: ReadonlySet<Command> = new Set<Command>(SECRET_ARGS);
 export const SECRET_BODY_LENGTH = 1 << 20;
 
 /** The request body of a command: its JSON text, padded when it may carry a secret. */
 export function commandBody(cmd: Command, args: unknown): string {
   const text = JSON.stringify({ cmd, args });
-  return SECRET_ARGS.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
+  return PADDED.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
 }
 
 const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));

@@ -1,5 +1,6 @@
 #pragma once
-// Every command the page may call: its name, the lane it runs on and its handler. A name that is not here is refused.
+// Every command the page may call (lib/commands/commands.def): its name, the lane it runs on and
+// its handler. A name that is not here is refused.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -90,6 +91,7 @@ struct CommandSpec {
   Handler handler;  // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
+  bool secret_args = false;  // the arguments may hold a passphrase or a setup key (the page pads them)
 };
 
 // An entry the page may act on: a gone id fails with "Account no longer exists", an entry in
