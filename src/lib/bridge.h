@@ -24,7 +24,7 @@ class Bridge {
   void pageDiscarded();
 
   // A request to the frame address (lib/frame_request.h), answered by the bridge of the web
-  // view that made it, under the same access rule as its messages.
+  // view that made it, under the same access rule as its commands.
   static void serveFrameRequest(WebKitURISchemeRequest* request);
 
   // A request to the invoke address (lib/invoke_request.h): a command from the page.

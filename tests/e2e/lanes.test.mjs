@@ -107,7 +107,7 @@ describe("lanes", () => {
       // The step may have turned between the copy and the check.
       const earlier = await app.invoke("auth_codes", { ids: [id], at: Date.now() - 30000, next: false });
       assert.match(text, /^[0-9]{6}$/);
-      // A script message gets the reply as it crosses: each list packed in one text.
+      // A test's own call gets the reply as it crosses: each list packed in one text.
       assert.ok([codes.value.codes, earlier.value.codes].includes(`${text},`), `${text} is not the code`);
       const targets = (await clipboard(app, "TARGETS")).split("\n");
       assert.ok(targets.includes("x-kde-passwordManagerHint"), targets.join(","));

@@ -2,27 +2,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import type { EntryView, VaultChange, VaultView } from '../bridge';
+import { entry as listEntry } from '../list/testing';
 import { applyChange } from './viewChange';
 
-const entry = (id: string, more: Partial<EntryView> = {}): EntryView => ({
-  id,
-  issuer: `Issuer ${id}`,
-  account: `${id}@example.com`,
-  type: 'totp',
-  algorithm: 'SHA1',
-  digits: 6,
-  period: 30,
-  counter: 0,
-  created: '2026-01-01T00:00:00.000Z',
-  note: '',
-  tags: [],
-  favorite: false,
-  deleted: false,
-  order: 0,
-  used: 0,
-  lastUsed: 0,
-  ...more,
-});
+const entry = (id: string, more: Partial<EntryView> = {}) => listEntry({ id, issuer: `Issuer ${id}`, ...more });
 
 const prefs: VaultView['prefs'] = { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 };
 const view = (revision: number, entries: EntryView[]): VaultView => ({ version: 1, revision, entries, prefs });
