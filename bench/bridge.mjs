@@ -123,6 +123,7 @@ await runBench("bridge", async () => {
         let ms = 0;
         for (let i = 0; i < calls; i++) {
           await invoke("auth_lock", {});
+          await invoke("auth_start", {});
           const t0 = performance.now();
           const view = await invoke("auth_submit", { passphrase: "correct horse battery staple" });
           ms += performance.now() - t0;
