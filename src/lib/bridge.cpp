@@ -9,19 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "base/secure.h"
 #include "lib/command_runner.h"
 #include "lib/frame_endpoint.h"
 #include "lib/invoke_request.h"
-#include "lib/scheme_response.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
-#include "base/secure.h"
+#include "lib/scheme_response.h"
 #include "window/frame_command.h"
 
 namespace qiro::host {
 
 namespace {
-
 
 std::string currentUri(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -44,13 +43,14 @@ std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_
       webkit_uri_scheme_request_get_http_body(request), g_object_unref);
   if (!body) return text;
   if (stated) text.reserve(*stated + 1);
-  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
   while (text.size() <= limit) {
     const std::size_t had = text.size();
     const std::size_t want = std::min(kChunk, limit + 1 - had);
     text.resize(had + want);
     gsize got = 0;
-    const bool read = g_input_stream_read_all(body.get(), text.data() + had, want, &got, nullptr, nullptr);
+    const bool read =
+        g_input_stream_read_all(body.get(), text.data() + had, want, &got, nullptr, nullptr);
     text.resize(had + got);
     if (!read) throw std::runtime_error("request body unreadable");
     if (got < want) break;
@@ -87,7 +87,8 @@ void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
 
 void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   Bridge* bridge = ofRequest(request);
-  const PageRequestFacts facts = pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
+  const PageRequestFacts facts =
+      pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
   if (const auto refusal = checkInvokeRequest(facts)) {
     refuse(request, *refusal);
     return;

@@ -47,7 +47,8 @@ inline constexpr FrameRefusal kTooSmall{400, "Frame smaller than its size"};
 // auth commands: window `main`, its page on the asset origin), then POST, then the size in
 // the address (width 1–1280, height 1–8192, each given once as digits) and a stated length
 // that must equal width × height.
-[[nodiscard]] std::variant<FrameAsk, FrameRefusal> checkFrameRequest(const FrameRequestFacts& facts);
+[[nodiscard]] std::variant<FrameAsk, FrameRefusal> checkFrameRequest(
+    const FrameRequestFacts& facts);
 
 // The body as read (at most ask.bytes() + 1 bytes, so that a longer one shows): a refusal
 // unless it is exactly the frame.

@@ -10,8 +10,8 @@
 #include "lib/compositing.h"
 #include "lib/csp.h"
 #include "lib/frame_request.h"
-#include "lib/invoke_request.h"
 #include "lib/identity.h"
+#include "lib/invoke_request.h"
 #include "lib/origin.h"
 #include "lib/page_event.h"
 #include "lib/page_guard.h"
@@ -181,8 +181,7 @@ WebKitNetworkSession* networkSession(bool automation) {
 
 }  // namespace
 
-MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
-                             std::string& error) {
+MainWindow* createMainWindow(GtkApplication* app, const HostContext& context, std::string& error) {
   installCss();
   auto* main = new MainWindow();
   main->label = std::string(kMainWindowLabel);
@@ -195,9 +194,9 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   if (context.mock_camera) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      context.title_bar_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(context.title_bar_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contents, script);
   webkit_user_script_unref(script);
 
@@ -242,7 +241,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
 
   auto* attached = new Attached{main, new Bridge(*main)};
   // The page locks as for a hidden window.
-  attached->lock_watch = new SystemLockWatch([main] { (void)tellPage(main->view, PageEvent::LockRequest); });
+  attached->lock_watch =
+      new SystemLockWatch([main] { (void)tellPage(main->view, PageEvent::LockRequest); });
   g_object_unref(contents);
 
   GtkEventController* legacy = gtk_event_controller_legacy_new();
@@ -250,7 +250,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   g_signal_connect(legacy, "event", G_CALLBACK(onPointerEvent), main);
   gtk_widget_add_controller(view, legacy);
 
-  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  GtkEventController* scroll =
+      gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
   g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), nullptr);
   gtk_widget_add_controller(view, scroll);

@@ -17,8 +17,9 @@ bool isInvokeAddress(std::string_view uri) {
   if (parsed == nullptr) return false;
   const char* path = g_uri_get_path(parsed);
   // The path as written, too: an escaped letter names no other address here.
-  const bool exact = isServedPage(text) && uri.ends_with(kInvokePath) && path != nullptr && path == kInvokePath &&
-                     g_uri_get_query(parsed) == nullptr && g_uri_get_fragment(parsed) == nullptr &&
+  const bool exact = isServedPage(text) && uri.ends_with(kInvokePath) && path != nullptr &&
+                     path == kInvokePath && g_uri_get_query(parsed) == nullptr &&
+                     g_uri_get_fragment(parsed) == nullptr &&
                      g_uri_get_userinfo(parsed) == nullptr && g_uri_get_port(parsed) == -1;
   g_uri_unref(parsed);
   return exact;

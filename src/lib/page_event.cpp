@@ -8,8 +8,10 @@ namespace {
 
 const char* eventName(PageEvent event) {
   switch (event) {
-    case PageEvent::CloseRequest: return "norvo-close-request";
-    case PageEvent::LockRequest: return "norvo-lock-request";
+    case PageEvent::CloseRequest:
+      return "norvo-close-request";
+    case PageEvent::LockRequest:
+      return "norvo-lock-request";
   }
   return "";
 }

@@ -19,13 +19,13 @@
 #include "transfer/export_flow.h"
 #include "transfer/import.h"
 #include "transfer/import_text.h"
+#include "ui/facts/generated_module.h"
 #include "vault/actions.h"
 #include "vault/entry_list.h"
 #include "vault/envelope.h"
 #include "vault/field_rules.h"
 #include "vault/session.h"
 #include "vault/store.h"
-#include "ui/facts/generated_module.h"
 
 namespace {
 

@@ -76,7 +76,9 @@ export type VaultAction =
 export type EntryDraft = Pick<
   EntryView,
   'issuer' | 'account' | 'type' | 'algorithm' | 'digits' | 'period' | 'counter' | 'note' | 'favorite'
-> & { alias?: string } & Partial<Pick<EntryView, 'id' | 'created' | 'tags' | 'deleted' | 'order' | 'used' | 'lastUsed'>>;
+> & { alias?: string } & Partial<
+    Pick<EntryView, 'id' | 'created' | 'tags' | 'deleted' | 'order' | 'used' | 'lastUsed'>
+  >;
 
 export type SaveEntryArgs = {
   secretText: string;
@@ -174,7 +176,10 @@ export interface Commands {
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
   /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
-  auth_import_decrypt: { args: { revision: number; password: string }; reply: { revision: number; preview: ImportPreview } };
+  auth_import_decrypt: {
+    args: { revision: number; password: string };
+    reply: { revision: number; preview: ImportPreview };
+  };
   auth_import: { args: { revision: number }; reply: VaultChange };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
@@ -250,7 +255,9 @@ export function commandBody(cmd: Command, args: unknown): string {
   return PADDED.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
 }
 
-const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
+const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) =>
+  c.charCodeAt(0),
+);
 const PAD = 61; // "="
 
 // Written into bytes and decoded once: an image file may be 15 MB, and building the text from
@@ -295,7 +302,10 @@ export interface GreyFrame {
 export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
   let response: Response;
   try {
-    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, { method: 'POST', body: frame.luma });
+    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, {
+      method: 'POST',
+      body: frame.luma,
+    });
   } catch {
     throw new BridgeError('', false);
   }

@@ -1,8 +1,8 @@
 // The import view: a preview of the pasted text (the core keeps the parsed accounts), then
 // the import of exactly that preview.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "base/secure.h"
 
 namespace qiro::host::commands {
 

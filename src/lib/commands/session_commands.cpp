@@ -1,9 +1,9 @@
 // Opening, changing and locking the vault.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
 #include "lib/commands/view_change.h"
-#include "base/secure.h"
 #include "vault/store.h"
 
 namespace qiro::host::commands {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "lib/commands/args.h"
 #include "base/secure.h"
 #include "base/secure_json.h"
+#include "lib/commands/args.h"
 
 namespace qiro::host {
 
@@ -19,7 +19,8 @@ std::string dumpSecretReply(const nlohmann::json& value) {
 }
 
 #define QIRO_COMMAND(name, lane, arrival, handler, secret_reply, source, secret_args) \
-  CommandSpec{#name, Lane::lane, Arrival::arrival, handler, secret_reply, Source::source, secret_args},
+  CommandSpec{#name,        Lane::lane,     Arrival::arrival, handler,                \
+              secret_reply, Source::source, secret_args},
 constexpr std::array kTable{
 #include "lib/commands/commands.def"
 };

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "qr/screen_image.h"
@@ -63,8 +62,8 @@ struct CommandContext {
 };
 
 struct CommandCall {
-  nlohmann::json args;         // always an object; handlers may move texts out of it
-  std::uint64_t attempt = 0;   // Arrival::TakeAttempt
+  nlohmann::json args;        // always an object; handlers may move texts out of it
+  std::uint64_t attempt = 0;  // Arrival::TakeAttempt
   std::shared_ptr<Picture> picture = nullptr;  // what the row's Source fetched
 };
 
@@ -76,7 +75,7 @@ struct CommandReply {
   std::string written;  // the reply already written as JSON text; sent in place of `value`
 
   CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}  // NOLINT: implicit on purpose
-  CommandReply(std::nullptr_t) {}  // NOLINT: implicit on purpose
+  CommandReply(std::nullptr_t) {}                                    // NOLINT: implicit on purpose
   CommandReply(CommandReply&&) noexcept = default;
   CommandReply& operator=(CommandReply&&) noexcept = default;
   ~CommandReply();
@@ -88,10 +87,11 @@ struct CommandSpec {
   std::string_view name;
   Lane lane;
   Arrival arrival;
-  Handler handler;  // none for norvo_window, which the bridge runs with the window
+  Handler handler;            // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
-  bool secret_args = false;  // the arguments may hold a passphrase or a setup key (the page pads them)
+  bool secret_args =
+      false;  // the arguments may hold a passphrase or a setup key (the page pads them)
 };
 
 // An entry the page may act on: a gone id fails with "Account no longer exists", an entry in

@@ -3,7 +3,6 @@
 // new revision, not the whole view. The page applies it to the view it holds
 // (ui/src/session/viewChange.ts); a revision it did not expect makes it ask for the whole view.
 #include <cstdint>
-
 #include <nlohmann/json.hpp>
 
 #include "vault/document.h"

@@ -2,7 +2,16 @@
 // hidden-window rule and the close handshake. Keys, salts and documents stay in the core; the
 // page holds only what it shows.
 import { computed, signal } from '@preact/signals';
-import { UserError, messageOr, type Commands, type Invoke, type Theme, type VaultAction, type VaultChange, type VaultView } from '../bridge';
+import {
+  UserError,
+  messageOr,
+  type Commands,
+  type Invoke,
+  type Theme,
+  type VaultAction,
+  type VaultChange,
+  type VaultView,
+} from '../bridge';
 import { autoLockDue } from './autolock';
 import { canSubmit } from './fields';
 import { CREATE_FAILED, STORE_FAILED, UNLOCK_FAILED, VAULT_LOCKED } from '../generated/coreFacts';
@@ -98,7 +107,9 @@ export function createSession(env: SessionEnv) {
     const mine = ++attempt;
     const stale = () => mine !== attempt || env.isHidden();
     try {
-      const args = creating ? { passphrase: form.passphrase, confirmation: form.confirmation } : { passphrase: form.passphrase };
+      const args = creating
+        ? { passphrase: form.passphrase, confirmation: form.confirmation }
+        : { passphrase: form.passphrase };
       const result = await env.invoke('auth_submit', args);
       if (result === null) return;
       if (stale()) {

@@ -7,7 +7,14 @@ import { applyChange } from './viewChange';
 
 const entry = (id: string, more: Partial<EntryView> = {}) => listEntry({ id, issuer: `Issuer ${id}`, ...more });
 
-const prefs: VaultView['prefs'] = { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 };
+const prefs: VaultView['prefs'] = {
+  theme: 'light',
+  hide: false,
+  compact: false,
+  showNext: false,
+  sort: 'issuer',
+  autoLock: 300,
+};
 const view = (revision: number, entries: EntryView[]): VaultView => ({ version: 1, revision, entries, prefs });
 const base = view(4, [entry('a'), entry('b'), entry('c')]);
 const change = (more: Partial<VaultChange>): VaultChange => ({ revision: 5, entries: [], removed: [], ...more });
@@ -25,8 +32,16 @@ test('a change replaces, removes, appends and reorders the entries it names, and
       },
     },
     { name: 'a purge', change: change({ removed: ['b'] }), ids: ['a', 'c'] },
-    { name: 'an import appends in the vault’s order', change: change({ entries: [entry('e'), entry('d')] }), ids: ['a', 'b', 'c', 'e', 'd'] },
-    { name: 'an add and a change together', change: change({ entries: [entry('a', { favorite: true }), entry('d')] }), ids: ['a', 'b', 'c', 'd'] },
+    {
+      name: 'an import appends in the vault’s order',
+      change: change({ entries: [entry('e'), entry('d')] }),
+      ids: ['a', 'b', 'c', 'e', 'd'],
+    },
+    {
+      name: 'an add and a change together',
+      change: change({ entries: [entry('a', { favorite: true }), entry('d')] }),
+      ids: ['a', 'b', 'c', 'd'],
+    },
     {
       name: 'a reorder',
       change: change({ entries: [entry('c', { order: 0 }), entry('a', { order: 1 })], ids: ['c', 'a', 'b'] }),
