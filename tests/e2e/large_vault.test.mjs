@@ -1,7 +1,7 @@
 // A vault of 10000 accounts, made through the core's import: unlock, scroll, search, copy.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
-import { launch, waitFor } from "./harness.mjs";
+import { HOST_CALL, launch, waitFor } from "./harness.mjs";
 import { COPIED, base32, call, cards, cleanUp, clipboard, createVault, freshProfile, link, lockAndUnlock, notice, totp } from "./codes_support.mjs";
 
 after(cleanUp);
@@ -58,6 +58,19 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
     const { revision: changed, entries, ...rest } = use.value;
     assert.ok(Number.isInteger(changed));
     assert.deepEqual([entries.map((e) => [e.id, e.used, "secret" in e]), rest], [[[found.id, 2, false]], { removed: [] }]);
+
+    // The page missed that change: its next copy brings the whole view, and what it holds is
+    // the core's vault either time.
+    await app.click(await app.find(`[data-card="${found.id}"] .qiro-code`));
+    await waitFor(() => app.execute(`return window.__qiroE2E.view().entries.find((e) => e.id === arguments[0]).used === 3;`, [found.id]),
+      { message: "the page's view after the missed change" });
+    assert.equal(await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      ${HOST_CALL}
+      // Members in one order on both sides.
+      const text = (v) => JSON.stringify(v, (key, value) =>
+        value && typeof value === "object" && !Array.isArray(value) ? Object.fromEntries(Object.entries(value).sort()) : value);
+      hostCall("auth_view", {}).then((whole) => done(text(whole) === text(window.__qiroE2E.view()) ? "same" : "differs"), (e) => done(e.message));`), "same");
   } catch (error) {
     await app.screenshot("large-vault-failed").catch(() => {});
     throw error;
