@@ -751,6 +751,45 @@ TEST(Commands, DecryptsAnEncryptedExportInTheCore) {
             "");
 }
 
+// A binary export the host read from the chosen file: the page previews it by its token and
+// never holds its bytes; blank text or a lock forgets it, so the token is then plain text.
+TEST(Commands, PreviewsAChosenBinaryBackupByItsToken) {
+  Page page;
+  (void)page.fill();
+  std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "stratum_encrypted.authpro",
+                   std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string bytes = read.str();
+  const auto choose = [&] {
+    auto chosen = fileOf({bytes.begin(), bytes.end()});
+    chosen->name = "backup.authpro";
+    page.picture = chosen;
+    const json file = page.ok("auth_import_file");
+    EXPECT_EQ(file["name"], "backup.authpro");
+    EXPECT_EQ(file.dump().find("AUTHENTICATORPRO"), std::string::npos);
+    return file["token"].get<std::string>();
+  };
+  const std::string prompt = "Stratum export, encrypted. Enter the password it was exported with.";
+
+  const std::string token = choose();
+  const json waiting = page.ok("auth_import_preview", {{"text", token}});
+  EXPECT_EQ(waiting["preview"]["encrypted"]["prompt"], prompt);
+  const json opened = page.ok("auth_import_decrypt", {{"revision", waiting["revision"]},
+                                                      {"password", "Fixture p\u00e4ssword 1"}});
+  EXPECT_EQ(opened["preview"]["parsed"], 4);
+  EXPECT_EQ(opened["preview"]["accounts"].size(), 4u);
+
+  (void)page.ok("auth_import_preview", {{"text", " "}});
+  EXPECT_NE(page.refused("auth_import_preview", {{"text", token}}), prompt);
+
+  const std::string again = choose();
+  EXPECT_NE(again, token);
+  (void)page.ok("auth_lock");
+  page.unlock();
+  EXPECT_NE(page.refused("auth_import_preview", {{"text", again}}), prompt);
+}
+
 TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
   Page page;
   (void)page.fill();

@@ -181,6 +181,12 @@ export interface Commands {
     reply: { revision: number; preview: ImportPreview };
   };
   auth_import: { args: { revision: number }; reply: VaultChange };
+  /**
+   * An export the user chooses in the desktop's file chooser, read by the host (a binary one
+   * never passes through the page); `token` previews it when sent as the import text. `null`
+   * when the user cancelled or a lock came first.
+   */
+  auth_import_file: { args: NoArgs; reply: { token: string; name: string } | null };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
   /** `text`: the backup file's content; `safetyCopy`: the name of the safety copy written first. */

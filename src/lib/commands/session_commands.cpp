@@ -61,7 +61,7 @@ CommandReply idle(CommandContext&, CommandCall&) { return nullptr; }
 
 CommandReply lock(CommandContext& c, CommandCall&) {
   c.session.lock();
-  forgetImportDraft(c.importDraft);
+  forgetImportDraft(c);
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -35,8 +36,9 @@ enum class Arrival {
 // What the host fetches on the main thread before the command runs on its lane.
 enum class Source {
   None,
-  Screen,     // a picture of the screen (desktop portal, else the X11 root window)
-  Clipboard,  // the image on the system clipboard, when it holds no text
+  Screen,      // a picture of the screen (desktop portal, else the X11 root window)
+  Clipboard,   // the image on the system clipboard, when it holds no text
+  ImportFile,  // an export the user chooses in the desktop's file chooser, read in the host
 };
 
 // A fetched picture: an image file's bytes, or the screen's pixels as the window system
@@ -48,6 +50,16 @@ struct Picture {
   // Work left for the command's lane (reading the screen, or the portal's file), run
   // before the picture is read; may fail like the command.
   std::function<void(Picture&)> load;
+  std::string name;  // Source::ImportFile: the chosen file's name; `file` holds its bytes
+};
+
+// An export file the host read for the import view (a binary one never passes through the
+// page): the page previews it by sending `token` as its text. Wiped when blank text, a
+// lock or an import replaces it.
+struct ChosenImportFile {
+  std::mutex mutex;
+  std::string token;  // empty when none
+  WipingString bytes;
 };
 
 // What the handlers work on; one per page.
@@ -56,6 +68,7 @@ struct CommandContext {
   std::filesystem::path userDataDir;
   ImportDraft& importDraft;
   std::filesystem::path downloadDir;
+  std::shared_ptr<ChosenImportFile> chosenFile = std::make_shared<ChosenImportFile>();
   // The revision of the view the page was last sent: raised by every change it is told of
   // (vault lane only).
   std::uint64_t revision = 0;
@@ -123,6 +136,7 @@ CommandReply pasteQr(CommandContext&, CommandCall&);
 CommandReply importPreview(CommandContext&, CommandCall&);
 CommandReply importDecrypt(CommandContext&, CommandCall&);
 CommandReply importAccounts(CommandContext&, CommandCall&);
+CommandReply importFile(CommandContext&, CommandCall&);
 CommandReply backup(CommandContext&, CommandCall&);
 CommandReply restore(CommandContext&, CommandCall&);
 CommandReply changePassphrase(CommandContext&, CommandCall&);
@@ -135,8 +149,8 @@ CommandReply clock(CommandContext&, CommandCall&);
 // (lib/commands/view_change.h).
 CommandReply storeChange(CommandContext& c, const VaultAction& action);
 
-// Wipes the import draft's accounts and retires its revision.
-void forgetImportDraft(ImportDraft& draft);
+// Wipes the import draft's accounts and the chosen file, and retires the draft's revision.
+void forgetImportDraft(CommandContext& c);
 }  // namespace commands
 
 // Runs a handler and turns its outcome into what goes back to the page: a UserError's
