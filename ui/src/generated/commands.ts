@@ -26,6 +26,7 @@ export const COMMANDS = [
   'auth_import_preview',
   'auth_import_decrypt',
   'auth_import',
+  'auth_import_file',
   'auth_backup',
   'auth_restore',
   'auth_change_passphrase',
