@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/json_input.h"
-#include "base/json_tree.h"
 #include "tests/support/same_tree.h"
 
 namespace {

@@ -132,7 +132,7 @@ std::vector<Entry> readCsvExport(std::string_view text) {
     names.account = cell(record, username);
     names.favorite = cell(record, favorite) == "1";
     names.note = cell(record, notes);
-    entries.push_back(completeImported(entryFromCodeValue(value), names));
+    entries.push_back(importedEntry(value, names));
   }
   if (entries.empty()) throw UserError("No authenticator accounts found");
   return entries;

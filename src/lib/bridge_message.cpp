@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/json_tree.h"
+#include "base/json_input.h"
 #include "base/secure.h"
 
 namespace qiro::host {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/json_input.h"
-#include "base/json_tree.h"
 #include "tests/support/same_tree.h"
 
 namespace qiro {
