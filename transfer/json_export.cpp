@@ -24,17 +24,10 @@
 namespace qiro {
 namespace {
 
-constexpr const char* kNoSecret = "An imported entry has no secret";
+using import_records::refuseField;
+using import_records::refuseRecord;
 
-[[noreturn]] void refuseField(std::size_t position, std::string_view field,
-                              std::string_view expected) {
-  throw UserError("Imported account " + std::to_string(position) + ": " + std::string(field) +
-                  " must be " + std::string(expected));
-}
-
-[[noreturn]] void refuseRecord(std::size_t position) {
-  throw UserError("Imported account " + std::to_string(position) + " must be an object");
-}
+using import_records::kNoSecret;
 
 bool isSet(const RecordValue* v) { return v != nullptr && v->set(); }
 

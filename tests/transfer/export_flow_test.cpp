@@ -66,7 +66,6 @@ class ExportFlowTest : public ::testing::Test {
 TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder) {
   ImportDraft draft;
   const auto preview = draft.update(test::readFixture("aegis_plain.json"), vaultEntries());
-  ASSERT_EQ(preview.error, "");
   ASSERT_EQ(preview.accounts.size(), 4U);
   (void)session_->dispatch(VaultAction::importEntries(draft.entriesFor(preview.revision)));
   test::expectCanonical(vaultEntries(), {});

@@ -126,7 +126,6 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   const auto existing = parseImport(kLinkB);
 
   const ImportPreview empty = draft.update("  \n ", existing);
-  EXPECT_EQ(empty.error, "");
   EXPECT_EQ(empty.parsed, 0U);
 
   const std::uint64_t first = draft.update(kLinkA + "\n" + kLinkA, existing).revision;
@@ -145,11 +144,14 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   EXPECT_EQ(entries[0].secret, "JBSWY3DPEHPK3PXP");
   EXPECT_THROW((void)draft.entriesFor(first), std::logic_error);
 
-  const ImportPreview failed = draft.update(kLinkA + "\nnot a link", existing);
-  EXPECT_EQ(failed.error, otp_messages::kNotOtp);
+  // A refused text throws its message and leaves an empty preview under a new revision.
+  EXPECT_EQ(test::messageOf([&] { (void)draft.update(kLinkA + "\nnot a link", existing); }),
+            otp_messages::kNotOtp);
+  const ImportPreview failed = draft.preview();
+  EXPECT_GT(failed.revision, preview.revision);
   EXPECT_TRUE(failed.accounts.empty());
   EXPECT_TRUE(draft.entriesFor(failed.revision).empty());
-  EXPECT_EQ(toJson(failed)["error"], otp_messages::kNotOtp);
+  EXPECT_FALSE(toJson(failed).contains("error"));
 
   // Everything already in the vault: nothing to import.
   const ImportPreview dup = draft.update(kLinkB + "\n" + kLinkB, existing);

@@ -16,7 +16,7 @@ namespace {
 // The key as Java writes a byte[]: numbers from -128 to 127.
 std::string secretOf(std::size_t position, const ExportRecord& record) {
   const RecordValue* list = present(record.own, "secret");
-  if (list == nullptr) throw UserError("An imported entry has no secret");
+  if (list == nullptr) throw UserError(kNoSecret);
   if (list->kind != RecordValue::Kind::List) refuseField(position, "secret", "a list of bytes");
   std::vector<std::uint8_t> key;
   key.reserve(record.secretBytes.size());
@@ -30,7 +30,7 @@ std::string secretOf(std::size_t position, const ExportRecord& record) {
     }
     key.push_back(static_cast<std::uint8_t>(static_cast<int>(b) & 0xff));
   }
-  if (key.empty()) throw UserError("An imported entry has no secret");
+  if (key.empty()) throw UserError(kNoSecret);
   return encodeBase32(key);
 }
 

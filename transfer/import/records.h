@@ -11,6 +11,8 @@
 
 namespace qiro::import_records {
 
+inline constexpr const char* kNoSecret = "An imported entry has no secret";
+
 [[noreturn]] inline void refuseField(std::size_t position, std::string_view field,
                                      std::string_view expected) {
   throw UserError("Imported account " + std::to_string(position) + ": " + std::string(field) +

@@ -39,7 +39,7 @@ Entry readAuthenticator(std::size_t position, const ExportRecord& record) {
   if (!known) throw UserError("Unsupported token type: " + typeName);
   partial.type = *known;
   const RecordValue* secret = present(record.own, "Secret");
-  if (secret == nullptr) throw UserError("An imported entry has no secret");
+  if (secret == nullptr) throw UserError(kNoSecret);
   std::string secretText = text(position, *secret, "Secret");
   const ScopedWipe wipeSecret(secretText);
   partial.secret = canonicalSecret(secretText);
