@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaxImportLength = 5242880;  // UTF-16 code units (
 
 namespace import_messages {
 inline constexpr const char* kTooLarge = "Import exceeds 5 MB";
+// A preview that failed without a message of its own.
+inline constexpr const char* kCouldNotRead = "Could not read import";
 inline constexpr const char* kEmpty = "Choose an export or paste an otpauth link";
 // JSON nested deeper than kMaxJsonDepth.
 inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 64 levels)";
@@ -31,8 +33,6 @@ inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 
 inline constexpr const char* kNotJson = "This export is not valid JSON. Export it again.";
 // Text that is UTF-16 read as UTF-8 (a NUL beside its first characters).
 inline constexpr const char* kUtf16 = "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
-// A failure without a message of its own.
-inline constexpr const char* kCouldNotRead = "Could not read import";
 }  // namespace import_messages
 
 // Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
