@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_write.h"
 #include "base/secure.h"
 
 namespace qiro {
@@ -20,9 +21,6 @@ using WipingOrderedJson =
     nlohmann::basic_json<nlohmann::ordered_map, std::vector, WipingString, bool, std::int64_t,
                          std::uint64_t, double, WipingAllocator>;
 
-// A JSON string's text, quoted and escaped as nlohmann's dump() writes it (UTF-8 kept as
-// it is), appended to `out`. Text that is not UTF-8 throws std::invalid_argument.
-void appendJsonString(WipingString& out, std::string_view text);
 // A number that is no integer as nlohmann's dump() writes it (numbers are never secret).
 void appendJsonFloat(WipingString& out, double value);
 
