@@ -244,8 +244,7 @@ bool RecordValue::set() const {
 }
 
 std::string RecordValue::shownNumber() const {
-  // The tree nlohmann's parser builds of the number's text, written back.
-  nlohmann::json value;
+  // The value nlohmann's parser makes of the number's text, written back.
   const std::string_view written(text.data(), text.size());
   if (integer) {
     const char* end = written.data() + written.size();

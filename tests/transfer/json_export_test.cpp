@@ -7,6 +7,7 @@
 
 #include "base/user_error.h"
 #include "transfer/json_export.h"
+#include "vault/field_rules.h"
 #include "transfer_support.h"
 #include "tests/support/user_error_message.h"
 
@@ -361,6 +362,47 @@ TEST(ReadJsonExport, RefusesBadRecords) {
     } else {
       EXPECT_EQ(why, c.why);
     }
+  }
+}
+
+// A member given twice counts with its last value, the code object's members with it; a
+// value no entry holds is refused beside the entry's own refusals, in field order.
+TEST(ReadJsonExport, ReadsEachRecordAsItsLastMembersSay) {
+  const std::string algorithm = "algorithm " + entryRule("algorithm").broken;
+  const std::string digits = "digits " + entryRule("digits").broken;
+  const struct {
+    const char* text;
+    std::string result;  // issuer/secret of each entry, or the message
+  } cases[] = {
+      {R"({"db":{"entries":[{"info":{"secret":"AAAAAAAAAAAAAAAA","issuer":"X"},)"
+       R"("issuer":"I","info":{"secret":"JBSWY3DPEHPK3PXP"}}]}})",
+       "I/JBSWY3DPEHPK3PXP"},
+      {R"({"db":{"entries":[{"info":{"secret":"JBSWY3DPEHPK3PXP"},"info":5}]}})",
+       "Imported account 1: info must be an object"},
+      {R"([{"secret":"AAAAAAAAAAAAAAAA","issuer":"a","secret":"JBSWY3DPEHPK3PXP","issuer":"b"}])",
+       "b/JBSWY3DPEHPK3PXP"},
+      {R"({"tokens":[{"issuerExt":"F","secret":[1,2,3],)"
+       R"("secret":[72,101,108,108,111,33,-34,-83,-66,-17]}]})",
+       "F/JBSWY3DPEHPK3PXP"},
+      {R"({"tokens":[{"secret":[72,101,108,108,111,33,-34,-83,-66,-17],"secret":"x"}]})",
+       "Imported account 1: secret must be a list of bytes"},
+      {R"({"items":[{"name":"N","login":{"totp":"AAAA"},"login":{"totp":"JBSWY3DPEHPK3PXP"}}]})",
+       "N/JBSWY3DPEHPK3PXP"},
+      {R"({"items":[{"name":"N","login":{"totp":"JBSWY3DPEHPK3PXP"},"login":null}]})",
+       "No supported authenticator accounts found"},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5","digits":4}])",
+       algorithm + "\n" + digits},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5"}])", algorithm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string result;
+    const std::string why = test::messageOf([&] {
+      for (const Entry& e : readText(c.text)) {
+        result += (result.empty() ? "" : ",") + e.issuer + "/" + e.secret;
+      }
+    });
+    EXPECT_EQ(why.empty() ? result : why, c.result);
   }
 }
 
