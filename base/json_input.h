@@ -6,13 +6,12 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
 #include "base/secure.h"
@@ -44,9 +43,7 @@ class JsonTreeBuilder {
     if (name.size() > key_.capacity()) secureWipe(key_.data(), key_.capacity());
     key_.assign(name.data(), name.size());
   }
-  void text(std::string_view value) {
-    place(J(typename J::string_t(value.data(), value.size())));
-  }
+  void text(std::string_view value) { place(J(typename J::string_t(value.data(), value.size()))); }
   void boolean(bool value) { place(J(value)); }
   void null() { place(J(nullptr)); }
   void number(std::string_view text, bool integer) {

@@ -5,11 +5,10 @@
 // tree that held secrets (a message the host received, say) before it is freed.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_write.h"
 #include "base/secure.h"
@@ -58,17 +57,25 @@ void write(const J& value, WipingString& out) {
       appendJsonString(out, {text.data(), text.size()});
       return;
     }
-    case J::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; return;
+    case J::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      return;
     case J::value_t::number_integer:
       out += std::to_string(value.template get<std::int64_t>());
       return;
     case J::value_t::number_unsigned:
       out += std::to_string(value.template get<std::uint64_t>());
       return;
-    case J::value_t::number_float: appendJsonFloat(out, value.template get<double>()); return;
+    case J::value_t::number_float:
+      appendJsonFloat(out, value.template get<double>());
+      return;
     case J::value_t::binary:
-    case J::value_t::discarded: out += "<discarded>"; return;
-    case J::value_t::null: out += "null"; return;
+    case J::value_t::discarded:
+      out += "<discarded>";
+      return;
+    case J::value_t::null:
+      out += "null";
+      return;
   }
 }
 

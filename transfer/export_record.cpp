@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
 #include "vault/field_rules.h"
@@ -29,6 +28,14 @@ class RecordEvents {
  public:
   RecordEvents(std::size_t ordinal, const std::function<void(const ExportRecord&)>& read)
       : ordinal_(ordinal), read_(read) {}
+  RecordEvents(const RecordEvents&) = delete;
+  RecordEvents& operator=(const RecordEvents&) = delete;
+  // Short texts stand inside these members themselves.
+  ~RecordEvents() {
+    for (WipingString* text : {&ownKey_, &codeKey_, &record_.self.text}) {
+      secureWipe(text->data(), text->capacity());
+    }
+  }
 
   void beginObject() { begin(RecordValue::Kind::Object); }
   void beginArray() { begin(RecordValue::Kind::List); }
@@ -105,8 +112,10 @@ class RecordEvents {
     if (at() == 2 && inner_ == Inner::Tags) {
       RecordValue value;
       fill(value);
-      tag(value.kind == RecordValue::Kind::Text ? std::string_view(value.text.data(), value.text.size())
-                                                : std::string_view(), value.kind == RecordValue::Kind::Text);
+      tag(value.kind == RecordValue::Kind::Text
+              ? std::string_view(value.text.data(), value.text.size())
+              : std::string_view(),
+          value.kind == RecordValue::Kind::Text);
       return;
     }
     if (at() == 2 && inner_ == Inner::Secret) {
@@ -217,9 +226,9 @@ class RecordEvents {
   std::size_t ordinal_;
   const std::function<void(const ExportRecord&)>& read_;
   std::size_t lists_ = 0;
-  std::size_t depth_ = 0;      // open containers that are not skipped
-  std::size_t listDepth_ = 0;  // 0 until the list opens
-  std::size_t skipped_ = 0;    // open containers whose items are not kept
+  std::size_t depth_ = 0;       // open containers that are not skipped
+  std::size_t listDepth_ = 0;   // 0 until the list opens
+  std::size_t skipped_ = 0;     // open containers whose items are not kept
   bool skippedRecord_ = false;  // the outermost of those is a record (a list)
   Inner inner_ = Inner::Other;
   std::size_t codeIndex_ = 0;
@@ -233,12 +242,17 @@ class RecordEvents {
 
 bool RecordValue::set() const {
   switch (kind) {
-    case Kind::Null: return false;
-    case Kind::Flag: return flag;
-    case Kind::Number: return number != 0 && !std::isnan(number);
-    case Kind::Text: return !text.empty();
+    case Kind::Null:
+      return false;
+    case Kind::Flag:
+      return flag;
+    case Kind::Number:
+      return number != 0 && !std::isnan(number);
+    case Kind::Text:
+      return !text.empty();
     case Kind::List:
-    case Kind::Object: return true;
+    case Kind::Object:
+      return true;
   }
   return false;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,14 +46,19 @@ class RecordMembers {
   void clear() { members_.clear(); }
 
  private:
-  std::vector<std::pair<WipingString, RecordValue>> members_;
+  // Wiping memory: a short text is kept inside the element itself. A deque, so that a record
+  // of many members never holds them twice while its storage grows.
+  using Member = std::pair<WipingString, RecordValue>;
+  std::deque<Member, WipingAllocator<Member>> members_;
 };
 
 // The tags of a record past those kept in `ExportRecord::tags`.
 struct TagOverflow {
   // Those an entry refuses: the first of them (a tag that is no text as empty text, which an
   // entry refuses in the same words), each with its place in the whole list.
-  std::vector<std::pair<std::size_t, WipingString>> refused;
+  std::vector<std::pair<std::size_t, WipingString>,
+              WipingAllocator<std::pair<std::size_t, WipingString>>>
+      refused;
   std::size_t refusedCount = 0;  // all of them
 };
 
@@ -62,9 +68,11 @@ struct ExportRecord {
   // The members of the code objects, in the order of kCodeObjects.
   static constexpr std::array<std::string_view, 3> kCodeObjects = {"info", "otp", "login"};
   std::array<RecordMembers, kCodeObjects.size()> code;
-  std::vector<WipingString> tags;  // the (last) "tags" list, a tag that is no text as ""
+  // The (last) "tags" list, a tag that is no text as "".
+  std::vector<WipingString, WipingAllocator<WipingString>> tags;
   TagOverflow tagOverflow;
-  std::vector<double> secretBytes;  // the (last) "secret" list, an item that is no number as NaN
+  // The (last) "secret" list, an item that is no number as NaN.
+  std::vector<double, WipingAllocator<double>> secretBytes;
 
   // The members of the code object of that name (one of kCodeObjects).
   [[nodiscard]] const RecordMembers& codeMembers(std::string_view name) const;

@@ -46,7 +46,12 @@ struct WipedPartial {
   WipedPartial(const WipedPartial&) = delete;
   WipedPartial& operator=(const WipedPartial&) = delete;
   ~WipedPartial() {
-    if (partial.secret) wipeString(*partial.secret);
+    for (auto* text : {&partial.secret, &partial.issuer, &partial.account, &partial.note}) {
+      if (*text) wipeString(**text);
+    }
+    if (partial.tags) {
+      for (std::string& tag : *partial.tags) wipeString(tag);
+    }
   }
 };
 
