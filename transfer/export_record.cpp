@@ -333,10 +333,18 @@ Entry makeEntryWithTags(PartialEntry& partial, const TagOverflow& overflow,
     }
   }
   if (extra != nullptr) {
-    const std::size_t at = ruleIndex(entryRule(extra->path));
-    const auto later = [&](const ValidationIssue& other) {
-      return ruleIndex(entryRule(other.path.substr(0, other.path.find_first_of("[.")))) > at;
+    const auto& rules = entryRules();
+    const auto place = [&](std::string_view path) {
+      const std::string_view name = path.substr(0, path.find_first_of("[."));
+      const auto it = std::find_if(rules.begin(), rules.end(),
+                                   [&](const auto& rule) { return rule.name == name; });
+      return static_cast<std::size_t>(it - rules.begin());
     };
+    // A check that ties fields together (the Steam rule) is made only of fields that passed
+    // their own.
+    std::erase_if(issues, [&](const ValidationIssue& i) { return place(i.path) == rules.size(); });
+    const std::size_t at = place(extra->path);
+    const auto later = [&](const ValidationIssue& other) { return place(other.path) > at; };
     issues.insert(std::find_if(issues.begin(), issues.end(), later), *extra);
   }
   const std::size_t total = issues.size() + overflow.refusedCount - overflow.refused.size();

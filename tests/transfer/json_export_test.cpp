@@ -393,6 +393,11 @@ TEST(ReadJsonExport, ReadsEachRecordAsItsLastMembersSay) {
       {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5","digits":4}])",
        algorithm + "\n" + digits},
       {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5"}])", algorithm},
+      // The Steam rule is not judged of an algorithm already refused.
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","type":"steam","algorithm":"SHA2","period":31}])",
+       algorithm},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","type":"steam","period":31}])",
+       "Steam requires SHA1 and a 30-second period"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
