@@ -16,12 +16,13 @@ packages=(
 # Node.js with npm may come from elsewhere than Debian; only ask Debian for what is absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
-# With --test also what the tests and the package checks run (hardening-check is in devscripts).
+# With --test also what the tests, the lint stage and the package checks run (hardening-check
+# is in devscripts).
 if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
     lintian desktop-file-utils appstream appstream-util devscripts locales bash-completion
     imagemagick qrencode at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0
-    python3-cryptography python3-nacl zbar-tools)
+    python3-cryptography python3-nacl zbar-tools clang-format clang-tidy)
 fi
 
 # The oldest Node.js the page's build and the tests run on, as ui/package.json declares it.

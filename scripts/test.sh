@@ -30,6 +30,12 @@ program() {
   cmake --build build/test -j "$jobs"
 }
 
+# Formatting and lint (scripts/lint.sh); clang-tidy reads the compile databases of the two
+# builds above.
+lint() {
+  scripts/lint.sh
+}
+
 checks() {
   ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'core|e2e'
 }
@@ -44,7 +50,7 @@ package() {
   scripts/package.sh --check
 }
 
-stages=(deps core program checks e2e package)
+stages=(deps core program lint checks e2e package)
 
 for name in "${stages[@]}"; do
   start=$SECONDS
