@@ -66,7 +66,10 @@ template <class Events>
 class Reader {
  public:
   Reader(std::string_view text, Events& events, const JsonListBound* list)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), events_(events),
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        events_(events),
         list_(list) {}
 
   void read() {

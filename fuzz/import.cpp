@@ -1,5 +1,7 @@
 // The whole import pipeline, as the import view drives it: any text gives entries or one
 // user-facing message, and the preview fails with that message or not at all.
+#include "transfer/import.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "base/user_error.h"
-#include "transfer/import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -276,8 +276,9 @@ std::string RecordValue::shownNumber() const {
 }
 
 const RecordValue* RecordMembers::find(std::string_view name) const {
-  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
-    if (std::string_view(it->first.data(), it->first.size()) == name) return &it->second;
+  for (std::size_t i = members_.size(); i-- > 0;) {
+    const auto& [key, value] = members_[i];
+    if (std::string_view(key.data(), key.size()) == name) return &value;
   }
   return nullptr;
 }

@@ -4,17 +4,17 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "otp/base32.h"
-#include "vault/entry_link.h"
+#include "base/secure.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "otp/base32.h"
 #include "transfer/csv.h"
-#include "transfer/import_entry.h"
-#include "transfer/json_export.h"
 #include "transfer/import/encrypted.h"
 #include "transfer/import/messages.h"
+#include "transfer/import_entry.h"
+#include "transfer/json_export.h"
 #include "transfer/migration.h"
-#include "base/secure.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 namespace {
@@ -184,8 +184,7 @@ ImportPreview ImportDraft::update(
   return updateLocked(text, committed->document().entries);
 }
 
-ImportPreview ImportDraft::updateLocked(std::string_view text,
-                                        const std::vector<Entry>& existing) {
+ImportPreview ImportDraft::updateLocked(std::string_view text, const std::vector<Entry>& existing) {
   clearLocked();
   preview_.revision = nextRevision_++;
   if (trimUnicodeSpace(text).empty()) return preview_;

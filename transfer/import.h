@@ -9,11 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/committed.h"
 #include "vault/document.h"
@@ -32,7 +31,8 @@ inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 
 // Text that begins as JSON but is not JSON.
 inline constexpr const char* kNotJson = "This export is not valid JSON. Export it again.";
 // Text that is UTF-16 read as UTF-8 (a NUL beside its first characters).
-inline constexpr const char* kUtf16 = "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
+inline constexpr const char* kUtf16 =
+    "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
 }  // namespace import_messages
 
 // Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
@@ -68,10 +68,10 @@ struct ImportPreviewLine {
 };
 
 struct ImportPreview {
-  std::uint64_t revision = 0;  // names this preview when importing
-  std::string encryptedApp;    // the app of an encrypted export awaiting its password
-  std::size_t parsed = 0;      // entries read from the text
-  std::size_t duplicates = 0;  // parsed - new
+  std::uint64_t revision = 0;               // names this preview when importing
+  std::string encryptedApp;                 // the app of an encrypted export awaiting its password
+  std::size_t parsed = 0;                   // entries read from the text
+  std::size_t duplicates = 0;               // parsed - new
   std::vector<ImportPreviewLine> accounts;  // the new entries
 };
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "otp/base32.h"
 #include "base/secure.h"
+#include "otp/base32.h"
 #include "vault/entry_link.h"
 
 namespace qiro {

@@ -32,7 +32,7 @@ struct ImportedNames {
   std::string issuer;   // used when the link gives none
   std::string account;  // used when the link gives none
   bool favorite = false;
-  std::string note;     // replaces any issuer-conflict note of the link
+  std::string note;  // replaces any issuer-conflict note of the link
 };
 
 // An otpauth:// or steam:// link read as entryFromLink reads it, or else a bare setup key of

@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "otp/base32.h"
-#include "vault/entry_link.h"
+#include "base/json_text.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "otp/base32.h"
 #include "transfer/export_record.h"
 #include "transfer/import.h"
-#include "transfer/import_entry.h"
 #include "transfer/import/encrypted.h"
 #include "transfer/import/freeotp.h"
-#include "transfer/import/stratum.h"
-#include "base/json_text.h"
 #include "transfer/import/records.h"
+#include "transfer/import/stratum.h"
+#include "transfer/import_entry.h"
+#include "vault/entry_link.h"
 #include "vault/field_rules.h"
 
 namespace qiro {
@@ -47,8 +47,8 @@ class RecordReader {
 
   Field own(std::string_view name) const { return {record_.own.find(name), std::string(name)}; }
   Field otp(std::string_view name) const {
-    return {otp_.find(name), otpName_.empty() ? std::string(name)
-                                              : otpName_ + "." + std::string(name)};
+    return {otp_.find(name),
+            otpName_.empty() ? std::string(name) : otpName_ + "." + std::string(name)};
   }
 
   static const Field* firstSet(std::initializer_list<const Field*> fields) {
@@ -140,11 +140,10 @@ Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {
               accountName = r.own("accountName"), ownAccount = r.own("account"),
               otpAccount = r.otp("account"), label = r.otp("label");
   const Field* account =
-      kind == Kind::Aegis
-          ? RecordReader::firstSet({&name, &originalUser, &userName, &accountName, &ownAccount,
-                                    &otpAccount, &label})
-          : RecordReader::firstSet(
-                {&originalUser, &userName, &accountName, &ownAccount, &otpAccount, &label});
+      kind == Kind::Aegis ? RecordReader::firstSet({&name, &originalUser, &userName, &accountName,
+                                                    &ownAccount, &otpAccount, &label})
+                          : RecordReader::firstSet({&originalUser, &userName, &accountName,
+                                                    &ownAccount, &otpAccount, &label});
   partial.account = account ? r.text(*account) : std::string();
 
   {
@@ -174,9 +173,8 @@ Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {
   partial.period = periodValue ? r.number(*periodValue) : freshValue<int>("period");
 
   const Field counter = r.otp("counter");
-  partial.counter = isSet(counter.value)
-                        ? r.number(counter)
-                        : static_cast<double>(freshValue<std::int64_t>("counter"));
+  partial.counter = isSet(counter.value) ? r.number(counter)
+                                         : static_cast<double>(freshValue<std::int64_t>("counter"));
 
   // Aegis keeps the bookmark in `favorite`.
   const Field isFavorite = r.own("isFavorite"), favorite = r.own("favorite");
@@ -298,18 +296,40 @@ class ExportSurvey {
 
  private:
   // The members of the top object looked at, in the order of kTopNames.
-  enum class Top { Encrypted, PasswordProtected, ServicesEncrypted, EncryptedData, KdfParams,
-                   Header, Db, Items, Services, Accounts, Authenticators, Tokens, Other };
-  static constexpr std::array<std::string_view, 12> kTopNames = {
-      "encrypted", "passwordProtected", "servicesEncrypted", "encryptedData", "kdfParams",
-      "header", "db", "items", "services", "accounts", "Authenticators", "tokens"};
+  enum class Top {
+    Encrypted,
+    PasswordProtected,
+    ServicesEncrypted,
+    EncryptedData,
+    KdfParams,
+    Header,
+    Db,
+    Items,
+    Services,
+    Accounts,
+    Authenticators,
+    Tokens,
+    Other
+  };
+  static constexpr std::array<std::string_view, 12> kTopNames = {"encrypted",
+                                                                 "passwordProtected",
+                                                                 "servicesEncrypted",
+                                                                 "encryptedData",
+                                                                 "kdfParams",
+                                                                 "header",
+                                                                 "db",
+                                                                 "items",
+                                                                 "services",
+                                                                 "accounts",
+                                                                 "Authenticators",
+                                                                 "tokens"};
 
   // The last value seen in one place.
   struct Seen {
     Type type = Type::None;
-    bool set = false;             // present and not null, false, 0 or empty text
-    bool hasItem = false;         // a list with at least one item
-    std::size_t list = 0;         // a list's ordinal
+    bool set = false;      // present and not null, false, 0 or empty text
+    bool hasItem = false;  // a list with at least one item
+    std::size_t list = 0;  // a list's ordinal
   };
 
   const Seen& top(Top member) const { return top_[static_cast<std::size_t>(member)]; }

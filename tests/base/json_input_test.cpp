@@ -1,10 +1,11 @@
+#include "base/json_input.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/json_input.h"
 #include "base/secure_json.h"
 #include "tests/support/user_error_message.h"
 
@@ -72,8 +73,9 @@ TEST(WipingOrderedJson, ReadsAndWritesLikeOrdinaryJson) {
   // Every kind of value and every escape, as nlohmann writes them.
   const nlohmann::json kinds = {
       {"escapes", "\"\\/\b\f\n\r\t\x01\x1f\x7f caf\xc3\xa9 \xf0\x9f\x98\x80"},
-      {"numbers", {0, -1, 18446744073709551615ULL, -9223372036854775807LL - 1, 0.1, 1.0, -0.0,
-                   1e21, 1e-7, 123456.789, 5e-324, 1.7976931348623157e308}},
+      {"numbers",
+       {0, -1, 18446744073709551615ULL, -9223372036854775807LL - 1, 0.1, 1.0, -0.0, 1e21, 1e-7,
+        123456.789, 5e-324, 1.7976931348623157e308}},
       {"others", {nullptr, true, false, nlohmann::json::object(), nlohmann::json::array()}},
       {"\n key", {{"b", 1}, {"a", {{"c", "d"}}}}}};
   EXPECT_EQ(std::string_view(dumpWiping(kinds)), kinds.dump());

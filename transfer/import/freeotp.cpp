@@ -59,8 +59,10 @@ Entry readToken(std::size_t position, const ExportRecord& record) {
     if (!algorithm) refuseField(position, "algo", "SHA1, SHA256 or SHA512");
     partial.algorithm = *algorithm;
   }
-  if (const auto* v = present(record.own, "digits")) partial.digits = number(position, *v, "digits");
-  if (const auto* v = present(record.own, "period")) partial.period = number(position, *v, "period");
+  if (const auto* v = present(record.own, "digits"))
+    partial.digits = number(position, *v, "digits");
+  if (const auto* v = present(record.own, "period"))
+    partial.period = number(position, *v, "period");
   if (partial.type == EntryType::Hotp) {
     if (const auto* v = present(record.own, "counter")) {
       partial.counter = number(position, *v, "counter");

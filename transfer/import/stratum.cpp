@@ -57,8 +57,10 @@ Entry readAuthenticator(std::size_t position, const ExportRecord& record) {
     }
     partial.algorithm = kAlgorithms[static_cast<std::size_t>(algorithm)];
   }
-  if (const auto* v = present(record.own, "Digits")) partial.digits = number(position, *v, "Digits");
-  if (const auto* v = present(record.own, "Period")) partial.period = number(position, *v, "Period");
+  if (const auto* v = present(record.own, "Digits"))
+    partial.digits = number(position, *v, "Digits");
+  if (const auto* v = present(record.own, "Period"))
+    partial.period = number(position, *v, "Period");
   if (const auto* v = present(record.own, "Counter")) {
     partial.counter = number(position, *v, "Counter");
   }
