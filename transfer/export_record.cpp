@@ -50,27 +50,28 @@ class RecordEvents {
     }
   }
   void text(std::string_view v) {
-    scalar([&](RecordValue& value) {
+    scalar(&v, std::nan(""), [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Text;
       value.text.assign(v.data(), v.size());
     });
   }
   void number(std::string_view v, bool integer) {
-    scalar([&](RecordValue& value) {
+    const double number = jsonNumberValue(v, integer);
+    scalar(nullptr, number, [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Number;
-      value.number = jsonNumberValue(v, integer);
+      value.number = number;
       value.integer = integer;
       value.text.assign(v.data(), v.size());
     });
   }
   void boolean(bool v) {
-    scalar([&](RecordValue& value) {
+    scalar(nullptr, std::nan(""), [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Flag;
       value.flag = v;
     });
   }
   void null() {
-    scalar([](RecordValue& value) { value.kind = RecordValue::Kind::Null; });
+    scalar(nullptr, std::nan(""), [](RecordValue& value) { value.kind = RecordValue::Kind::Null; });
   }
 
  private:
@@ -106,25 +107,25 @@ class RecordEvents {
     }
   }
 
+  // A value directly inside a kept list (tags, a key's bytes), taken without a copy of its
+  // text: true when it was one.
+  bool listItem(const std::string_view* text, double byte) {
+    if (at() != 2) return false;
+    if (inner_ == Inner::Tags) {
+      tag(text != nullptr ? *text : std::string_view(), text != nullptr);
+      return true;
+    }
+    if (inner_ == Inner::Secret) {
+      record_.secretBytes.push_back(byte);
+      return true;
+    }
+    return false;
+  }
+
+  // `text` is the value's when it is one; `byte` its number as a key's byte (NaN when none).
   template <class Fill>
-  void scalar(Fill fill) {
-    if (skipped_ > 0 || !inList()) return;
-    if (at() == 2 && inner_ == Inner::Tags) {
-      RecordValue value;
-      fill(value);
-      tag(value.kind == RecordValue::Kind::Text
-              ? std::string_view(value.text.data(), value.text.size())
-              : std::string_view(),
-          value.kind == RecordValue::Kind::Text);
-      return;
-    }
-    if (at() == 2 && inner_ == Inner::Secret) {
-      RecordValue value;
-      fill(value);
-      record_.secretBytes.push_back(value.kind == RecordValue::Kind::Number ? value.number
-                                                                            : std::nan(""));
-      return;
-    }
+  void scalar(const std::string_view* text, double byte, Fill fill) {
+    if (skipped_ > 0 || !inList() || listItem(text, byte)) return;
     if (RecordValue* value = slot()) fill(*value);
     if (at() == 0) deliver();
   }
@@ -154,13 +155,7 @@ class RecordEvents {
       if (list && lists_++ == ordinal_) listDepth_ = depth_;
       return;
     }
-    if (at() == 2 && inner_ == Inner::Tags) {
-      tag({}, false);
-      skipped_ = 1;
-      return;
-    }
-    if (at() == 2 && inner_ == Inner::Secret) {
-      record_.secretBytes.push_back(std::nan(""));
+    if (listItem(nullptr, std::nan(""))) {
       skipped_ = 1;
       return;
     }
