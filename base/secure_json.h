@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,7 @@ void write(const J& value, WipingString& out) {
       appendJsonFloat(out, value.template get<double>());
       return;
     case J::value_t::binary:
+      throw std::invalid_argument("binary values are not written as JSON");
     case J::value_t::discarded:
       out += "<discarded>";
       return;
