@@ -82,6 +82,11 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
     throw UserError(import_messages::kTooLarge);
   }
+  // A binary export is recognised before anything reads it as text.
+  if (const auto binary = binaryEncryptedFormat(text)) {
+    checkEncryptedExport(*binary, text);
+    throw EncryptedExport(*binary);
+  }
   // The text holds setup keys: the copy is wiped (and so are the records read from it).
   std::string trimmed = trimUnicodeSpace(text);
   const ScopedWipe wipe(trimmed);
@@ -109,7 +114,8 @@ std::vector<Entry> parseImport(std::string_view text, std::string_view password)
     return parseImport(text);
   } catch (const EncryptedExport& encrypted) {
     if (password.empty()) throw;
-    std::string trimmed = trimUnicodeSpace(text);
+    // A binary export's last bytes may look like white space.
+    std::string trimmed = binaryEncryptedFormat(text) ? std::string(text) : trimUnicodeSpace(text);
     const ScopedWipe wipe(trimmed);
     const WipingString plain = openEncryptedExport(encrypted.format(), trimmed, password);
     std::string lines = trimUnicodeSpace({plain.data(), plain.size()});
