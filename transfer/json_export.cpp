@@ -31,7 +31,7 @@ using import_records::kNoSecret;
 
 bool isSet(const RecordValue* v) { return v != nullptr && v->set(); }
 
-using Kind_ = RecordValue::Kind;
+using ValueKind = RecordValue::Kind;
 
 // A value of one record together with the name the user sees in messages.
 struct Field {
@@ -63,15 +63,15 @@ class RecordReader {
   }
 
   std::string text(const Field& field) const {
-    if (field.value->kind != Kind_::Text) refuse(field, "text");
+    if (field.value->kind != ValueKind::Text) refuse(field, "text");
     return {field.value->text.data(), field.value->text.size()};
   }
 
   // A JSON number as it is, or number text read as links read numbers (NaN when the text
   // is not a number, which the entry's own checks then refuse by name).
   double number(const Field& field) const {
-    if (field.value->kind == Kind_::Number) return field.value->number;
-    if (field.value->kind == Kind_::Text) {
+    if (field.value->kind == ValueKind::Number) return field.value->number;
+    if (field.value->kind == ValueKind::Text) {
       const WipingString& t = field.value->text;
       return readLinkNumber({t.data(), t.size()}).value_or(std::nan(""));
     }
@@ -95,7 +95,7 @@ T freshValue(std::string_view field) {
 }
 
 Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {
-  if (record.self.kind != Kind_::Object) refuseRecord(position);
+  if (record.self.kind != ValueKind::Object) refuseRecord(position);
   const char* otpName = kind == Kind::Aegis ? "info" : kind == Kind::TwoFas ? "otp" : "";
   const RecordMembers& otpMembers = *otpName ? record.codeMembers(otpName) : record.own;
   const RecordValue* otpRecord = *otpName ? record.own.find(otpName) : &record.self;
@@ -109,7 +109,7 @@ Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {
   const Field ownSecret = r.own("secret");
   const Field otpSecret = r.otp("secret");
   if (!isSet(otpRecord)) throw UserError(kNoSecret);
-  if (*otpName && otpRecord->kind != Kind_::Object) r.refuse({otpRecord, otpName}, "an object");
+  if (*otpName && otpRecord->kind != ValueKind::Object) r.refuse({otpRecord, otpName}, "an object");
   const Field* secret = RecordReader::firstSet({&ownSecret, &otpSecret});
   if (secret == nullptr) throw UserError(kNoSecret);
 
@@ -186,7 +186,7 @@ Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {
 
   const RecordValue* tags = record.own.find("tags");
   auto& tagList = partial.tags.emplace();
-  if (tags != nullptr && tags->kind == Kind_::List) {
+  if (tags != nullptr && tags->kind == ValueKind::List) {
     tagList.reserve(record.tags.size());
     for (const WipingString& tag : record.tags) tagList.emplace_back(tag.data(), tag.size());
   }
@@ -205,18 +205,18 @@ std::optional<Entry> readBitwardenItem(std::size_t position, const ExportRecord&
   const auto refuse = [&](std::string_view field, std::string_view expected) {
     refuseField(position, field, expected);
   };
-  if (item.self.kind != Kind_::Object) refuseRecord(position);
+  if (item.self.kind != ValueKind::Object) refuseRecord(position);
   const RecordValue* login = item.own.find("login");
-  if (login == nullptr || login->kind == Kind_::Null) return std::nullopt;
-  if (login->kind != Kind_::Object) refuse("login", "an object");
+  if (login == nullptr || login->kind == ValueKind::Null) return std::nullopt;
+  if (login->kind != ValueKind::Object) refuse("login", "an object");
   const RecordMembers& loginMembers = item.codeMembers("login");
   const RecordValue* totp = loginMembers.find("totp");
   if (!isSet(totp)) return std::nullopt;
-  if (totp->kind != Kind_::Text) refuse("login.totp", "text");
+  if (totp->kind != ValueKind::Text) refuse("login.totp", "text");
 
   const auto textIfSet = [&](const RecordValue* v, std::string_view field) -> std::string {
     if (!isSet(v)) return {};
-    if (v->kind != Kind_::Text) refuse(field, "text");
+    if (v->kind != ValueKind::Text) refuse(field, "text");
     return {v->text.data(), v->text.size()};
   };
   ImportedNames names;
