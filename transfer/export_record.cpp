@@ -26,8 +26,9 @@ struct Finished {};  // the records' list has closed
 // The reader's events for the records of one list, each record filled as it is read.
 class RecordEvents {
  public:
-  RecordEvents(std::size_t ordinal, const std::function<void(const ExportRecord&)>& read)
-      : ordinal_(ordinal), read_(read) {}
+  RecordEvents(RecordListChooser* chooser, std::size_t ordinal,
+               const std::function<void(const ExportRecord&)>& read)
+      : chooser_(chooser), ordinal_(ordinal), read_(read) {}
   RecordEvents(const RecordEvents&) = delete;
   RecordEvents& operator=(const RecordEvents&) = delete;
   // Short texts stand inside these members themselves.
@@ -37,12 +38,25 @@ class RecordEvents {
     }
   }
 
-  void beginObject() { begin(RecordValue::Kind::Object); }
-  void beginArray() { begin(RecordValue::Kind::List); }
-  void endObject() { end(); }
-  void endArray() { end(); }
+  void beginObject() {
+    if (chooser_ != nullptr) chooser_->beginObject();
+    begin(RecordValue::Kind::Object);
+  }
+  void beginArray() {
+    if (chooser_ != nullptr) chooser_->beginArray();
+    begin(RecordValue::Kind::List);
+  }
+  void endObject() {
+    if (chooser_ != nullptr) chooser_->endObject();
+    end();
+  }
+  void endArray() {
+    if (chooser_ != nullptr) chooser_->endArray();
+    end();
+  }
   void key(std::string_view name) {
-    if (skipped_ > 0 || !inList()) return;
+    if (chooser_ != nullptr) chooser_->key(name);
+    if (done_ || skipped_ > 0 || !inList()) return;
     if (at() == 1) {
       ownKey_.assign(name.data(), name.size());
     } else if (at() == 2 && inner_ == Inner::Code) {
@@ -50,12 +64,15 @@ class RecordEvents {
     }
   }
   void text(std::string_view v) {
+    if (chooser_ != nullptr) chooser_->text(v);
     scalar(&v, std::nan(""), [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Text;
       value.text.assign(v.data(), v.size());
     });
   }
   void number(std::string_view v, bool integer) {
+    if (chooser_ != nullptr) chooser_->number(v, integer);
+    if (done_) return;
     const double number = jsonNumberValue(v, integer);
     scalar(nullptr, number, [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Number;
@@ -65,12 +82,14 @@ class RecordEvents {
     });
   }
   void boolean(bool v) {
+    if (chooser_ != nullptr) chooser_->boolean(v);
     scalar(nullptr, std::nan(""), [&](RecordValue& value) {
       value.kind = RecordValue::Kind::Flag;
       value.flag = v;
     });
   }
   void null() {
+    if (chooser_ != nullptr) chooser_->null();
     scalar(nullptr, std::nan(""), [](RecordValue& value) { value.kind = RecordValue::Kind::Null; });
   }
 
@@ -125,7 +144,7 @@ class RecordEvents {
   // `text` is the value's when it is one; `byte` its number as a key's byte (NaN when none).
   template <class Fill>
   void scalar(const std::string_view* text, double byte, Fill fill) {
-    if (skipped_ > 0 || !inList() || listItem(text, byte)) return;
+    if (done_ || skipped_ > 0 || !inList() || listItem(text, byte)) return;
     if (RecordValue* value = slot()) fill(*value);
     if (at() == 0) deliver();
   }
@@ -145,6 +164,7 @@ class RecordEvents {
   }
 
   void begin(RecordValue::Kind kind) {
+    if (done_) return;
     if (skipped_ > 0) {
       ++skipped_;
       return;
@@ -152,7 +172,9 @@ class RecordEvents {
     const bool list = kind == RecordValue::Kind::List;
     if (!inList()) {
       ++depth_;
-      if (list && lists_++ == ordinal_) listDepth_ = depth_;
+      if (list && (chooser_ != nullptr ? chooser_->takesList() : lists_++ == ordinal_)) {
+        listDepth_ = depth_;
+      }
       return;
     }
     if (listItem(nullptr, std::nan(""))) {
@@ -190,6 +212,7 @@ class RecordEvents {
   }
 
   void end() {
+    if (done_) return;
     if (skipped_ > 1) {
       --skipped_;
       return;
@@ -202,7 +225,12 @@ class RecordEvents {
       }
       return;
     }
-    if (inList() && depth_ == listDepth_) throw Finished{};
+    if (inList() && depth_ == listDepth_) {
+      if (chooser_ == nullptr) throw Finished{};
+      // The chooser reads on to the end of the text.
+      done_ = true;
+      return;
+    }
     --depth_;
     if (inList() && at() == 1) inner_ = Inner::Other;
     if (inList() && at() == 0) deliver();
@@ -218,8 +246,10 @@ class RecordEvents {
     record_.secretBytes.clear();
   }
 
+  RecordListChooser* chooser_;
   std::size_t ordinal_;
   const std::function<void(const ExportRecord&)>& read_;
+  bool done_ = false;  // the records' list has closed
   std::size_t lists_ = 0;
   std::size_t depth_ = 0;       // open containers that are not skipped
   std::size_t listDepth_ = 0;   // 0 until the list opens
@@ -292,13 +322,19 @@ const RecordMembers& ExportRecord::codeMembers(std::string_view name) const {
 
 void readExportRecords(std::string_view text, std::size_t ordinal,
                        const std::function<void(const ExportRecord&)>& read) {
-  RecordEvents events(ordinal, read);
+  RecordEvents events(nullptr, ordinal, read);
   try {
     readJsonText(text, events);
   } catch (const Finished&) {
     return;
   }
   throw std::logic_error("the list to read is not in the text");
+}
+
+void readExportRecords(std::string_view text, RecordListChooser& chooser,
+                       const std::function<void(const ExportRecord&)>& read) {
+  RecordEvents events(&chooser, 0, read);
+  readJsonText(text, events);
 }
 
 Entry makeEntryWithTags(PartialEntry& partial, const TagOverflow& overflow,

@@ -84,6 +84,29 @@ struct ExportRecord {
 void readExportRecords(std::string_view text, std::size_t ordinal,
                        const std::function<void(const ExportRecord&)>& read);
 
+// What reads the whole text beside the records, in the same pass: it is given every event
+// of the reader first, and as each list opens, until it takes one, it is asked whether that
+// list holds the records.
+class RecordListChooser {
+ public:
+  virtual ~RecordListChooser() = default;
+  virtual void beginObject() = 0;
+  virtual void endObject() = 0;
+  virtual void beginArray() = 0;
+  virtual void endArray() = 0;
+  virtual void key(std::string_view name) = 0;
+  virtual void text(std::string_view value) = 0;
+  virtual void number(std::string_view text, bool integer) = 0;
+  virtual void boolean(bool value) = 0;
+  virtual void null() = 0;
+  virtual bool takesList() = 0;
+};
+
+// Reads the whole text, handing `chooser` every event and `read` each item of the list it
+// takes. Throws JsonTextError as readJsonText, and whatever `chooser` or `read` throws.
+void readExportRecords(std::string_view text, RecordListChooser& chooser,
+                       const std::function<void(const ExportRecord&)>& read);
+
 // makeEntry of a record's fields whose tags were cut short as the record was read: the
 // refused tags kept aside follow those in `partial`, and the message names each by its place
 // in the whole list and counts those not kept. `extra` is a field's refusal found before

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -230,7 +233,7 @@ std::optional<Entry> readBitwardenItem(std::size_t position, const ExportRecord&
 // What must be known of the whole document before any record is read: whether it is JSON
 // at all, whether it is encrypted, and which list holds the records. Found in one pass that
 // builds nothing. A member given twice counts with its last value, as in a tree.
-class ExportSurvey {
+class ExportSurvey final : public RecordListChooser {
  public:
   enum class Type { None, Null, Flag, Number, Text, List, Object };
 
@@ -240,13 +243,13 @@ class ExportSurvey {
     std::size_t list;
   };
 
-  void null() { begin(Type::Null, false); }
-  void boolean(bool v) { begin(Type::Flag, v); }
-  void number(std::string_view text, bool integer) {
+  void null() override { begin(Type::Null, false); }
+  void boolean(bool v) override { begin(Type::Flag, v); }
+  void number(std::string_view text, bool integer) override {
     begin(Type::Number, jsonNumberValue(text, integer) != 0);
   }
-  void text(std::string_view v) { begin(Type::Text, !v.empty()); }
-  void key(std::string_view k) {
+  void text(std::string_view v) override { begin(Type::Text, !v.empty()); }
+  void key(std::string_view k) override {
     if (depth_ == 1) {
       topKey_ = Top::Other;
       innerKey_ = false;
@@ -257,16 +260,52 @@ class ExportSurvey {
       innerKey_ = (open_ == Top::Header && k == "slots") || (open_ == Top::Db && k == "entries");
     }
   }
-  void beginObject() {
+  void beginObject() override {
     begin(Type::Object, true);
     ++depth_;
   }
-  void beginArray() {
+  void beginArray() override {
     begin(Type::List, true);
     ++depth_;
   }
-  void endObject() { end(); }
-  void endArray() { end(); }
+  void endObject() override { end(); }
+  void endArray() override { end(); }
+
+  // The first list to open where records may stand is read as they are while the survey goes
+  // on; most texts have no other, so they are read once.
+  bool takesList() override {
+    std::optional<Kind> kind;
+    if (depth_ == 1) {
+      kind = Kind::List;
+    } else if (depth_ == 2 && root_.type == Type::Object) {
+      switch (topKey_) {
+        case Top::Items:
+          kind = Kind::Bitwarden;
+          break;
+        case Top::Services:
+          kind = Kind::TwoFas;
+          break;
+        case Top::Accounts:
+          kind = Kind::LastPass;
+          break;
+        case Top::Authenticators:
+          kind = Kind::Stratum;
+          break;
+        case Top::Tokens:
+          kind = Kind::FreeOtp;
+          break;
+        default:
+          break;
+      }
+    } else if (depth_ == 3 && open_ == Top::Db && innerKey_) {
+      kind = Kind::Aegis;
+    }
+    if (kind) taken_ = Records{*kind, lists_ - 1};
+    return kind.has_value();
+  }
+
+  // The list taken, if any.
+  [[nodiscard]] const std::optional<Records>& taken() const { return taken_; }
 
   // Throws the messages a whole tree would have been refused with.
   [[nodiscard]] Records records() const {
@@ -383,6 +422,7 @@ class ExportSurvey {
   Seen dbEntries_;    // db.entries
   Top topKey_ = Top::Other;
   Top open_ = Top::Other;  // the top member whose object is open
+  std::optional<Records> taken_;
   bool innerKey_ = false;  // the key just read inside it is the one looked at
   bool slotsOpen_ = false;
 };
@@ -398,28 +438,49 @@ std::optional<Entry> readAnyRecord(Kind kind, std::size_t position, const Export
 }  // namespace
 
 std::optional<std::vector<Entry>> readJsonExport(std::string_view text) {
+  std::vector<Entry> entries;
+  const WipeOnFailure wipe(entries);
+  std::size_t position = 0;
+  Kind kind = Kind::List;
+  // A refusal waits for the whole text: a text that is not JSON, or is encrypted, is refused
+  // as that, whatever its records hold. Past the bound of accounts nothing more is built.
+  std::exception_ptr refused;
+  const std::function<void(const ExportRecord&)> read = [&](const ExportRecord& record) {
+    if (refused) return;
+    try {
+      auto entry = readAnyRecord(kind, ++position, record);
+      if (!entry) return;
+      if (entries.size() == kMaxExportAccounts) {
+        wipeEntry(*entry);
+        throw UserError("Too many accounts");
+      }
+      entries.push_back(std::move(*entry));
+    } catch (...) {
+      refused = std::current_exception();
+    }
+  };
+
   ExportSurvey survey;
   try {
-    readJsonText(text, survey);
+    readExportRecords(text, survey, [&](const ExportRecord& record) {
+      kind = survey.taken()->kind;
+      read(record);
+    });
   } catch (const JsonTextError& error) {
     if (error.fault == JsonTextError::Fault::TooDeep) throw UserError(import_messages::kTooDeep);
     return std::nullopt;
   }
   const ExportSurvey::Records records = survey.records();
-
-  std::vector<Entry> entries;
-  const WipeOnFailure wipe(entries);
-  std::size_t position = 0;
-  // Refused as soon as the count passes the bound, not after reading every record.
-  readExportRecords(text, records.list, [&](const ExportRecord& record) {
-    auto entry = readAnyRecord(records.kind, ++position, record);
-    if (!entry) return;
-    if (entries.size() == kMaxExportAccounts) {
-      wipeEntry(*entry);
-      throw UserError("Too many accounts");
-    }
-    entries.push_back(std::move(*entry));
-  });
+  if (!survey.taken() || survey.taken()->list != records.list) {
+    // Another list holds the records: read again, that list alone.
+    for (Entry& e : entries) wipeEntry(e);
+    entries.clear();
+    refused = nullptr;
+    position = 0;
+    kind = records.kind;
+    readExportRecords(text, records.list, read);
+  }
+  if (refused) std::rethrow_exception(refused);
   if (entries.empty()) throw UserError("No supported authenticator accounts found");
   return entries;
 }

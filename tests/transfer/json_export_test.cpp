@@ -182,6 +182,12 @@ TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
        R"("tags":["t"],"header":{"slots":[1]}},)" +
            a + "]}",
        "D,A"},
+      // A refusal of a record in a list that turns out not to hold the records, or in an
+      // export found encrypted further on, is not the export's.
+      {R"({"accounts":[{"issuer":"x"}],"items":[{"name":"B","login":{"totp":"JBSWY3DPEHPK3PXP"}}]})",
+       "B"},
+      {R"({"accounts":[{"issuer":"x"}],"encrypted":true})",
+       "Decrypt this provider export in its original app before importing"},
       // A text that is not JSON is never read as records, whatever its first record holds.
       {R"([{"issuer":"x"}] x)", "not JSON"},
       {R"([{"issuer":"x"},)" + std::string(70, '['),
