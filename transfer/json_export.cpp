@@ -278,24 +278,8 @@ class ExportSurvey final : public RecordListChooser {
     if (depth_ == 1) {
       kind = Kind::List;
     } else if (depth_ == 2 && root_.type == Type::Object) {
-      switch (topKey_) {
-        case Top::Items:
-          kind = Kind::Bitwarden;
-          break;
-        case Top::Services:
-          kind = Kind::TwoFas;
-          break;
-        case Top::Accounts:
-          kind = Kind::LastPass;
-          break;
-        case Top::Authenticators:
-          kind = Kind::Stratum;
-          break;
-        case Top::Tokens:
-          kind = Kind::FreeOtp;
-          break;
-        default:
-          break;
+      for (const auto& [top, listKind] : kListKinds) {
+        if (topKey_ == top) kind = listKind;
       }
     } else if (depth_ == 3 && open_ == Top::Db && innerKey_) {
       kind = Kind::Aegis;
@@ -325,10 +309,9 @@ class ExportSurvey final : public RecordListChooser {
       if (top(Top::Db).type == Type::Object && dbEntries_.type == Type::List) {
         return {Kind::Aegis, dbEntries_.list};
       }
-      if (isList(Top::Services)) return {Kind::TwoFas, top(Top::Services).list};
-      if (isList(Top::Accounts)) return {Kind::LastPass, top(Top::Accounts).list};
-      if (isList(Top::Authenticators)) return {Kind::Stratum, top(Top::Authenticators).list};
-      if (isList(Top::Tokens)) return {Kind::FreeOtp, top(Top::Tokens).list};
+      for (const auto& [member, kind] : kListKinds) {
+        if (isList(member)) return {kind, top(member).list};
+      }
     }
     throw UserError("Unrecognized export format");
   }
@@ -362,6 +345,15 @@ class ExportSurvey final : public RecordListChooser {
                                                                  "accounts",
                                                                  "Authenticators",
                                                                  "tokens"};
+
+  // The top members whose list holds the records of a kind.
+  static constexpr std::array<std::pair<Top, Kind>, 5> kListKinds = {{
+      {Top::Items, Kind::Bitwarden},
+      {Top::Services, Kind::TwoFas},
+      {Top::Accounts, Kind::LastPass},
+      {Top::Authenticators, Kind::Stratum},
+      {Top::Tokens, Kind::FreeOtp},
+  }};
 
   // The last value seen in one place.
   struct Seen {
