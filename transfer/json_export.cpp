@@ -1,6 +1,5 @@
 #include "transfer/json_export.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -27,14 +26,12 @@
 namespace qiro {
 namespace {
 
+using import_records::kNoSecret;
 using import_records::refuseField;
 using import_records::refuseRecord;
-
-using import_records::kNoSecret;
+using ValueKind = RecordValue::Kind;
 
 bool isSet(const RecordValue* v) { return v != nullptr && v->set(); }
-
-using ValueKind = RecordValue::Kind;
 
 // A value of one record together with the name the user sees in messages.
 struct Field {
