@@ -4,7 +4,6 @@
 // buffer grows; dumpWiping writes any tree into wiping memory. wipeJson clears an ordinary
 // tree that held secrets (a message the host received, say) before it is freed.
 #include <cstdint>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
