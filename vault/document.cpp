@@ -5,7 +5,7 @@
 #include <array>
 #include <unordered_set>
 
-#include "base/secure_json.h"
+#include "base/secure.h"
 #include "otp/base32.h"
 #include "vault/checker.h"
 #include "vault/field_rules.h"
@@ -74,32 +74,6 @@ Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_poi
   if (!checker.empty()) checker.raise();
   guard.keep();
   return e;
-}
-
-Entry makeEntry(const nlohmann::json& partial, std::chrono::system_clock::time_point now) {
-  if (!partial.is_object()) raiseOne("", "The account must be an object");
-  std::string secret;
-  const ScopedWipe wipeSecret(secret);
-  if (auto it = partial.find("secret"); it != partial.end()) {
-    if (!it->is_string()) {
-      raiseOne("secret", "secret " + entryRule("secret").broken);
-    }
-    secret = it->get<std::string>();
-  }
-  auto checked = checkSecret(secret);
-  const ScopedWipe wipeChecked(checked.payload);
-  if (!checked.ok) throw UserError(checked.why);
-
-  nlohmann::json j = nlohmann::json(toJson(entryStart()));
-  struct Wipe {
-    nlohmann::json& j;
-    ~Wipe() { wipeJson(j); }
-  } wipeTree{j};
-  j["id"] = newUuid();
-  j["created"] = formatUtcMillis(now);
-  for (auto it = partial.begin(); it != partial.end(); ++it) j[it.key()] = it.value();
-  j["secret"] = canonicalSecret(secret);
-  return parseEntry(j);
 }
 
 void wipeEntry(Entry& e) noexcept {

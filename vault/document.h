@@ -130,9 +130,9 @@ class ValidationError : public UserError {
 // version 1, no entries, default preferences. Serialises to 129 bytes.
 [[nodiscard]] VaultDocument emptyVault();
 
-// Validates a whole document strictly; absent optional fields get their defaults.
-// Throws ValidationError (a UserError) listing every failed check; "Duplicate account IDs"
-// alone once everything else passed. The text form also refuses text that is not JSON.
+// Reads JSON text into a document and validates it strictly; absent optional fields get
+// their defaults. Throws ValidationError (a UserError) listing every failed check ("Duplicate
+// account IDs" alone once everything else passed), or refusing text that is not JSON.
 [[nodiscard]] VaultDocument parseVault(std::string_view jsonText);
 [[nodiscard]] inline VaultDocument parseVault(const std::string& jsonText) {
   return parseVault(std::string_view(jsonText));
@@ -149,13 +149,9 @@ struct AlreadyValidated {};
 // its JSON form (operations use it on their results). Throws ValidationError.
 void validateVault(const VaultDocument& document);
 
-// Validates an entry built in memory with the same checks and messages as parseEntry of its
-// JSON form. Throws ValidationError.
+// Validates an entry built in memory with the same checks and messages as parseVault gives
+// its JSON form (paths are bare field names). Throws ValidationError.
 void validateEntry(const Entry& entry);
-
-// Validates one entry on its own (paths are bare field names). Throws ValidationError.
-[[nodiscard]] Entry parseEntry(const nlohmann::json& value);
-[[nodiscard]] Entry parseEntry(const nlohmann::ordered_json& value);
 
 // JSON in the member order above; `alias` only when present. serializeVault is compact.
 [[nodiscard]] nlohmann::ordered_json toJson(const Entry& entry);
@@ -174,12 +170,6 @@ void serializeVault(const VaultDocument& document, WipingString& out);
 [[nodiscard]] Entry makeEntry(
     const PartialEntry& partial,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
-// The same from a JSON object (e.g. the editor's form); unknown members and wrong types
-// are refused like any other failed check.
-[[nodiscard]] Entry makeEntry(
-    const nlohmann::json& partial,
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
-
 // Overwrites and empties the texts of an entry that are secret or private (secret, names,
 // alias, note, tags): for copies that are dropped. The same for every entry of a document,
 // and for the texts a partial entry holds.

@@ -1,9 +1,8 @@
-// Reading and checking whole documents and single entries: from JSON text, from a parsed
-// tree, and as built in memory. All three judge by the same field rules.
+// Reading and checking whole documents: from JSON text, and as built in memory. Both judge
+// by the same field rules.
 #include <string>
 #include <unordered_set>
 
-#include "base/json_input.h"
 #include "base/json_text.h"
 #include "vault/checker.h"
 #include "vault/document.h"
@@ -33,13 +32,6 @@ struct BuilderEvents {
   void null() { builder.null(); }
 };
 
-template <class J>
-Entry readEntryTree(const J& value) {
-  DocumentBuilder builder(DocumentBuilder::Root::Entry, /*sortUnknown=*/false);
-  readTree(value, builder);
-  return builder.entry();
-}
-
 }  // namespace
 
 VaultDocument parseVault(std::string_view jsonText) {
@@ -47,7 +39,7 @@ VaultDocument parseVault(std::string_view jsonText) {
   // of it would hold a second copy of every secret and many times its size. The entries are
   // counted as they come, so a document over the bound stops at the first entry too many.
   static constexpr JsonListBound kEntries{"entries", kMaxEntries};
-  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/true);
+  DocumentBuilder builder;
   try {
     BuilderEvents events{builder};
     readJsonText(jsonText, events, &kEntries);
@@ -64,9 +56,6 @@ VaultDocument parseVault(std::string_view jsonText) {
   }
   return builder.document();
 }
-
-Entry parseEntry(const nlohmann::json& value) { return readEntryTree(value); }
-Entry parseEntry(const nlohmann::ordered_json& value) { return readEntryTree(value); }
 
 void validateEntry(const Entry& entry) {
   Checker checker;

@@ -40,6 +40,9 @@ json documentWith(const json& entry) {
   return json{{"version", 1}, {"entries", json::array({entry})}, {"prefs", validPrefs()}};
 }
 
+// One entry read as the text of a document holding it alone.
+Entry readEntry(const json& entry) { return parseVault(documentWith(entry).dump()).entries.at(0); }
+
 std::string refusal(const json& document) {
   try {
     (void)parseVault(document.dump());
@@ -253,7 +256,7 @@ TEST(Document, NumbersAsAScriptReadsThem) {
 
 TEST(Document, WholeNumberLastUsedIsWrittenWithoutFraction) {
   VaultDocument v = emptyVault();
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   e.lastUsed = 1714564800123.0;
   v.entries.push_back(e);
   const std::string text = serializeVault(v);
@@ -262,7 +265,7 @@ TEST(Document, WholeNumberLastUsedIsWrittenWithoutFraction) {
 }
 
 TEST(Document, EntrySerialisesInMemberOrderWithAliasOnlyWhenPresent) {
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   std::vector<std::string> keys;
   auto j = toJson(e);
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
@@ -325,7 +328,7 @@ TEST(Document, DuplicateIdsAreRefusedAloneButDuplicateSecretsPass) {
 
 TEST(Document, EntryCountBound) {
   VaultDocument v = emptyVault();
-  const Entry base = parseEntry(validEntry());
+  const Entry base = readEntry(validEntry());
   for (int i = 0; i < 10000; ++i) {
     Entry e = base;
     e.id = newUuid();
@@ -531,17 +534,8 @@ TEST(MakeEntry, RefusesNumbersAsTheReaderDoes) {
   EXPECT_EQ(std::make_tuple(start.digits, start.period, start.counter), std::make_tuple(6, 30, 0));
 }
 
-TEST(MakeEntry, FromJsonRefusesUnknownFieldsAndWrongTypes) {
-  EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"colour", "red"}}), ValidationError);
-  EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"digits", "6"}}), ValidationError);
-  EXPECT_THROW((void)makeEntry(json{{"secret", 5}}), ValidationError);
-  const Entry e = makeEntry(json{{"secret", "jbswy3dpehpk3pxp"}, {"digits", 8.0}});
-  EXPECT_EQ(e.digits, 8);
-  EXPECT_EQ(e.secret, kSecret);
-}
-
 TEST(NewSetups, SkipsWhatTheVaultOrAnEarlierOneHolds) {
-  const Entry a = parseEntry(validEntry());
+  const Entry a = readEntry(validEntry());
   Entry trashed = a;
   trashed.id = newUuid();
   trashed.secret = "GEZDGNBVGY3TQOJQ";
@@ -564,7 +558,7 @@ TEST(NewSetups, SkipsWhatTheVaultOrAnEarlierOneHolds) {
 }
 
 TEST(SameSecret, ComparesTheSetupOnly) {
-  const Entry a = parseEntry(validEntry());
+  const Entry a = readEntry(validEntry());
   Entry b = a;
   b.id = newUuid();
   b.issuer = "Else";
@@ -612,7 +606,7 @@ namespace {
 
 // A document built in memory is judged exactly as its JSON form is.
 TEST(Document, InMemoryChecksMatchTheJsonReader) {
-  const Entry good = parseEntry(validEntry());
+  const Entry good = readEntry(validEntry());
   std::vector<std::function<void(VaultDocument&)>> breakages = {
       [](VaultDocument&) {},
       [](VaultDocument& d) { d.entries[0].digits = 4; },
@@ -669,7 +663,7 @@ TEST(Document, DirectSerialisationMatchesTheJsonTree) {
   VaultDocument d = emptyVault();
   d.prefs.theme = Theme::Dark;
   d.prefs.sort = SortOrder::Custom;
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   e.issuer = "Quote \" backslash \\ tab \t newline \n bell \x07 del \x7f";
   e.account = "\xC3\xA9\xF0\x9F\x94\x91 \xE2\x80\xA8";
   e.alias = "/slash/";
