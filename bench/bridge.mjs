@@ -7,7 +7,7 @@
 //   goal camera_frame_empty, camera_frame_code: one 1280 × 720 camera frame as the scanner
 //                    takes it: the current frame of a playing video, taken by the scanner's
 //                    own reader (the video frame copied, or drawn into its canvas and read
-//                    back), greyed, sent to the host's frame address and decoded on the QR
+//                    back), greyed, sent to the host's command address and decoded on the QR
 //                    lane; without a code and with one, against zxing-wasm decoding the same
 //                    frames in a bare page of the same web view (bench/paint/zxing_page.mjs),
 //                    bounds 1.0 and 1.5. The core's decode alone, and the same picture as an
@@ -187,7 +187,7 @@ await runBench("bridge", async () => {
       (async () => {
         const texts = [];
         const t0 = performance.now();
-        for (let i = 0; i < calls; i++) texts.push(await window.__qiroE2E.bridge.decodeFrame(await reader.grey(reader.capture(video, 1280, 720))));
+        for (let i = 0; i < calls; i++) texts.push(await window.__qiroE2E.bridge.invoke("auth_camera_frame", await reader.grey(reader.capture(video, 1280, 720))));
         const ms = (performance.now() - t0) / calls;
         done(texts.every((text) => found ? typeof text === "string" && text.startsWith("otpauth://") : text === null) ? ms : -1);
       })().catch(() => done(-1));`, [which, found, CALLS]));

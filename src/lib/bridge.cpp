@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/secure.h"
@@ -76,21 +77,18 @@ Bridge* Bridge::ofRequest(WebKitURISchemeRequest* request) {
   return found != bridges.end() ? *found : nullptr;
 }
 
-void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
-  Bridge* bridge = ofRequest(request);
-  if (bridge == nullptr) {
-    serveFrame(request, nullptr, nullptr);
-    return;
-  }
-  serveFrame(request, &bridge->main_, bridge->commands_.get());
-}
-
 void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   Bridge* bridge = ofRequest(request);
   const PageRequestFacts facts =
       pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
-  if (const auto refusal = checkInvokeRequest(facts)) {
+  const InvokeKind kind = checkInvokeRequest(facts);
+  if (const auto* refusal = std::get_if<PageRefusal>(&kind)) {
     refuse(request, *refusal);
+    return;
+  }
+  // Bytes, not a message: read and decoded off the main thread.
+  if (const auto* ask = std::get_if<FrameAsk>(&kind)) {
+    serveFrame(request, *ask, *bridge->commands_);
     return;
   }
   auto pending = std::make_shared<PendingReply>(request);
@@ -132,6 +130,12 @@ void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingRep
   if (row == nullptr || main_.window == nullptr || !isGranted(main_.label, uri, call->cmd)) {
     const bool frame = call->cmd == kFrameCommand;
     pending->settle(BridgeOutcome::error(frame ? std::string(kFrameRefusal) : std::string()));
+    return;
+  }
+
+  // Its body is bytes and comes only with its size in the address.
+  if (call->cmd == kCameraFrameCommand) {
+    pending->settle(BridgeOutcome::error(""));
     return;
   }
 

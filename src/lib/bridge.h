@@ -23,11 +23,8 @@ class Bridge {
   // The page went away (reload, navigation, crash): discard the vault session.
   void pageDiscarded();
 
-  // A request to the frame address (lib/frame_request.h), answered by the bridge of the web
-  // view that made it, under the same access rule as its commands.
-  static void serveFrameRequest(WebKitURISchemeRequest* request);
-
-  // A request to the invoke address (lib/invoke_request.h): a command from the page.
+  // A request to the command address (lib/invoke_request.h): a command from the page, its
+  // JSON text or a camera frame's bytes, answered by the bridge of the web view that made it.
   static void serveInvokeRequest(WebKitURISchemeRequest* request);
 
  private:

@@ -60,17 +60,10 @@ struct FrameWork {
 
 }  // namespace
 
-void serveFrame(WebKitURISchemeRequest* request, const MainWindow* main, CommandRunner* runner) {
-  FrameRequestFacts facts = pageRequestFacts(request, main);
-  facts.from_main_view = facts.from_main_view && runner != nullptr;
-  const auto checked = checkFrameRequest(facts);
-  if (const auto* refusal = std::get_if<FrameRefusal>(&checked)) {
-    refuse(request, *refusal);
-    return;
-  }
-  auto work = std::make_shared<FrameWork>(request, webkit_uri_scheme_request_get_http_body(request),
-                                          std::get<FrameAsk>(checked));
-  runner->runOnQrLane([work] { work->read(); }, [work] { work->answer(); });
+void serveFrame(WebKitURISchemeRequest* request, const FrameAsk& ask, CommandRunner& runner) {
+  auto work =
+      std::make_shared<FrameWork>(request, webkit_uri_scheme_request_get_http_body(request), ask);
+  runner.runOnQrLane([work] { work->read(); }, [work] { work->answer(); });
 }
 
 }  // namespace qiro::host

@@ -1,14 +1,11 @@
 #include "lib/frame_request.h"
 
-#include <glib.h>
-
 #include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "base/secure_json.h"
 #include "lib/commands/core_time.h"
 #include "lib/identity.h"
-#include "lib/origin.h"
 #include "qr/decode.h"
 
 namespace qiro::host {
@@ -27,52 +24,40 @@ std::optional<int> dimension(std::string_view text, int most) {
   return value;
 }
 
-// The size in `norvo://localhost/qr-frame?width=W&height=H`: exactly these two, once each.
-std::optional<FrameAsk> frameSize(std::string_view uri) {
-  const std::string text(uri);
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED_QUERY, nullptr);
-  if (parsed == nullptr) return std::nullopt;
-  const char* path = g_uri_get_path(parsed);
-  const char* query = g_uri_get_query(parsed);
-  std::optional<FrameAsk> ask;
-  if (isServedPage(text) && path != nullptr && path == kFramePath && query != nullptr &&
-      g_uri_get_fragment(parsed) == nullptr) {
-    std::optional<int> width;
-    std::optional<int> height;
-    bool strange = false;
-    std::string_view rest(query);
-    while (!strange) {
-      const std::size_t amp = rest.find('&');
-      const std::string_view pair = rest.substr(0, amp);
-      if (pair.starts_with("width=") && !width) {
-        width = dimension(pair.substr(6), kMaxFrameWidth);
-        strange = !width;
-      } else if (pair.starts_with("height=") && !height) {
-        height = dimension(pair.substr(7), kMaxFrameHeight);
-        strange = !height;
-      } else {
-        strange = true;
-      }
-      if (amp == std::string_view::npos) break;
-      rest.remove_prefix(amp + 1);
-    }
-    if (!strange && width && height) ask = FrameAsk{*width, *height};
-  }
-  g_uri_unref(parsed);
-  return ask;
-}
-
 }  // namespace
 
-std::variant<FrameAsk, FrameRefusal> checkFrameRequest(const FrameRequestFacts& facts) {
+std::optional<std::variant<FrameAsk, FrameRefusal>> checkFrameQuery(
+    std::string_view query, std::optional<std::uint64_t> content_length) {
   using namespace frame_refusals;
-  if (const auto refusal = checkPageCaller(facts)) return *refusal;
-  const auto ask = frameSize(facts.uri);
-  if (!ask) return kBadSize;
-  if (facts.content_length && *facts.content_length != ask->bytes()) {
-    return *facts.content_length > ask->bytes() ? kTooLarge : kTooSmall;
+  bool named = false;
+  std::optional<int> width;
+  std::optional<int> height;
+  bool strange = false;
+  std::string_view rest(query);
+  while (true) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    if (pair.starts_with("cmd=") && pair.substr(4) == kCameraFrameCommand && !named) {
+      named = true;
+    } else if (pair.starts_with("width=") && !width) {
+      width = dimension(pair.substr(6), kMaxFrameWidth);
+      strange = strange || !width;
+    } else if (pair.starts_with("height=") && !height) {
+      height = dimension(pair.substr(7), kMaxFrameHeight);
+      strange = strange || !height;
+    } else {
+      strange = true;
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
   }
-  return *ask;
+  if (!named) return std::nullopt;
+  if (strange || !width || !height) return kBadSize;
+  const FrameAsk ask{*width, *height};
+  if (content_length && *content_length != ask.bytes()) {
+    return *content_length > ask.bytes() ? kTooLarge : kTooSmall;
+  }
+  return ask;
 }
 
 std::optional<FrameRefusal> checkFrameBody(const FrameAsk& ask, std::size_t read) {

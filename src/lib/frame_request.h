@@ -1,9 +1,9 @@
 #pragma once
-// Camera frames reach the host as raw bytes, not as a bridge message: the page POSTs a
-// frame's grey pixels to norvo://localhost/qr-frame?width=W&height=H and gets the decoded
-// text back as JSON (a string, or null). A 1280 × 720 frame as JSON text was 1.6 MB of
-// base64 in a command message; as a request body it is its 0.9 MB of bytes.
-// This is the display-free half: which requests are served, and the decode itself.
+// A camera frame is the one command whose body is bytes, not JSON: the page POSTs a frame's
+// grey pixels to norvo://localhost/invoke?cmd=auth_camera_frame&width=W&height=H and gets the
+// decoded text back as JSON (a string, or null). A 1280 × 720 frame as JSON text was 1.6 MB of
+// base64; as a request body it is its 0.9 MB of bytes.
+// This is the display-free half: the frame's size in the address, and the decode itself.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,12 +16,8 @@
 
 namespace qiro::host {
 
-inline constexpr std::string_view kFramePath = "/qr-frame";
-inline constexpr std::string_view kFrameUri = "norvo://localhost/qr-frame";
+inline constexpr std::string_view kCameraFrameCommand = "auth_camera_frame";
 inline constexpr int kMaxFrameHeight = 8192;
-
-// What the host knows of a request to the frame address.
-using FrameRequestFacts = PageRequestFacts;
 
 // A frame the host will read: one grey byte a pixel, rows top to bottom.
 struct FrameAsk {
@@ -43,12 +39,11 @@ inline constexpr FrameRefusal kTooLarge{413, "Frame larger than its size"};
 inline constexpr FrameRefusal kTooSmall{400, "Frame smaller than its size"};
 }  // namespace frame_refusals
 
-// Decides before a byte of the body is read: the caller first (the same rule as the bridge's
-// auth commands: window `main`, its page on the asset origin), then POST, then the size in
-// the address (width 1–1280, height 1–8192, each given once as digits) and a stated length
-// that must equal width × height.
-[[nodiscard]] std::variant<FrameAsk, FrameRefusal> checkFrameRequest(
-    const FrameRequestFacts& facts);
+// A query of the command address: none when it does not name the camera frame command;
+// otherwise the frame's size (`cmd`, `width` 1–1280 and `height` 1–8192, each once as digits,
+// nothing else) checked against a stated length that must equal width × height.
+[[nodiscard]] std::optional<std::variant<FrameAsk, FrameRefusal>> checkFrameQuery(
+    std::string_view query, std::optional<std::uint64_t> content_length);
 
 // The body as read (at most ask.bytes() + 1 bytes, so that a longer one shows): a refusal
 // unless it is exactly the frame.

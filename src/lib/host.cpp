@@ -275,10 +275,6 @@ namespace {
 void serveAsset(WebKitURISchemeRequest* request, gpointer /*data*/) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (path != nullptr && path == kFramePath) {
-    Bridge::serveFrameRequest(request);
-    return;
-  }
   if (path != nullptr && path == kInvokePath) {
     Bridge::serveInvokeRequest(request);
     return;

@@ -4,10 +4,12 @@
 // (a refusal with a message: status 422, the message as the body). A body crosses from the
 // web process as one copy of bytes that the host reads into memory it overwrites; a script
 // message becomes strings in this process's script heap, beyond the host's reach until they
-// are collected.
-#include <optional>
+// are collected. One command, the camera frame, has bytes for its body instead
+// (lib/frame_request.h), its size in the address's query.
 #include <string_view>
+#include <variant>
 
+#include "lib/frame_request.h"
 #include "lib/page_request.h"
 
 namespace qiro::host {
@@ -22,9 +24,16 @@ inline constexpr PageRefusal kNotFound{404, "Not Found"};
 // A command's own refusal: the body is its message for the user, or empty.
 inline constexpr PageRefusal kCommandRefused{422, "Unprocessable Content"};
 
-// Decides before a byte of the body is read: the caller, POST, and the one address with
-// nothing after it. A body over the message limit is the bridge's own refusal, with its
-// message for the user.
-[[nodiscard]] std::optional<PageRefusal> checkInvokeRequest(const PageRequestFacts& facts);
+// A command whose body is the JSON text of {cmd, args}: the address with nothing after it.
+struct JsonCommand {
+  friend bool operator==(const JsonCommand&, const JsonCommand&) = default;
+};
+
+using InvokeKind = std::variant<JsonCommand, FrameAsk, PageRefusal>;
+
+// Decides before a byte of the body is read: the caller, POST, the one address (no fragment,
+// port or user info), then either no query (a JSON command) or the camera frame's query. A
+// JSON body over the message limit is the bridge's own refusal, with its message for the user.
+[[nodiscard]] InvokeKind checkInvokeRequest(const PageRequestFacts& facts);
 
 }  // namespace qiro::host

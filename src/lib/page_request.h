@@ -1,6 +1,6 @@
 #pragma once
-// Requests the page makes to the host's own addresses (norvo://localhost/invoke for commands,
-// /qr-frame for camera frames), as the host sees them before it reads a byte of the body.
+// Requests the page makes to the host's command address (norvo://localhost/invoke), as the
+// host sees them before it reads a byte of the body.
 // Display-free: the GTK half (lib/scheme_response.h) gathers the facts and answers.
 #include <cstdint>
 #include <optional>

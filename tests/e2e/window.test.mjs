@@ -304,7 +304,7 @@ describe("content-security policy", () => {
       img.src = "/brand/icon-32.png";`);
     assert.equal(facts.width, 32);
     assert.equal(facts.meta, "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-      "font-src 'self'; connect-src norvo://localhost/invoke norvo://localhost/qr-frame; media-src blob:; object-src 'none'; base-uri 'none'; " +
+      "font-src 'self'; connect-src norvo://localhost/invoke; media-src blob:; object-src 'none'; base-uri 'none'; " +
       "form-action 'none'; frame-src 'none'; child-src 'none'");
   }));
 });

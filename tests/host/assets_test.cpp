@@ -139,7 +139,7 @@ TEST(ContentSecurityPolicy, DirectivesInOrder) {
   EXPECT_EQ(kContentSecurityPolicy,
             "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:; font-src 'self'; "
-            "connect-src norvo://localhost/invoke norvo://localhost/qr-frame; "
+            "connect-src norvo://localhost/invoke; "
             "media-src blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
             "frame-src 'none'; child-src 'none'");
 }

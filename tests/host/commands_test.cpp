@@ -163,7 +163,8 @@ TEST(CommandTable, NamesEveryCommandOnceWithAHandler) {
   std::set<std::string_view> names;
   for (const CommandSpec& row : commandTable()) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
-    EXPECT_EQ(row.handler == nullptr, row.name == "norvo_window") << row.name;
+    EXPECT_EQ(row.handler == nullptr, row.name == "norvo_window" || row.name == "auth_camera_frame")
+        << row.name;
   }
   EXPECT_EQ(findCommand("auth_unknown"), nullptr);
   EXPECT_EQ(findCommand("AUTH_LOCK"), nullptr);

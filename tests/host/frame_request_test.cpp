@@ -1,5 +1,5 @@
-// The frame address as hostile input: who may send a frame, which addresses and lengths are
-// read at all, and that a frame decodes as its RGBA pixels do.
+// The camera frame command as hostile input: who may send a frame, which addresses and
+// lengths are read at all, and that a frame decodes as its RGBA pixels do.
 #include "lib/frame_request.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/invoke_request.h"
 #include "qr/decode.h"
 #include "tests/qr/qr_test_util.h"
 
@@ -19,26 +20,27 @@ namespace qiro::host {
 namespace {
 
 using namespace frame_refusals;
+using invoke_refusals::kNotFound;
+using FrameRequestFacts = PageRequestFacts;
 
 constexpr std::string_view kPage = "norvo://localhost/index.html";
-constexpr std::string_view kFrame = "norvo://localhost/qr-frame?width=1280&height=720";
+constexpr std::string_view kFrame =
+    "norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720";
 
 FrameRequestFacts granted(std::string_view uri = kFrame) {
   return {.method = "POST", .uri = uri, .from_main_view = true, .window_label = "main",
           .page_uri = kPage, .content_length = std::nullopt};
 }
 
-std::variant<FrameAsk, FrameRefusal> check(const FrameRequestFacts& facts) {
-  return checkFrameRequest(facts);
-}
+InvokeKind check(const FrameRequestFacts& facts) { return checkInvokeRequest(facts); }
 
 TEST(FrameRequest, TheMainWindowsPageMaySendAFrame) {
-  EXPECT_EQ(check(granted()), (std::variant<FrameAsk, FrameRefusal>(FrameAsk{1280, 720})));
-  auto stated = granted("norvo://localhost/qr-frame?height=1&width=1");
+  EXPECT_EQ(check(granted()), InvokeKind(FrameAsk{1280, 720}));
+  auto stated = granted("norvo://localhost/invoke?height=1&width=1&cmd=auth_camera_frame");
   stated.content_length = 1;
-  EXPECT_EQ(check(stated), (std::variant<FrameAsk, FrameRefusal>(FrameAsk{1, 1})));
-  EXPECT_EQ(check(granted("NORVO://localhost/qr-frame?width=720&height=8192")),
-            (std::variant<FrameAsk, FrameRefusal>(FrameAsk{720, 8192})));
+  EXPECT_EQ(check(stated), InvokeKind(FrameAsk{1, 1}));
+  EXPECT_EQ(check(granted("NORVO://localhost/invoke?cmd=auth_camera_frame&width=720&height=8192")),
+            InvokeKind(FrameAsk{720, 8192}));
 }
 
 struct RefusedCase {
@@ -53,8 +55,8 @@ class FrameRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(FrameRefused, BeforeTheBodyIsRead) {
   const auto result = check(GetParam().facts);
-  ASSERT_TRUE(std::holds_alternative<FrameRefusal>(result)) << GetParam().what;
-  EXPECT_EQ(std::get<FrameRefusal>(result), GetParam().refusal) << GetParam().what;
+  ASSERT_TRUE(std::holds_alternative<PageRefusal>(result)) << GetParam().what;
+  EXPECT_EQ(std::get<PageRefusal>(result), GetParam().refusal) << GetParam().what;
 }
 
 RefusedCase with(const char* what, void (*change)(FrameRequestFacts&), FrameRefusal refusal) {
@@ -81,26 +83,34 @@ INSTANTIATE_TEST_SUITE_P(
         with("PUT", [](FrameRequestFacts& f) { f.method = "PUT"; }, kNotPost),
         with("post in lower case", [](FrameRequestFacts& f) { f.method = "post"; }, kNotPost),
         // The size in the address.
-        at("norvo://localhost/qr-frame"),
-        at("norvo://localhost/qr-frame?width=1280"),
-        at("norvo://localhost/qr-frame?height=720"),
-        at("norvo://localhost/qr-frame?width=&height=720"),
-        at("norvo://localhost/qr-frame?width=0&height=720"),
-        at("norvo://localhost/qr-frame?width=1281&height=720"),
-        at("norvo://localhost/qr-frame?width=1280&height=8193"),
-        at("norvo://localhost/qr-frame?width=-1&height=720"),
-        at("norvo://localhost/qr-frame?width=12a&height=720"),
-        at("norvo://localhost/qr-frame?width=01280&height=720"),
-        at("norvo://localhost/qr-frame?width=1e3&height=720"),
-        at("norvo://localhost/qr-frame?width=%2D1&height=720"),
-        at("norvo://localhost/qr-frame?width=99999999999&height=720"),
-        at("norvo://localhost/qr-frame?width=1280&width=640&height=720"),
-        at("norvo://localhost/qr-frame?width=1280&height=720&luma=1"),
-        at("norvo://localhost/qr-frame?width=1280&height=720&"),
-        at("norvo://localhost/qr-frame?width=1280&height=720#x"),
-        at("norvo://localhost/qr-frame/?width=1280&height=720"),
-        at("norvo://evil.example/qr-frame?width=1280&height=720"),
-        at("https://norvo.localhost/qr-frame?width=1280&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=0&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1281&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=8193"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=-1&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=12a&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=01280&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1e3&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=%2D1&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=99999999999&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&width=640&height=720"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720&luma=1"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720&"),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&cmd=auth_camera_frame&width=1280&height=720"),
+        // Not the frame command, or not the command address: no such address.
+        at("norvo://localhost/invoke?width=1280&height=720", kNotFound),
+        at("norvo://localhost/invoke?cmd=auth_qr_image&width=1280&height=720", kNotFound),
+        at("norvo://localhost/invoke?cmd=auth%5Fcamera_frame&width=1280&height=720", kNotFound),
+        at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720#x", kNotFound),
+        at("norvo://localhost/invoke/?cmd=auth_camera_frame&width=1280&height=720", kNotFound),
+        at("norvo://localhost/%69nvoke?cmd=auth_camera_frame&width=1280&height=720", kNotFound),
+        at("norvo://localhost:8080/invoke?cmd=auth_camera_frame&width=1&height=1", kNotFound),
+        at("norvo://evil.example/invoke?cmd=auth_camera_frame&width=1280&height=720", kNotFound),
+        at("https://norvo.localhost/invoke?cmd=auth_camera_frame&width=1280&height=720", kNotFound),
+        at("norvo://localhost/qr-frame?width=1280&height=720", kNotFound),
         // A stated length must be the frame's.
         with("a longer body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 + 1; }, kTooLarge),
         with("a huge body stated", [](FrameRequestFacts& f) { f.content_length = UINT64_MAX; }, kTooLarge),

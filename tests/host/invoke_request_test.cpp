@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 
 namespace qiro::host {
@@ -24,11 +23,12 @@ PageRequestFacts granted(std::string_view uri = kInvokeUri) {
 }
 
 TEST(InvokeRequest, TheMainWindowsPageMaySendACommand) {
-  EXPECT_EQ(checkInvokeRequest(granted()), std::nullopt);
+  const InvokeKind json{JsonCommand{}};
+  EXPECT_EQ(checkInvokeRequest(granted()), json);
   auto stated = granted();
   stated.content_length = 30;  // a body over the message limit is the bridge's own refusal
-  EXPECT_EQ(checkInvokeRequest(stated), std::nullopt);
-  EXPECT_EQ(checkInvokeRequest(granted("NORVO://localhost/invoke")), std::nullopt);
+  EXPECT_EQ(checkInvokeRequest(stated), json);
+  EXPECT_EQ(checkInvokeRequest(granted("NORVO://localhost/invoke")), json);
 }
 
 struct RefusedCase {
@@ -42,7 +42,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 class InvokeRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(InvokeRefused, BeforeTheBodyIsRead) {
-  EXPECT_EQ(checkInvokeRequest(GetParam().facts), GetParam().refusal) << GetParam().what;
+  EXPECT_EQ(checkInvokeRequest(GetParam().facts), InvokeKind(GetParam().refusal))
+      << GetParam().what;
 }
 
 RefusedCase with(const char* what, void (*change)(PageRequestFacts&), PageRefusal refusal) {

@@ -58,6 +58,22 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
       invoke('auth_lock', {}),
       (error: unknown) => error instanceof BridgeError && !error.userFacing,
     );
+
+    // A camera frame goes to the same address as its own bytes, its size in the query.
+    const luma = new Uint8Array(6).fill(7);
+    sent.length = 0;
+    globalThis.fetch = answer(200, '"otpauth://totp/x?secret=AB"') as typeof fetch;
+    assert.equal(await invoke('auth_camera_frame', { width: 3, height: 2, luma }), 'otpauth://totp/x?secret=AB');
+    assert.equal(sent[0]?.url, `${INVOKE_URI}?cmd=auth_camera_frame&width=3&height=2`);
+    assert.equal(sent[0]?.init?.method, 'POST');
+    assert.equal(sent[0]?.init?.body, luma);
+    globalThis.fetch = answer(200, 'null') as typeof fetch;
+    assert.equal(await invoke('auth_camera_frame', { width: 3, height: 2, luma }), null);
+    globalThis.fetch = answer(400, 'Frame smaller than its size') as typeof fetch;
+    await assert.rejects(
+      invoke('auth_camera_frame', { width: 3, height: 2, luma }),
+      (error: unknown) => error instanceof BridgeError && !error.userFacing && error.message === '',
+    );
   } finally {
     globalThis.fetch = original;
   }

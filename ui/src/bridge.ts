@@ -173,6 +173,8 @@ export interface Commands {
   auth_screen_qr: { args: NoArgs; reply: string[] | null };
   /** The QR code of the image on the clipboard; `null` when it holds text or no image, or a lock came first. */
   auth_paste_qr: { args: NoArgs; reply: string | null };
+  /** The text of a QR code in a camera frame, or `null`; decoded on the core's QR lane. */
+  auth_camera_frame: { args: GreyFrame; reply: string | null };
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
   /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
@@ -291,12 +293,6 @@ export function base64Bytes(bytes: Uint8Array): string {
   return new TextDecoder().decode(out);
 }
 
-/**
- * The host's frame address. A frame goes there as the raw bytes of a request body rather
- * than as a bridge message: as JSON text it was 1.6 MB of base64 for a 1280 × 720 frame.
- */
-export const FRAME_URI = 'norvo://localhost/qr-frame';
-
 /** A camera frame for the decoder: one grey byte a pixel, rows top to bottom. */
 export interface GreyFrame {
   width: number;
@@ -304,19 +300,18 @@ export interface GreyFrame {
   luma: Uint8Array<ArrayBuffer>;
 }
 
-/** The text of a QR code in a camera frame, or `null`; decoded on the core's QR lane. */
-export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
-  let response: Response;
-  try {
-    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, {
-      method: 'POST',
-      body: frame.luma,
-    });
-  } catch {
-    throw new BridgeError('', false);
-  }
-  if (!response.ok) throw new BridgeError('', false);
-  return (await response.json()) as string | null;
+/**
+ * The one command whose body is bytes, not JSON: a frame as JSON text was 1.6 MB of base64 at
+ * 1280 × 720. Its size goes in the address's query, which the host checks before it reads the
+ * body.
+ */
+export const CAMERA_FRAME = 'auth_camera_frame';
+
+function request(cmd: Command, args: unknown): [string, RequestInit] {
+  if (cmd !== CAMERA_FRAME) return [INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) }];
+  const frame = args as GreyFrame;
+  const query = `?cmd=${CAMERA_FRAME}&width=${frame.width}&height=${frame.height}`;
+  return [INVOKE_URI + query, { method: 'POST', body: frame.luma }];
 }
 
 /**
@@ -341,7 +336,7 @@ const UNPACK: { [K in Command]?: (wire: never) => Commands[K]['reply'] } = {
 export const invoke: Invoke = async (cmd, args) => {
   let response: Response;
   try {
-    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) });
+    response = await fetch(...request(cmd, args));
   } catch {
     throw new BridgeError('no host bridge', false);
   }

@@ -100,7 +100,7 @@ struct CommandSpec {
   std::string_view name;
   Lane lane;
   Arrival arrival;
-  Handler handler;            // none for norvo_window, which the bridge runs with the window
+  Handler handler;            // none for norvo_window and auth_camera_frame (the bridge runs them)
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
   bool secret_args =

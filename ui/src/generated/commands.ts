@@ -23,6 +23,7 @@ export const COMMANDS = [
   'auth_qr_image',
   'auth_screen_qr',
   'auth_paste_qr',
+  'auth_camera_frame',
   'auth_import_preview',
   'auth_import_decrypt',
   'auth_import',

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { decodeFrame } from '../bridge';
+import { invoke } from '../bridge';
 import { FrameReader, type Shot } from './capture';
 import { Icon } from '../controls/Icon';
 import { CAMERA_CONSTRAINTS, Scanner, type ScannerState } from './scanner';
@@ -48,7 +48,7 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
         frameSize: () => ({ width: el.videoWidth, height: el.videoHeight }),
         capture: (width, height) => reader.capture(el, width, height),
         release: () => reader.release(),
-        decode: async (shot) => decodeFrame(await reader.grey(shot)),
+        decode: async (shot) => invoke('auth_camera_frame', await reader.grey(shot)),
         isHidden: () => document.hidden,
         setTimer: (run, ms) => window.setTimeout(run, ms),
         clearTimer: (timer) => window.clearTimeout(timer as number),

@@ -4,7 +4,7 @@
 // bridge calls for the benchmarks. The shipped bundle defines the flag false and this code
 // is dropped.
 import { effect } from '@preact/signals';
-import { UserError, decodeFrame, invoke, type VaultView } from '../bridge';
+import { UserError, invoke, type VaultView } from '../bridge';
 import { paletteEntries } from '../palette/entries';
 import { fold, foldedTexts, paletteResults } from '../palette/search';
 import { FrameReader } from '../scanner/capture';
@@ -58,7 +58,7 @@ export function exposeForTests(
       return view.value;
     },
     palette: { paletteEntries, paletteResults, foldedTexts, fold },
-    bridge: { invoke, decodeFrame },
+    bridge: { invoke },
     scanner: { FrameReader },
   };
   const w = window as unknown as { __qiroE2E?: typeof hooks };
