@@ -169,7 +169,7 @@ describe("camera scanner", { concurrency: false }, () => {
           frame.close();
           const grey = await reader.grey(shot);
           const yPlane = y !== null && grey.luma.length === y.length && grey.luma.every((v, i) => v === y[i]);
-          const text = await window.__qiroE2E.bridge.decodeFrame(grey);
+          const text = await window.__qiroE2E.bridge.invoke("auth_camera_frame", grey);
           results.push([format + " " + width + " × " + height, shot.kind, yPlane, text]);
         }
         reader.release();
@@ -185,26 +185,31 @@ describe("camera scanner", { concurrency: false }, () => {
     ]);
   }));
 
-  test("the frame address answers only a frame of the size it names", () => step(app, "scanner-frame-address", async () => {
+  test("the command address answers a camera frame only of the size its query names", () => step(app, "scanner-frame-command", async () => {
     const answers = await app.executeAsync(`
       const done = arguments[arguments.length - 1];
-      const at = (query, init) => fetch("norvo://localhost/qr-frame" + query, init)
+      const at = (query, init) => fetch("norvo://localhost/invoke" + query, init)
         .then(async (r) => r.status + " " + await r.text(), (e) => e.name);
+      const frame = (size, init) => at("?cmd=auth_camera_frame" + size, init);
       const post = (body) => ({ method: "POST", body });
       const violations = new Set();
       const seen = (e) => violations.add(e.effectiveDirective);
       document.addEventListener("securitypolicyviolation", seen);
       (async () => done({
-        blank: await at("?width=64&height=48", post(new Uint8Array(64 * 48).fill(128))),
-        get: await at("?width=64&height=48"),
-        noSize: await at("", post(new Uint8Array(1))),
-        noHeight: await at("?width=64", post(new Uint8Array(64))),
-        wide: await at("?width=1281&height=1", post(new Uint8Array(1281))),
-        tall: await at("?width=1&height=8193", post(new Uint8Array(8193))),
-        short: await at("?width=64&height=48", post(new Uint8Array(64 * 48 - 1))),
-        long: await at("?width=64&height=48", post(new Uint8Array(64 * 48 + 1))),
-        rgba: await at("?width=64&height=48", post(new Uint8Array(64 * 48 * 4))),
-        empty: await at("?width=64&height=48", { method: "POST" }),
+        blank: await frame("&width=64&height=48", post(new Uint8Array(64 * 48).fill(128))),
+        get: await frame("&width=64&height=48"),
+        noSize: await frame("", post(new Uint8Array(1))),
+        noHeight: await frame("&width=64", post(new Uint8Array(64))),
+        wide: await frame("&width=1281&height=1", post(new Uint8Array(1281))),
+        tall: await frame("&width=1&height=8193", post(new Uint8Array(8193))),
+        short: await frame("&width=64&height=48", post(new Uint8Array(64 * 48 - 1))),
+        long: await frame("&width=64&height=48", post(new Uint8Array(64 * 48 + 1))),
+        rgba: await frame("&width=64&height=48", post(new Uint8Array(64 * 48 * 4))),
+        empty: await frame("&width=64&height=48", { method: "POST" }),
+        // Not the frame command's query, its name in a JSON body, the old frame address.
+        otherQuery: await at("?cmd=auth_qr_image&width=64&height=48", post(new Uint8Array(64 * 48))),
+        asJson: await at("", post(JSON.stringify({ cmd: "auth_camera_frame", args: { width: 1, height: 1 } }))),
+        oldAddress: await fetch("norvo://localhost/qr-frame?width=1&height=1", post(new Uint8Array(1))).then(() => "fetched", (e) => e.name),
         // No other address of the origin may be fetched.
         page: await fetch("/index.html").then(() => "fetched", (e) => e.name),
         violations: [...violations],
@@ -220,6 +225,9 @@ describe("camera scanner", { concurrency: false }, () => {
       long: "413 Frame larger than its size",
       rgba: "413 Frame larger than its size",
       empty: "400 Frame smaller than its size",
+      otherQuery: "404 Not Found",
+      asJson: "422 ",
+      oldAddress: "TypeError",
       page: "TypeError",
       violations: ["connect-src"],
     });
