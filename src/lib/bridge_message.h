@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/secure_json.h"
+
 namespace qiro::host {
 
 // A page message larger than this is refused before it is read: room for the largest image
@@ -18,10 +20,6 @@ inline constexpr std::string_view kMessageTooLarge = "Request too large (limit 2
 // Request bodies read and not yet answered, together: what waits for the lanes is bounded.
 // A request that would pass it is refused with kMessageTooLarge before its body is read.
 inline constexpr std::size_t kMaxBytesInFlight = 2 * kMaxMessageBytes;
-
-// Overwrites every text value in a JSON value before it is freed. Iterative: the page decides
-// how deep the value is. Member names are left alone (they are the protocol's own words).
-void wipeTexts(nlohmann::json& value);
 
 struct BridgeCall {
   std::string cmd;
@@ -34,7 +32,7 @@ struct BridgeCall {
   BridgeCall(const BridgeCall&) = delete;
   BridgeCall& operator=(const BridgeCall&) = delete;
   // Arguments may carry a passphrase or a setup secret; a handler that keeps them wipes its own.
-  ~BridgeCall() { wipeTexts(args); }
+  ~BridgeCall() { wipeJson(args); }
 };
 
 // Reads {cmd: text, args?: object} from the JSON the page posted. None when malformed or

@@ -39,27 +39,18 @@ TEST(BridgeMessage, RefusesMoreThanTheSizeLimitBeforeReadingIt) {
   EXPECT_FALSE(parseBridgeMessage(text));
 }
 
-TEST(WipeTexts, OverwritesEveryTextAtAnyDepth) {
+TEST(WipeJson, WipesAMessageAtAnyDepth) {
   auto call = parseBridgeMessage(
       R"({"cmd":"auth_dispatch","args":{"action":{"type":"put","entry":{"secret":"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP","tags":["a long tag that is not inline"]}}}})");
   ASSERT_TRUE(call);
-  std::string& secret = call->args["action"]["entry"]["secret"].get_ref<std::string&>();
-  std::string& tag = call->args["action"]["entry"]["tags"][0].get_ref<std::string&>();
-  const char* secret_bytes = secret.data();
-  const std::size_t secret_room = secret.capacity();
-  wipeTexts(call->args);
-  EXPECT_EQ(secret, "");
-  EXPECT_EQ(tag, "");
-  EXPECT_EQ(std::string(secret_bytes, secret_room), std::string(secret_room, '\0'));
-  EXPECT_EQ(call->args["action"]["type"], "");
+  wipeJson(call->args);
+  EXPECT_TRUE(call->args.is_null());
 
   // The page chooses the depth: no recursion that a deep value could exhaust.
   const std::size_t depth = 200000;
   auto deep = nlohmann::json::parse(std::string(depth, '[') + "\"innermost text\"" + std::string(depth, ']'));
-  wipeTexts(deep);
-  const nlohmann::json* inner = &deep;
-  while (inner->is_array()) inner = &inner->front();
-  EXPECT_EQ(*inner, "");
+  wipeJson(deep);
+  EXPECT_TRUE(deep.is_null());
 }
 
 }  // namespace
