@@ -7,10 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/invoke_request.h"
 #include "qr/decode.h"
@@ -28,8 +27,12 @@ constexpr std::string_view kFrame =
     "norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720";
 
 FrameRequestFacts granted(std::string_view uri = kFrame) {
-  return {.method = "POST", .uri = uri, .from_main_view = true, .window_label = "main",
-          .page_uri = kPage, .content_length = std::nullopt};
+  return {.method = "POST",
+          .uri = uri,
+          .from_main_view = true,
+          .window_label = "main",
+          .page_uri = kPage,
+          .content_length = std::nullopt};
 }
 
 InvokeKind check(const FrameRequestFacts& facts) { return checkInvokeRequest(facts); }
@@ -73,15 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, FrameRefused,
     ::testing::Values(
         // The caller comes first: nothing else is looked at for a stranger.
-        with("another web view", [](FrameRequestFacts& f) { f.from_main_view = false; }, kForbidden),
-        with("another window", [](FrameRequestFacts& f) { f.window_label = "settings"; }, kForbidden),
-        with("a page elsewhere", [](FrameRequestFacts& f) { f.page_uri = "https://example.com/"; }, kForbidden),
-        with("a blank page", [](FrameRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
-        with("no page", [](FrameRequestFacts& f) { f.page_uri = ""; }, kForbidden),
-        with("a stranger's GET", [](FrameRequestFacts& f) { f.from_main_view = false; f.method = "GET"; }, kForbidden),
-        with("GET", [](FrameRequestFacts& f) { f.method = "GET"; }, kNotPost),
-        with("PUT", [](FrameRequestFacts& f) { f.method = "PUT"; }, kNotPost),
-        with("post in lower case", [](FrameRequestFacts& f) { f.method = "post"; }, kNotPost),
+        with(
+            "another web view", [](FrameRequestFacts& f) { f.from_main_view = false; }, kForbidden),
+        with(
+            "another window", [](FrameRequestFacts& f) { f.window_label = "settings"; },
+            kForbidden),
+        with(
+            "a page elsewhere", [](FrameRequestFacts& f) { f.page_uri = "https://example.com/"; },
+            kForbidden),
+        with(
+            "a blank page", [](FrameRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
+        with(
+            "no page", [](FrameRequestFacts& f) { f.page_uri = ""; }, kForbidden),
+        with(
+            "a stranger's GET",
+            [](FrameRequestFacts& f) {
+              f.from_main_view = false;
+              f.method = "GET";
+            },
+            kForbidden),
+        with(
+            "GET", [](FrameRequestFacts& f) { f.method = "GET"; }, kNotPost),
+        with(
+            "PUT", [](FrameRequestFacts& f) { f.method = "PUT"; }, kNotPost),
+        with(
+            "post in lower case", [](FrameRequestFacts& f) { f.method = "post"; }, kNotPost),
         // The size in the address.
         at("norvo://localhost/invoke?cmd=auth_camera_frame"),
         at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280"),
@@ -99,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&width=640&height=720"),
         at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720&luma=1"),
         at("norvo://localhost/invoke?cmd=auth_camera_frame&width=1280&height=720&"),
-        at("norvo://localhost/invoke?cmd=auth_camera_frame&cmd=auth_camera_frame&width=1280&height=720"),
+        at("norvo://localhost/"
+           "invoke?cmd=auth_camera_frame&cmd=auth_camera_frame&width=1280&height=720"),
         // Not the frame command, or not the command address: no such address.
         at("norvo://localhost/invoke?width=1280&height=720", kNotFound),
         at("norvo://localhost/invoke?cmd=auth_qr_image&width=1280&height=720", kNotFound),
@@ -112,10 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
         at("https://norvo.localhost/invoke?cmd=auth_camera_frame&width=1280&height=720", kNotFound),
         at("norvo://localhost/qr-frame?width=1280&height=720", kNotFound),
         // A stated length must be the frame's.
-        with("a longer body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 + 1; }, kTooLarge),
-        with("a huge body stated", [](FrameRequestFacts& f) { f.content_length = UINT64_MAX; }, kTooLarge),
-        with("a shorter body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 - 1; }, kTooSmall),
-        with("no body stated as empty", [](FrameRequestFacts& f) { f.content_length = 0; }, kTooSmall)));
+        with(
+            "a longer body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 + 1; },
+            kTooLarge),
+        with(
+            "a huge body stated", [](FrameRequestFacts& f) { f.content_length = UINT64_MAX; },
+            kTooLarge),
+        with(
+            "a shorter body stated",
+            [](FrameRequestFacts& f) { f.content_length = 1280 * 720 - 1; }, kTooSmall),
+        with(
+            "no body stated as empty", [](FrameRequestFacts& f) { f.content_length = 0; },
+            kTooSmall)));
 
 TEST(FrameRequest, TheBodyMustBeExactlyTheFrame) {
   const FrameAsk ask{4, 3};
