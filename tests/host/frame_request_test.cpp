@@ -169,7 +169,7 @@ TEST(FrameRequest, AFrameDecodesAsItsPixels) {
     const std::string reply = decodeFrame(grey, FrameAsk{rgba.width, rgba.height});
     EXPECT_EQ(nlohmann::json::parse(reply), *expected) << name;
   }
-  std::vector<std::uint8_t> blank(64 * 48, 128);
+  std::vector<std::uint8_t> blank(std::size_t{64} * 48, 128);
   EXPECT_EQ(decodeFrame(blank, FrameAsk{64, 48}), "null");
 }
 
