@@ -96,7 +96,8 @@ class SecretString {
     return *this;
   }
   SecretString& operator=(const SecretString& other) {
-    return this == &other ? *this : *this = other.view();
+    if (this != &other) *this = other.view();
+    return *this;
   }
 
   [[nodiscard]] std::string_view view() const noexcept { return text_; }

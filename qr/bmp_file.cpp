@@ -55,6 +55,10 @@ struct Layout {
   std::vector<std::uint8_t> palette;  // RGBA
 };
 
+bool uncompressedDepth(unsigned bits) {
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 Layout readLayout(const Bytes& b) {
   Layout l;
   const std::uint32_t headerSize = b.u32(14);
@@ -90,25 +94,23 @@ Layout readLayout(const Bytes& b) {
     l.green = Channel(b.u32(masksAt + 4));
     l.blue = Channel(b.u32(masksAt + 8));
     if (alphaMask) l.alpha = Channel(b.u32(masksAt + 12));
-  } else if (compression != kRgb) {
+  } else if (compression != kRgb || !uncompressedDepth(l.bits)) {
     imageUnreadable();
   } else if (l.bits == 16) {
     l.red = Channel(0x7C00), l.green = Channel(0x03E0), l.blue = Channel(0x001F);
   } else if (l.bits == 32) {  // the fourth byte is unused here
     l.red = Channel(0xFF0000), l.green = Channel(0xFF00), l.blue = Channel(0xFF);
-  } else if (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) {
+  } else if (l.bits <= 8) {
     const std::uint32_t full = 1u << l.bits;
     const std::uint32_t count = paletteSize == 0 || paletteSize > full ? full : paletteSize;
     // Indexes past the table, or past a table cut short by the pixels, draw black.
     l.palette.assign(std::size_t{full} * 4, 0);
-    for (std::uint32_t i = 0; i < count && b.has(paletteAt + std::uint64_t{i} * paletteEntry, 3); ++i) {
-      const std::uint8_t* e = b.at(paletteAt + std::uint64_t{i} * paletteEntry);
+    for (std::size_t i = 0; i < count && b.has(paletteAt + i * paletteEntry, 3); ++i) {
+      const std::uint8_t* e = b.at(paletteAt + i * paletteEntry);
       l.palette[i * 4] = e[2], l.palette[i * 4 + 1] = e[1], l.palette[i * 4 + 2] = e[0];
     }
     for (std::size_t i = 3; i < l.palette.size(); i += 4) l.palette[i] = 255;
-  } else if (l.bits != 24) {
-    imageUnreadable();
-  }
+  }  // 24 bits: blue, green and red bytes, nothing to set up
 
   l.pixelsAt = b.u32(10);
   l.stride = (l.width * l.bits + 31) / 32 * 4;

@@ -10,7 +10,7 @@ namespace qiro {
 namespace {
 
 std::string asText(const SecureBytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
+  return {bytes.begin(), bytes.end()};
 }
 
 struct Base64Case {

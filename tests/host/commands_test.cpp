@@ -512,7 +512,7 @@ TEST(Commands, ImportsExactlyTheLatestPreview) {
   // Imported once: the draft is gone.
   EXPECT_EQ(page.refused("auth_import", {{"revision", second["revision"]}}), "");
 
-  EXPECT_EQ(page.refused("auth_import_preview", {{"text", "otpauth://totp/x?secret=1"}}) != "", true);
+  EXPECT_FALSE(page.refused("auth_import_preview", {{"text", "otpauth://totp/x?secret=1"}}).empty());
   EXPECT_EQ(page.ok("auth_import_preview", {{"text", " \n"}})["preview"]["parsed"], 0);
 
   // A lock wipes the draft: its revision imports nothing after the next unlock.

@@ -22,7 +22,7 @@ class PictureFile : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path write(const std::string& name, std::size_t size, char fill = 'x') {
-    const fs::path path = dir_ / name;
+    fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << std::string(size, fill);
     return path;
   }

@@ -208,7 +208,8 @@ TEST(SetupLinks, SteamFormsAndEncoder) {
   EXPECT_EQ(other.encoder, "Steam");
   for (const auto& [link, why] : {std::pair{"steam://GEZDGNBV", msg::kShortSecret},
                                   std::pair{"steam://", msg::kNoSecret}}) {
-    EXPECT_EQ(test::messageOf([&] { (void)readSetupLink(link); }), why) << link;
+    // Captured by name: clang before 16 cannot capture a structured binding.
+    EXPECT_EQ(test::messageOf([&link = link] { (void)readSetupLink(link); }), why) << link;
   }
 }
 
