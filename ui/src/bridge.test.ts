@@ -16,7 +16,7 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
   const { invoke, BridgeError, INVOKE_URI } = await import('./bridge');
   const sent: { url: string; init: RequestInit | undefined }[] = [];
   const answer = (status: number, body: string) => async (url: string | URL | Request, init?: RequestInit) => {
-    sent.push({ url: String(url), init });
+    sent.push({ url: url instanceof Request ? url.url : String(url), init });
     return new Response(body, { status });
   };
   const original = globalThis.fetch;
@@ -25,7 +25,9 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
     assert.deepEqual(await invoke('auth_start', {}), { hasVault: true });
     assert.equal(sent[0]?.url, INVOKE_URI);
     assert.equal(sent[0]?.init?.method, 'POST');
-    assert.deepEqual(JSON.parse(String(sent[0]?.init?.body)), { cmd: 'auth_start', args: {} });
+    const body = sent[0]?.init?.body;
+    assert.equal(typeof body, 'string');
+    assert.deepEqual(JSON.parse(body as string), { cmd: 'auth_start', args: {} });
 
     // Codes cross packed and reach the caller as lists aligned with the ids.
     globalThis.fetch = answer(200, '{"codes":"123456,,KB2PR,","next":",,,"}') as typeof fetch;
@@ -79,7 +81,8 @@ test('a command that may carry a secret is padded with white space to its body l
   // An export's password as well.
   assert.equal(commandBody('auth_import_decrypt', { revision: 3, password: 'export password' }).length, SECRET_BODY_LENGTH);
   const restore = { text: 'x'.repeat(SECRET_BODY_LENGTH), passphrase: 'p' };
-  assert.equal(JSON.parse(commandBody('auth_restore', restore)).args.text.length, SECRET_BODY_LENGTH, 'a longer body is left as it is');
+  const restored = JSON.parse(commandBody('auth_restore', restore)) as { args: { text: string } };
+  assert.equal(restored.args.text.length, SECRET_BODY_LENGTH, 'a longer body is left as it is');
   assert.ok(commandBody('auth_restore', restore).length > SECRET_BODY_LENGTH);
   assert.equal(commandBody('auth_codes', { ids: ['a'], at: 1, next: false }), '{"cmd":"auth_codes","args":{"ids":["a"],"at":1,"next":false}}');
 });

@@ -216,11 +216,11 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </button>
         <label class="file-button">
           QR image
-          <input type="file" aria-label="QR image" accept="image/*" onChange={onImage} />
+          <input type="file" aria-label="QR image" accept="image/*" onChange={(e) => void onImage(e)} />
         </label>
         <label class="file-button">
           Import file
-          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={onFile} />
+          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={(e) => void onFile(e)} />
         </label>
       </div>
       {scannerOpen && cameraAllowed && (

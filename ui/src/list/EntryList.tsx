@@ -105,13 +105,10 @@ export function EntryList(props: EntryListProps) {
       edit: (entry) => {
         if (!busy.value) latest.current.edit(entry);
       },
-      transfer: async (entry) => {
-        try {
-          setTransfer(await invoke('auth_transfer_qr', { id: entry.id }));
-        } catch (error) {
-          latest.current.notify(messageOr(error, QR_FAILED));
-        }
-      },
+      transfer: (entry) =>
+        void invoke('auth_transfer_qr', { id: entry.id }).then(setTransfer, (error: unknown) =>
+          latest.current.notify(messageOr(error, QR_FAILED)),
+        ),
       move: (entry, step) => {
         const onHandle = (document.activeElement as HTMLElement | null)?.dataset.handle === entry.id;
         reorder(movedByOne(shownIds(), entry.id, step), onHandle ? entry.id : '');
@@ -208,11 +205,12 @@ export function EntryList(props: EntryListProps) {
           entry={purgeEntry}
           busy={local.busy}
           close={() => setPurgeEntry(null)}
-          confirm={async () => {
+          confirm={() => {
             const carry = carryFocus(() => shownRef.current, purgeEntry.id);
-            await local.run({ type: 'purge', id: purgeEntry.id });
-            setPurgeEntry(null);
-            carry();
+            void local.run({ type: 'purge', id: purgeEntry.id }).then(() => {
+              setPurgeEntry(null);
+              carry();
+            });
           }}
         />
       )}

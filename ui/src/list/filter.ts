@@ -36,7 +36,8 @@ export function inView(entry: EntryView, view: ListView): boolean {
 export type Compare = (a: string, b: string) => number;
 
 /** The user's locale collation at its default strength. */
-export const localeCompare: Compare = new Intl.Collator().compare;
+const collator = new Intl.Collator();
+export const localeCompare: Compare = (a, b) => collator.compare(a, b);
 
 function comparator(sort: SortKey, compare: Compare): (a: EntryView, b: EntryView) => number {
   switch (sort) {

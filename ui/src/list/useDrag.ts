@@ -19,7 +19,7 @@ interface Gesture {
 
 export interface DragControl {
   drag: ReadonlySignal<DragView>;
-  press(entry: EntryView, event: PointerEvent): void;
+  press: (entry: EntryView, event: PointerEvent) => void;
 }
 
 /**

@@ -73,7 +73,7 @@ test('start-up: an empty store asks to create, a failed store disables the form 
 });
 
 test('failed attempts show the right text and always empty both fields', async () => {
-  const rows: { hasVault: boolean; reason: unknown; shown: string }[] = [
+  const rows: { hasVault: boolean; reason: Error; shown: string }[] = [
     { hasVault: false, reason: new BridgeError('Passphrases do not match', true), shown: 'Passphrases do not match' },
     {
       hasVault: false,

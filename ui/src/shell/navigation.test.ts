@@ -11,7 +11,7 @@ function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
   const view = {
     value: { version: 1, entries, prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 } } as VaultView | null,
   };
-  let fail: unknown = null;
+  let fail: Error | null = null;
   const session: NavigationSession & { guard: (() => Promise<void>) | null } = {
     view,
     errorText: { value: '' },
@@ -32,7 +32,7 @@ function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
   };
   const focus: string[] = [];
   const nav = createNavigation(session, (t) => focus.push(typeof t === 'string' ? t : `code ${t.code}`));
-  return { session, nav, log, focus, view, failWith: (e: unknown) => (fail = e) };
+  return { session, nav, log, focus, view, failWith: (e: Error | null) => (fail = e) };
 }
 
 /** A stub draft: records its runs, then passes or fails as told. */
@@ -180,7 +180,13 @@ test('every switch of view clears both lines; focus goes on from a view that clo
     session.errorText.value = 'an error';
     session.notice.value = 'Accounts imported on this device';
   };
-  for (const step of [() => nav.showView('favorites'), () => nav.showView('favorites'), () => nav.allEntries(), () => nav.paletteSelect('>all')]) {
+  const steps: (() => void | Promise<void>)[] = [
+    () => nav.showView('favorites'),
+    () => nav.showView('favorites'),
+    () => nav.allEntries(),
+    () => nav.paletteSelect('>all'),
+  ];
+  for (const step of steps) {
     raise();
     await step();
     assert.deepEqual(lines(), ['', '']);
@@ -217,7 +223,7 @@ test('preferences: only changed fields are sent; a failure fills the alert line'
 });
 
 test('palette selection: commands, accounts, gone accounts and a draft that cannot be left', async () => {
-  const { nav, session, log, view } = fakeSession([entry('a'), entry('b', { issuer: '', account: 'bob' }), entry('t', { deleted: true })]);
+  const { nav, log, view } = fakeSession([entry('a'), entry('b', { issuer: '', account: 'bob' }), entry('t', { deleted: true })]);
   await nav.paletteSelect('>settings');
   assert.equal(nav.mode.value, 'settings');
   await nav.paletteSelect('>new');
