@@ -63,7 +63,7 @@ void runCode(const Arguments& args, Passphrases& passphrases) {
   for (const Entry& e : vault->document().entries) {
     if (!e.deleted && matchesQuery(e, query)) matches.push_back(&e);
   }
-  if (matches.empty()) throw UserError("No matching accounts.");
+  if (matches.empty()) throw UserError(list_messages::kNoMatch);
   if (matches.size() > 1) {
     // Only a list is sorted: the one match needs no collation.
     std::string text = std::to_string(matches.size()) + " accounts match. Narrow the search:";

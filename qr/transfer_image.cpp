@@ -17,7 +17,7 @@ struct QrFree {
   void operator()(QRcode* q) const noexcept { QRcode_free(q); }
 };
 
-[[noreturn]] void cannotCreate() { throw UserError("Could not create QR code"); }
+[[noreturn]] void cannotCreate() { throw UserError(transfer_image_messages::kCannotCreate); }
 
 }  // namespace
 

@@ -12,8 +12,11 @@ namespace qiro {
 inline constexpr int kTransferImageSize = 280;
 inline constexpr int kTransferQuietZone = 2;
 
-// The PNG bytes of the code for `link`. Fails with the UserError "Could not create QR code"
-// when the link does not fit in a QR code (or is empty).
+namespace transfer_image_messages {
+inline constexpr const char* kCannotCreate = "Could not create QR code";
+}  // namespace transfer_image_messages
+
+// The PNG bytes of the code for `link`. Fails with the UserError kCannotCreate when the link does not fit in a QR code (or is empty).
 [[nodiscard]] std::vector<std::uint8_t> transferQrPng(std::string_view link);
 
 // "data:image/png;base64,…" for an image element.

@@ -201,7 +201,7 @@ ImportPreview ImportDraft::updateLocked(std::string_view text,
     preview_.error = e.what();
   } catch (const std::exception&) {
     clearLocked();
-    preview_.error = "Could not read import";
+    preview_.error = import_messages::kCouldNotRead;
   }
   return preview_;
 }

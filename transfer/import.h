@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaxImportLength = 5242880;  // UTF-16 code units (
 
 namespace import_messages {
 inline constexpr const char* kTooLarge = "Import exceeds 5 MB";
+// A preview that failed without a message of its own.
+inline constexpr const char* kCouldNotRead = "Could not read import";
 inline constexpr const char* kEmpty = "Choose an export or paste an otpauth link";
 // JSON nested deeper than kMaxJsonDepth.
 inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 64 levels)";

@@ -11,6 +11,9 @@ const at = argv.indexOf('--outdir');
 const outdir = path.resolve(at >= 0 && argv[at + 1] ? argv[at + 1] : path.join(here, 'dist'));
 // End-to-end test builds carry a few test hooks; the shipped bundle drops them.
 const e2e = argv.includes('--e2e');
+// The core's facts as this build wrote them (CMake passes the file); else the checked-in copy.
+const factsAt = argv.indexOf('--facts');
+const facts = factsAt >= 0 && argv[factsAt + 1] ? path.resolve(argv[factsAt + 1]) : null;
 const assets = path.join(outdir, 'assets');
 
 await mkdir(assets, { recursive: true });
@@ -36,9 +39,19 @@ const result = await esbuild.build({
   // Served by the host from its own table; never inlined or copied here.
   external: ['/fonts/*', '/brand/*'],
   define: { __QIRO_E2E__: String(e2e) },
+  plugins: facts ? [builtFacts(facts)] : [],
   metafile: true,
   logLevel: 'warning',
 });
+
+function builtFacts(file) {
+  return {
+    name: 'built-facts',
+    setup(build) {
+      build.onResolve({ filter: /\/generated\/coreFacts$/ }, () => ({ path: file }));
+    },
+  };
+}
 
 const outputs = Object.keys(result.metafile.outputs).map((p) => path.basename(p));
 const script = outputs.find((n) => n.endsWith('.js'));

@@ -8,6 +8,10 @@
 
 namespace qiro {
 
+namespace list_messages {
+inline constexpr const char* kNoMatch = "No matching accounts.";
+}  // namespace list_messages
+
 // The query, lower-cased, is a substring of the lower-cased alias, issuer, account and tags
 // joined with single spaces. Plain default lower-casing: no accent folding, no trimming, no
 // word splitting; the note is not searched; an empty query matches every entry.

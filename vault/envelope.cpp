@@ -88,7 +88,7 @@ VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint
 
 NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
   const std::size_t units = utf16Length(passphrase);
-  if (units < 14 || units > 1024) throw UserError(msg::kPassphraseLength);
+  if (units < kMinPassphraseLength || units > kMaxPassphraseLength) throw UserError(msg::kPassphraseLength);
   std::uint8_t salt[kSaltBytes];
   randomBytes(salt, sizeof salt);
   NewKey result;

@@ -23,6 +23,9 @@ inline constexpr std::string_view kEnvelopeKdf = "PBKDF2-SHA256";
 inline constexpr std::uint32_t kKdfIterations = 600000;
 inline constexpr std::size_t kMaxPlaintextBytes = 5242880;
 inline constexpr std::size_t kMaxEnvelopeChars = 8388608;
+// A passphrase's length in UTF-16 code units, as the page counts it.
+inline constexpr std::size_t kMinPassphraseLength = 14;
+inline constexpr std::size_t kMaxPassphraseLength = 1024;
 inline constexpr std::string_view kAssociatedDataPrefix = "NORVO-ENVELOPE-V1:";
 
 namespace envelope_messages {

@@ -4,6 +4,8 @@ import { invoke, messageOr, UserError, type EntryView, type SaveEntryArgs } from
 import { Icon } from '../controls/Icon';
 import { OptionPicker, type PickerOption } from '../controls/OptionPicker';
 import { keepInBand, STICKY_END } from '../controls/scrollArea';
+import { ACCOUNT_GONE, ENTRY_BOUNDS } from '../generated/coreFacts';
+import { SAVE_FAILED } from '../session/messages';
 import type { DraftGuard } from '../session/session';
 import { detailsOpen, draftForSave, draftOf, snapshot, tagsTextOf, withLink, withType, type Draft } from './draft';
 import { CameraScanner } from '../scanner/CameraScanner';
@@ -26,7 +28,6 @@ export interface EntryEditorProps {
 }
 
 export const SAVE_BUSY = 'Wait for the account to finish saving';
-const SAVE_FAILED = 'Could not save';
 const NOT_A_SETUP_CODE =
   'This QR code is not a supported authenticator setup code. Scan the setup QR from your service, or enter its key manually.';
 
@@ -126,7 +127,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
         },
         (error) => {
           if (!alive.current) return;
-          setEditorError(messageOr(error, 'Account no longer exists'));
+          setEditorError(messageOr(error, ACCOUNT_GONE));
           arm('');
         },
       );
@@ -267,7 +268,7 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
           <input
             aria-label="Local nickname"
             type="text"
-            maxLength={100}
+            maxLength={ENTRY_BOUNDS.alias.max}
             placeholder="Optional nickname"
             autocomplete="off"
             value={draft.alias ?? ''}
@@ -312,18 +313,18 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
             <OptionPicker label="Algorithm" value={draft.algorithm} options={ALGORITHMS} disabled={steam} onchange={(algorithm) => set({ algorithm })} />
             <label>
               <span class="qiro-caption-text">Digits</span>
-              <input aria-label="Digits" type="number" min={5} max={10} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
+              <input aria-label="Digits" type="number" min={ENTRY_BOUNDS.digits.min} max={ENTRY_BOUNDS.digits.max} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">Period (seconds)</span>
-              <input aria-label="Period (seconds)" type="number" min={1} max={86400} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
+              <input aria-label="Period (seconds)" type="number" min={ENTRY_BOUNDS.period.min} max={ENTRY_BOUNDS.period.max} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
             </label>
             <label>
               <span class="qiro-caption-text">HOTP counter</span>
               <input
                 aria-label="HOTP counter"
                 type="number"
-                min={0}
+                min={ENTRY_BOUNDS.counter.min}
                 step={1}
                 value={shownNumber(draft.counter)}
                 onInput={(e) => {

@@ -1,17 +1,14 @@
 // The editor's working copy: how it starts, how a type choice and a scanned link change it,
 // and how it is compared with the state it opened in.
 import type { EntryDraft, EntryView, LinkFields } from '../bridge';
+import { ENTRY_DEFAULTS } from '../generated/coreFacts';
 
 export type Draft = EntryDraft;
 
 export const NEW_DRAFT: Draft = {
   issuer: '',
   account: '',
-  type: 'totp',
-  algorithm: 'SHA1',
-  digits: 6,
-  period: 30,
-  counter: 0,
+  ...ENTRY_DEFAULTS,
   note: '',
   favorite: false,
 };

@@ -4,16 +4,12 @@ import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { decodeImportFile, IMAGE_LIMIT, IMPORT_LIMIT, SHOWN_TEXT, withPasted, withScannedText } from './lines';
+import { IMAGE_MAX_BYTES, IMAGE_TOO_LARGE, IMAGE_UNREADABLE, IMPORT_FAILED, IMPORT_MAX_BYTES, IMPORT_READ_FAILED, IMPORT_TOO_LARGE } from '../generated/coreFacts';
+import { decodeImportFile, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
-import { importableRevision, importLabel, PreviewQueue, READ_FAILED, type PreviewState } from './preview';
+import { importableRevision, importLabel, PreviewQueue, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
-
-const IMPORT_FAILED = 'Could not import';
-const IMPORT_TOO_LARGE = 'Import exceeds 5 MB';
-const IMAGE_TOO_LARGE = 'Image exceeds 15 MB';
-const IMAGE_UNREADABLE = 'Cannot read image';
 
 /** Paste area, files and QR codes in; a preview of the new accounts; one import. */
 export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
@@ -123,7 +119,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     input.value = '';
     if (!file) return;
     setFileError('');
-    if (file.size > IMAGE_LIMIT) {
+    if (file.size > IMAGE_MAX_BYTES) {
       setFileError(IMAGE_TOO_LARGE);
       return;
     }
@@ -142,7 +138,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     input.value = '';
     if (!file) return;
     setFileError('');
-    if (file.size > IMPORT_LIMIT) {
+    if (file.size > IMPORT_MAX_BYTES) {
       setFileError(IMPORT_TOO_LARGE);
       return;
     }
@@ -150,7 +146,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
       if (alive.current) change(content);
     } catch {
-      if (alive.current) setFileError(READ_FAILED);
+      if (alive.current) setFileError(IMPORT_READ_FAILED);
     }
   };
 

@@ -1,15 +1,11 @@
 // The import text and what QR codes add to it.
 
-/** Files and texts above this are refused ("Import exceeds 5 MB"). */
-export const IMPORT_LIMIT = 5242880;
 /**
  * The text area shows at most this many characters: laying out a long text, a line of
  * megabytes above all, holds up the page for seconds. A longer text is read whole but shown
  * cut, and is not edited in place.
  */
 export const SHOWN_TEXT = 1024;
-/** Image files above this are refused before they are read ("Image exceeds 15 MB"). */
-export const IMAGE_LIMIT = 15728640;
 
 /**
  * The text with a QR code's text added as one more line, unless a line already holds it.

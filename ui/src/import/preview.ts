@@ -2,8 +2,7 @@
 // time; when it returns, the newest text goes next, and a reply for a text that has changed
 // since is dropped. The core keeps the parsed accounts as a draft named by the revision.
 import { messageOr, type ImportPreview } from '../bridge';
-
-export const READ_FAILED = 'Could not read import';
+import { IMPORT_READ_FAILED } from '../generated/coreFacts';
 
 export type PreviewState =
   /** Nothing but white space: no preview and no message. */
@@ -60,7 +59,7 @@ export class PreviewQueue {
     };
     this.request(text).then(
       (reply) => settle({ kind: 'ready', revision: reply.revision, preview: reply.preview }),
-      (error: unknown) => settle({ kind: 'failed', message: messageOr(error, READ_FAILED) }),
+      (error: unknown) => settle({ kind: 'failed', message: messageOr(error, IMPORT_READ_FAILED) }),
     );
   }
 }

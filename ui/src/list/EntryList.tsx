@@ -1,6 +1,7 @@
 import { signal, useSignalEffect } from '@preact/signals';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, type EntryView, type VaultAction, type VaultView } from '../bridge';
+import { QR_FAILED } from '../generated/coreFacts';
 import { EmptyState } from '../controls/EmptyState';
 import { TransferDialog, type Transfer } from '../transfer/TransferDialog';
 import { createListActions } from './actions';
@@ -15,8 +16,6 @@ import { claimPendingCode, focusTarget } from '../shell/focusTargets';
 import { dropped, movedByOne } from './reorder';
 import { useDrag } from './useDrag';
 import './EntryList.css';
-
-const QR_FAILED = 'Could not create QR code';
 
 export interface EntryListProps {
   data: VaultView;

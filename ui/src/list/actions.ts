@@ -1,10 +1,10 @@
 // What the list's buttons do to the vault: copy, and the list actions that run one at a time.
 import { signal } from '@preact/signals';
 import { messageOr, type Invoke, type VaultAction, type VaultView } from '../bridge';
+import { SAVE_FAILED } from '../session/messages';
 
 export const COPIED = 'Code copied. Your clipboard may be visible to other apps.';
 const COPY_FAILED = 'Could not copy';
-const SAVE_FAILED = 'Could not save';
 
 export interface ActionHost {
   invoke: Invoke;

@@ -1,5 +1,6 @@
 // Which entries the list shows, and in what order.
 import type { EntryView, SortKey } from '../bridge';
+import { NO_MATCH } from '../generated/coreFacts';
 
 export type ListView = 'all' | 'favorites' | 'trash';
 
@@ -83,7 +84,7 @@ export interface EmptyText {
 }
 
 export function emptyText(view: ListView, query: string): EmptyText {
-  if (query !== '') return { text: 'No matching accounts.', addFirst: false };
+  if (query !== '') return { text: NO_MATCH, addFirst: false };
   if (view === 'trash') return { text: 'Trash is empty.', addFirst: false };
   if (view === 'favorites') return { text: 'Bookmarked entries will appear here.', addFirst: false };
   return { text: 'Your codes, quietly kept on this device.', addFirst: view === 'all' };

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import type { Session } from '../session/session';
-import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../session/fields';
+import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../generated/coreFacts';
 import { recordLockForm } from './e2eLockForms';
 import { LockCard } from './LockCard';
 import './LockScreen.css';

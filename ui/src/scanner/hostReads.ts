@@ -3,8 +3,7 @@
 // texts read from it, which go where a camera read goes.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { invoke, messageOr, type Invoke } from '../bridge';
-
-export const SCREEN_UNREADABLE = 'Cannot read image';
+import { IMAGE_UNREADABLE } from '../generated/coreFacts';
 
 /** A paste that carries text pastes as text, as always; only one without text may hold an image. */
 export function pastesText(data: Pick<DataTransfer, 'getData'> | null): boolean {
@@ -77,7 +76,7 @@ export function useHostReads(handlers: HostReadHandlers) {
       const texts = await read();
       if (texts !== null && texts.length > 0) current.current.onread(texts);
     } catch (error) {
-      current.current.onerror(messageOr(error, SCREEN_UNREADABLE));
+      current.current.onerror(messageOr(error, IMAGE_UNREADABLE));
     }
   };
 

@@ -1,7 +1,5 @@
 // Rules of the lock screen's fields. Lengths are UTF-16 code units, as the form counts them.
-
-export const PASSPHRASE_MIN = 14;
-export const PASSPHRASE_MAX = 1024;
+import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../generated/coreFacts';
 
 export function utf16Length(text: string): number {
   return text.length;

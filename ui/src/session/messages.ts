@@ -1,7 +1,4 @@
-// The session's own texts, shown exactly as written here.
-export const STORE_FAILED = 'Cannot read local storage.';
-export const UNLOCK_FAILED = 'Could not unlock. Check your passphrase and backup.';
-export const CREATE_FAILED = 'Could not create vault';
-export const VAULT_LOCKED = 'Vault is locked';
+// The page's own texts for saves that failed without a message from the core.
+export const SAVE_FAILED = 'Could not save';
 export const SAVE_BEFORE_LOCK_FAILED = 'Could not save before locking';
 export const SAVE_BEFORE_CLOSE_FAILED = 'Could not save before closing';

@@ -5,14 +5,8 @@ import { computed, signal } from '@preact/signals';
 import { UserError, messageOr, type Commands, type Invoke, type Theme, type VaultAction, type VaultView } from '../bridge';
 import { autoLockDue } from './autolock';
 import { canSubmit } from './fields';
-import {
-  CREATE_FAILED,
-  SAVE_BEFORE_CLOSE_FAILED,
-  SAVE_BEFORE_LOCK_FAILED,
-  STORE_FAILED,
-  UNLOCK_FAILED,
-  VAULT_LOCKED,
-} from './messages';
+import { CREATE_FAILED, STORE_FAILED, UNLOCK_FAILED, VAULT_LOCKED } from '../generated/coreFacts';
+import { SAVE_BEFORE_CLOSE_FAILED, SAVE_BEFORE_LOCK_FAILED } from './messages';
 import { shortcutActions, type KeyPress } from './shortcuts';
 
 /** What the session needs from its surroundings; tests give fakes. */

@@ -2,6 +2,7 @@ import type { JSX } from 'preact';
 import { useId } from 'preact/hooks';
 import type { Signal } from '@preact/signals';
 import { OptionPicker } from '../controls/OptionPicker';
+import { PASSPHRASE_MAX, PASSPHRASE_MIN } from '../generated/coreFacts';
 import { ENCRYPTED_FORMAT_CHOICES } from './choices';
 import type { Flows } from './flows';
 
@@ -21,8 +22,8 @@ function PassphraseField({ label, name, value, fresh }: PassphraseProps) {
         type="password"
         name={name}
         required
-        minLength={fresh ? 14 : undefined}
-        maxLength={fresh ? 1024 : undefined}
+        minLength={fresh ? PASSPHRASE_MIN : undefined}
+        maxLength={fresh ? PASSPHRASE_MAX : undefined}
         autoComplete={fresh ? 'new-password' : 'off'}
         value={value.value}
         onInput={(e) => void (value.value = e.currentTarget.value)}

@@ -4,20 +4,20 @@
 // panel keeps them, and the page's restart at a lock takes them all.
 import { signal } from '@preact/signals';
 import { UserError, messageOr, type EncryptedFormat, type ExportFormat, type Invoke, type VaultView } from '../bridge';
+import {
+  BACKUP_MAX_BYTES,
+  BACKUP_TOO_LARGE,
+  CHANGE_FAILED,
+  EXPORT_FAILED,
+  PASSPHRASES_DIFFER,
+  PLAINTEXT_EXPORTED,
+  RESTORE_FAILED,
+} from '../generated/coreFacts';
 
 export const BACKUP_STARTED = 'Encrypted backup download started. Check the file was saved.';
 export const RESTORED = 'Backup restored. A safety copy was downloaded with your current vault passphrase.';
 export const PASSPHRASE_CHANGED = 'Vault passphrase changed. Existing backups retain their original passphrase.';
-export const PLAINTEXT_EXPORTED = 'Plaintext export downloaded. It contains your setup secrets.';
 export const ENCRYPTED_EXPORT_STARTED = 'Encrypted export download started. Check the file was saved.';
-export const PASSPHRASES_DIFFER = 'Passphrases do not match';
-export const EXPORT_FAILED = 'Could not export';
-export const RESTORE_FAILED = 'Could not restore';
-export const CHANGE_FAILED = 'Could not change passphrase';
-export const BACKUP_TOO_LARGE = 'Backup exceeds 8 MB';
-
-/** A backup larger than this is refused before it is read. */
-export const MAX_BACKUP_BYTES = 8 * 1024 * 1024;
 
 /** A chosen file as the restore needs it (a `File` in the page). */
 export type BackupFile = Pick<File, 'name' | 'size' | 'text'>;
@@ -111,7 +111,7 @@ export function createFlows(session: FlowSession, env: FlowEnv) {
     return encrypted(
       RESTORE_FAILED,
       async () => {
-        if (file.size > MAX_BACKUP_BYTES) throw new UserError(BACKUP_TOO_LARGE);
+        if (file.size > BACKUP_MAX_BYTES) throw new UserError(BACKUP_TOO_LARGE);
         const text = await file.text();
         const reply = await env.invoke('auth_restore', { text, passphrase });
         session.showStored(reply.view);

@@ -3,6 +3,7 @@
 // a lock restarts the page and with it all of this.
 import { signal } from '@preact/signals';
 import { UserError, messageOr, type Commands, type EntryView, type Prefs, type SaveEntryArgs, type VaultAction, type VaultView } from '../bridge';
+import { ACCOUNTS_IMPORTED } from '../generated/coreFacts';
 import type { ChangeCommand, DraftGuard } from '../session/session';
 
 export type Mode = 'codes' | 'add' | 'edit' | 'settings' | 'import';
@@ -12,7 +13,6 @@ export const SAVE_OR_CANCEL = 'Save or cancel this draft first';
 export const NO_LONGER_AVAILABLE = 'This account is no longer available';
 export const PREFS_FAILED = 'Could not save preferences';
 export const ACCOUNT_SAVED = 'Account saved on this device';
-export const ACCOUNTS_IMPORTED = 'Accounts imported on this device';
 
 /** What navigation needs from the vault session. */
 export interface NavigationSession {

@@ -1,7 +1,8 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { messageOr, type Commands, type Invoke } from '../bridge';
 import { ModalDialog } from '../controls/ModalDialog';
-import { NOTHING_TO_TRANSFER, PHONE_WARNING, QR_FAILED, codeCounter, excludedLine, stepCode } from './phoneCodes';
+import { QR_FAILED } from '../generated/coreFacts';
+import { NOTHING_TO_TRANSFER, PHONE_WARNING, codeCounter, excludedLine, stepCode } from './phoneCodes';
 import './TransferDialog.css';
 
 type Batch = Commands['auth_transfer_batch']['reply'];

@@ -3,7 +3,6 @@
 
 export const PHONE_WARNING = 'Anyone who sees these codes can copy your accounts.';
 export const NOTHING_TO_TRANSFER = 'No accounts can be transferred to Google Authenticator.';
-export const QR_FAILED = 'Could not create QR code';
 
 export function codeCounter(index: number, count: number): string {
   return `Code ${index + 1} of ${count}`;
