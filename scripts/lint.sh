@@ -82,7 +82,9 @@ fi
 failed=()
 report() {
   local check=$1 status=$2
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" = skipped ]; then
+    return
+  elif [ "$status" -eq 0 ]; then
     echo "lint $check: clean"
   elif $whole && [ -f scripts/lint-advisory ] && grep -qx "$check" scripts/lint-advisory; then
     echo "lint $check: findings above, not failing yet (scripts/lint-advisory)"
@@ -93,7 +95,8 @@ report() {
 }
 
 # clang-format and Prettier: any difference from what they would write.
-format_status=0
+format_status=skipped
+[ ${#cxx_files[@]} -gt 0 ] || [ ${#ui_format_files[@]} -gt 0 ] && format_status=0
 if [ ${#cxx_files[@]} -gt 0 ]; then
   tool clang-format
   printf '%s\n' "${cxx_files[@]}" | xargs -P "$jobs" -I{} sh -c \
@@ -109,8 +112,9 @@ fi
 report format "$format_status"
 
 # ESLint on the page, with the page's types.
-eslint_status=0
+eslint_status=skipped
 if [ ${#ui_lint_files[@]} -gt 0 ]; then
+  eslint_status=0
   ui_tools
   (cd ui && node_modules/.bin/eslint --max-warnings 0 "${ui_lint_args[@]}") || eslint_status=1
 fi
@@ -118,8 +122,9 @@ report eslint "$eslint_status"
 
 # clang-tidy on the translation units of both builds, each once (with the program's flags
 # where both compile it).
-tidy_status=0
+tidy_status=skipped
 if [ ${#cxx_files[@]} -gt 0 ] || $tidy_all; then
+  tidy_status=0
   tool clang-tidy
   tidy=$tool_path
   for dir in build/test build/asan; do
