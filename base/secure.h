@@ -35,7 +35,8 @@ struct WipingAllocator {
   using value_type = T;
   WipingAllocator() noexcept = default;
   template <class U>
-  WipingAllocator(const WipingAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  // NOLINTNEXTLINE(google-explicit-constructor): containers rebind allocators implicitly.
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
     secureWipe(p, n * sizeof(T));
@@ -73,7 +74,8 @@ struct SecretAllocator {
   using value_type = T;
   SecretAllocator() noexcept = default;
   template <class U>
-  SecretAllocator(const SecretAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  // NOLINTNEXTLINE(google-explicit-constructor): containers rebind allocators implicitly.
+  SecretAllocator(const SecretAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept { secret_memory_detail::release(p, n * sizeof(T)); }
   template <class U>
@@ -101,7 +103,8 @@ class SecretString {
   }
 
   [[nodiscard]] std::string_view view() const noexcept { return text_; }
-  operator std::string_view() const noexcept { return text_; }  // NOLINT: read as text
+  // NOLINTNEXTLINE(google-explicit-constructor): read as text wherever text is asked for.
+  operator std::string_view() const noexcept { return text_; }
   [[nodiscard]] const char* data() const noexcept { return text_.data(); }
   [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
   [[nodiscard]] bool empty() const noexcept { return text_.empty(); }

@@ -120,6 +120,19 @@ if [ ${#ui_lint_files[@]} -gt 0 ]; then
 fi
 report eslint "$eslint_status"
 
+# Every clang-tidy suppression names its checks and says why: NOLINT(check): reason.
+nolint_status=skipped
+if [ ${#cxx_files[@]} -gt 0 ]; then
+  nolint_status=0
+  grep -nE 'NOLINT' "${cxx_files[@]}" /dev/null |
+    grep -vE 'NOLINT(NEXTLINE|BEGIN)?\([a-z0-9*.,-]+\): [^ ]|NOLINTEND\([a-z0-9*.,-]+\)' >build/lint/nolint || true
+  if [ -s build/lint/nolint ]; then
+    sed 's/$/  <- NOLINT without (check): reason/' build/lint/nolint
+    nolint_status=1
+  fi
+fi
+report nolint "$nolint_status"
+
 # clang-tidy on the translation units of both builds, each once (with the program's flags
 # where both compile it).
 tidy_status=skipped
