@@ -147,7 +147,7 @@ CheckResult<MigrationReading> read(std::string_view raw) {
   if (line.size() > kMaxMigrationLinkLength && utf16Length(line) > kMaxMigrationLinkLength) {
     return cut();
   }
-  const auto text = payloadText(line);
+  auto text = payloadText(line);
   if (!text) return Result::fail(otp_messages::kNotOtp);
   const auto bytes = payloadBytes(std::move(*text));
   if (!bytes || bytes->empty() || bytes->size() > kMaxMigrationPayloadBytes) return cut();

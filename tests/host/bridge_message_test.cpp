@@ -43,8 +43,8 @@ TEST(WipeTexts, OverwritesEveryTextAtAnyDepth) {
   auto call = parseBridgeMessage(
       R"({"cmd":"auth_dispatch","args":{"action":{"type":"put","entry":{"secret":"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP","tags":["a long tag that is not inline"]}}}})");
   ASSERT_TRUE(call);
-  std::string& secret = call->args["action"]["entry"]["secret"].get_ref<std::string&>();
-  std::string& tag = call->args["action"]["entry"]["tags"][0].get_ref<std::string&>();
+  auto& secret = call->args["action"]["entry"]["secret"].get_ref<std::string&>();
+  auto& tag = call->args["action"]["entry"]["tags"][0].get_ref<std::string&>();
   const char* secret_bytes = secret.data();
   const std::size_t secret_room = secret.capacity();
   wipeTexts(call->args);

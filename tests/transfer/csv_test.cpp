@@ -31,7 +31,7 @@ TEST(ParseCsv, ReadsTheDialect) {
   const Case cases[] = {
       {"plain", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
       {"CR LF and lone CR", "a\r\nb\rc\n", {{"a"}, {"b"}, {"c"}}},
-      {"doubled quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+      {"doubled quotes", R"("say ""hi""",x)", {{"say \"hi\"", "x"}}},
       {"comma and line breaks inside quotes", "\"a,b\",\"1\r\n2\n3\"", {{"a,b", "1\r\n2\n3"}}},
       {"empty quoted field", "\"\",x", {{"", "x"}}},
       {"fields are not trimmed", " a , b ", {{" a ", " b "}}},

@@ -175,6 +175,7 @@ TEST(StoreTest, OfTwoSimultaneousWritersExactlyOneWins) {
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> children;
+    children.reserve(2);
     for (int i = 0; i < 2; ++i) {
       children.push_back(spawn([&, i] {
         close(gate[1]);
@@ -187,6 +188,7 @@ TEST(StoreTest, OfTwoSimultaneousWritersExactlyOneWins) {
     close(gate[0]);
     close(gate[1]);
     std::vector<int> outcomes;
+    outcomes.reserve(children.size());
     for (pid_t pid : children) outcomes.push_back(waitFor(pid));
     std::sort(outcomes.begin(), outcomes.end());
     ASSERT_EQ(outcomes, (std::vector<int>{kWritten, kConflicted})) << "round " << round;
