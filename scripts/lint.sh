@@ -8,9 +8,9 @@
 #   scripts/lint.sh --tidy-all       clang-tidy on every translation unit, not only changed ones
 #
 # clang-tidy reads build/test and build/asan (scripts/test.sh's program and core builds). On
-# the whole tree it checks the units that differ from the commit in scripts/tidy-base or
-# include a header that does (every unit takes about six minutes on two cores); a clean
-# --tidy-all records HEAD there. A named header has the units including it checked.
+# the whole tree it checks the units that differ from the commit in scripts/tidy-base, other
+# than in formatting, or include a header that does (every unit takes over ten minutes on two
+# cores); a clean --tidy-all records HEAD there. A named header has its includers checked.
 # Checks named in scripts/lint-advisory report without failing a whole-tree run.
 # QIRO_LINT_JOBS bounds the parallel runs (default: the number of cores).
 set -euo pipefail
@@ -154,7 +154,22 @@ if [ ${#cxx_files[@]} -gt 0 ] || $tidy_all; then
   if ! $whole; then
     changed=("${cxx_files[@]}")
   elif [ -n "$base" ] && ! $tidy_all; then
-    mapfile -t changed < <(git diff --name-only "$base" --; git ls-files --others --exclude-standard)
+    # A file whose change is formatting only (the same text once both are formatted) is not
+    # changed for clang-tidy; a changed .clang-tidy changes every unit.
+    changed=()
+    tool clang-format
+    while read -r path; do
+      if [ "$path" = .clang-tidy ]; then
+        changed=(ALL)
+        break
+      fi
+      if [[ "$path" =~ \.(c|cc|cpp|h|hpp)$ ]] && [ -f "$path" ] && git cat-file -e "$base:$path" 2>/dev/null &&
+        cmp -s <(git show "$base:$path" | "$tool_path" --style=file --assume-filename="$path") \
+          <("$tool_path" --style=file "$path"); then
+        continue
+      fi
+      changed+=("$path")
+    done < <(git diff --name-only "$base" --; git ls-files --others --exclude-standard)
     echo "lint tidy: the units changed since $(git rev-parse --short "$base") (scripts/tidy-base)"
   else
     changed=(ALL)
