@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/base64.h"
 #include "side_by_side.h"
@@ -28,6 +29,12 @@ std::string fixture(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The CPU time of every thread: Argon2id's lanes run on threads of their own.
+template <class Work>
+double processCpuTimed(Work&& work) {
+  return bench_goal::cpuTimed(std::forward<Work>(work), CLOCK_PROCESS_CPUTIME_ID);
 }
 
 qiro::SecureBytes b64(std::string_view text) { return qiro::encrypted_fields::base64(text); }
@@ -61,10 +68,15 @@ std::function<void()> bareBitwarden(const json& v) {
   };
   const std::string salt = v["salt"], check = v["encKeyValidation_DO_NOT_EDIT"], data = v["data"];
   const auto iterations = v["kdfIterations"].get<std::uint64_t>();
+  const bool argon2 = v["kdfType"] == 1;
+  const auto memory = argon2 ? v["kdfMemory"].get<std::uint64_t>() << 20 : 0;
+  const auto lanes = argon2 ? v["kdfParallelism"].get<std::uint64_t>() : 0;
   auto civ = part(check, 0), cct = part(check, 1), cmac = part(check, 2);
   auto iv = part(data, 0), ct = part(data, 1), mac = part(data, 2);
   return [=] {
-    const auto master = pbkdf2(Digest::Sha256, kPassword, bytes(salt), iterations, 32);
+    const auto master =
+        argon2 ? argon2idLanes(kPassword, bytes(sha256(bytes(salt))), iterations, memory, lanes, 32)
+               : pbkdf2(Digest::Sha256, kPassword, bytes(salt), iterations, 32);
     const auto enc = hkdfExpandSha256(bytes(master), "enc", 32);
     const auto macKey = hkdfExpandSha256(bytes(master), "mac", 32);
     if (!hmacSha256Matches(bytes(macKey), {bytes(civ), bytes(cct)}, bytes(cmac)) ||
@@ -89,6 +101,17 @@ std::function<void()> bareEnte(const json& v, bool stream) {
   };
 }
 
+// Header 16 bytes, salt 16, IV 12, then the ciphertext and its 16-byte tag.
+std::function<void()> bareStratum(const std::string& file) {
+  const qiro::SecureBytes salt(file.begin() + 16, file.begin() + 32),
+      iv(file.begin() + 32, file.begin() + 44), ct(file.begin() + 44, file.end() - 16),
+      tag(file.end() - 16, file.end());
+  return [=] {
+    const auto key = argon2idLanes(kPassword, bytes(salt), 3, std::uint64_t{64} << 20, 4, 32);
+    if (!openAesGcm(bytes(key), bytes(iv), bytes(ct), bytes(tag))) std::abort();
+  };
+}
+
 }  // namespace
 
 int main() {
@@ -97,27 +120,34 @@ int main() {
   struct Format {
     const char* name;
     const char* file;
-    std::function<std::function<void()>(const json&)> bare;
+    std::function<std::function<void()>(const std::string&)> bare;
+  };
+  const auto fromJson = [](std::function<void()> (*bare)(const json&)) {
+    return [bare](const std::string& text) { return bare(json::parse(text)); };
   };
   const Format formats[] = {
-      {"aegis", "aegis_encrypted.json", bareAegis},
-      {"bitwarden", "bitwarden_encrypted.json", bareBitwarden},
-      {"ente", "ente_encrypted.json", [](const json& v) { return bareEnte(v, true); }},
-      {"ente_aead", "ente_encrypted_aead.json", [](const json& v) { return bareEnte(v, false); }},
+      {"aegis", "aegis_encrypted.json", fromJson(bareAegis)},
+      {"bitwarden", "bitwarden_encrypted.json", fromJson(bareBitwarden)},
+      {"bitwarden_argon2", "bitwarden_encrypted_argon2.json", fromJson(bareBitwarden)},
+      {"ente", "ente_encrypted.json",
+       [](const std::string& t) { return bareEnte(json::parse(t), true); }},
+      {"ente_aead", "ente_encrypted_aead.json",
+       [](const std::string& t) { return bareEnte(json::parse(t), false); }},
+      {"stratum", "stratum_encrypted.authpro", bareStratum},
   };
   for (const Format& f : formats) {
     const std::string text = fixture(f.file);
-    const auto bare = f.bare(json::parse(text));
+    const auto bare = f.bare(text);
     qiro::ImportDraft draft;
     const auto sides = bench_goal::inTurns(
         9, {[&] {
-              return bench_goal::cpuTimed([&] {
+              return processCpuTimed([&] {
                 const auto waiting = draft.update(text, committed);
                 const auto opened = draft.decrypt(waiting.revision, kPassword, committed);
                 if (opened.accounts.empty()) std::abort();
               });
             },
-            [&] { return bench_goal::cpuTimed(bare); }});
+            [&] { return processCpuTimed(bare); }});
     bench_goal::printGoal(std::string("decrypt_import ") + f.name, sides[0] / sides[1], 1.1);
   }
   return 0;

@@ -30,12 +30,13 @@ double timed(Work&& work) {
 
 // The seconds of this thread's CPU time `work` takes: for work that only computes (and reads
 // from the page cache), so that waiting for a core on a shared machine counts on neither side.
+// CLOCK_PROCESS_CPUTIME_ID counts every thread, for work that starts threads of its own.
 template <class Work>
-double cpuTimed(Work&& work) {
+double cpuTimed(Work&& work, clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
   timespec start{}, end{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  clock_gettime(clock, &start);
   work();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  clock_gettime(clock, &end);
   return static_cast<double>(end.tv_sec - start.tv_sec) +
          static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
 }
@@ -63,7 +64,8 @@ inline std::vector<double> inTurns(int turns, const std::vector<std::function<do
 }
 
 inline void printGoal(std::string_view name, double ratio, double bound) {
-  std::printf("goal %.*s %.2f (bound %g)\n", static_cast<int>(name.size()), name.data(), ratio, bound);
+  std::printf("goal %.*s %.2f (bound %g)\n", static_cast<int>(name.size()), name.data(), ratio,
+              bound);
   std::fflush(stdout);
 }
 

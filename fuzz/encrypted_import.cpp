@@ -38,6 +38,12 @@ SecureBytes argon2id(std::string_view, Bytes salt, std::uint64_t passes, std::ui
   if (salt.size() != 16) throw UserError(encrypted_messages::kDamaged);
   return zeros(length);
 }
+SecureBytes argon2idLanes(std::string_view, Bytes salt, std::uint64_t passes, std::uint64_t memory,
+                          std::uint64_t lanes, std::size_t length) {
+  checkArgon2idCost(passes, memory, lanes);
+  if (salt.size() < 8) throw UserError(encrypted_messages::kDamaged);
+  return zeros(length);
+}
 SecureBytes hkdfExpandSha256(Bytes, std::string_view, std::size_t length) { return zeros(length); }
 SecureBytes sha256(Bytes) { return zeros(32); }
 std::optional<SecureBytes> openAesGcm(Bytes, Bytes, Bytes ciphertext, Bytes tag, Bytes) {

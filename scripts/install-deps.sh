@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev libxcb1-dev
-  nlohmann-json3-dev libssl-dev nettle-dev libsodium-dev libsqlite3-dev libicu-dev
+  nlohmann-json3-dev libssl-dev nettle-dev libsodium-dev libargon2-dev libsqlite3-dev libicu-dev
   libbrotli-dev brotli
   libzxing-dev libqrencode-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,7 +22,7 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(webkit2gtk-driver xvfb openbox xdotool xclip x11-utils gstreamer1.0-plugins-good
     lintian desktop-file-utils appstream appstream-util devscripts locales bash-completion
     imagemagick qrencode at-spi2-core dbus-daemon python3-dbus python3-gi gir1.2-atspi-2.0
-    python3-cryptography python3-nacl zbar-tools clang-format clang-tidy)
+    python3-cryptography python3-nacl python3-argon2 zbar-tools clang-format clang-tidy)
 fi
 
 # The oldest Node.js the page's build and the tests run on, as ui/package.json declares it.

@@ -4,17 +4,17 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "otp/base32.h"
-#include "vault/entry_link.h"
+#include "base/secure.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "otp/base32.h"
 #include "transfer/csv.h"
-#include "transfer/import_entry.h"
-#include "transfer/json_export.h"
 #include "transfer/import/encrypted.h"
 #include "transfer/import/messages.h"
+#include "transfer/import_entry.h"
+#include "transfer/json_export.h"
 #include "transfer/migration.h"
-#include "base/secure.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 namespace {
@@ -82,6 +82,11 @@ std::vector<Entry> parseImport(std::string_view text) {
   if (text.size() > kMaxImportLength && utf16Length(text) > kMaxImportLength) {
     throw UserError(import_messages::kTooLarge);
   }
+  // A binary export is recognised before anything reads it as text.
+  if (const auto binary = binaryEncryptedFormat(text)) {
+    checkEncryptedExport(*binary, text);
+    throw EncryptedExport(*binary);
+  }
   // The text holds setup keys: the copy is wiped (and so are the records read from it).
   std::string trimmed = trimUnicodeSpace(text);
   const ScopedWipe wipe(trimmed);
@@ -109,7 +114,8 @@ std::vector<Entry> parseImport(std::string_view text, std::string_view password)
     return parseImport(text);
   } catch (const EncryptedExport& encrypted) {
     if (password.empty()) throw;
-    std::string trimmed = trimUnicodeSpace(text);
+    // A binary export's last bytes may look like white space.
+    std::string trimmed = binaryEncryptedFormat(text) ? std::string(text) : trimUnicodeSpace(text);
     const ScopedWipe wipe(trimmed);
     const WipingString plain = openEncryptedExport(encrypted.format(), trimmed, password);
     std::string lines = trimUnicodeSpace({plain.data(), plain.size()});
@@ -185,8 +191,7 @@ ImportPreview ImportDraft::update(
   return updateLocked(text, committed->document().entries);
 }
 
-ImportPreview ImportDraft::updateLocked(std::string_view text,
-                                        const std::vector<Entry>& existing) {
+ImportPreview ImportDraft::updateLocked(std::string_view text, const std::vector<Entry>& existing) {
   clearLocked();
   preview_.revision = nextRevision_++;
   if (trimUnicodeSpace(text).empty()) return preview_;

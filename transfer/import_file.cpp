@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/user_error.h"
 #include "transfer/import.h"
+#include "transfer/import/encrypted.h"
 
 namespace qiro {
 
@@ -19,6 +20,7 @@ WipingString readImportFile(const std::filesystem::path& file) {
     throw;
   }
   const ScopedWipe wipe(bytes);
+  if (binaryEncryptedFormat(bytes)) return {bytes.data(), bytes.size()};
   WipingString text;
   appendValidUtf8(text, bytes);
   return text;

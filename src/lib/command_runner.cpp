@@ -122,7 +122,9 @@ struct CommandRunner::State {
   }
 
   explicit State(const MainWindow& m)
-      : main(m), session(options()), context{session, g_get_user_data_dir(), importDraft, downloadDir()} {
+      : main(m),
+        session(options()),
+        context{session, g_get_user_data_dir(), importDraft, downloadDir()} {
     vault = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
     read = g_thread_pool_new(work, nullptr, 2, FALSE, nullptr);
     qr = g_thread_pool_new(work, nullptr, 1, FALSE, nullptr);
@@ -161,6 +163,8 @@ struct CommandRunner::State {
       done({PictureOutcome::Kind::Failed, nullptr, ""});
     } else if (source == Source::Screen) {
       fetchScreen(window, std::move(done));
+    } else if (source == Source::ImportFile) {
+      fetchImportFile(window, std::move(done));
     } else {
       fetchClipboardImage(window, std::move(done));
     }
@@ -168,10 +172,14 @@ struct CommandRunner::State {
 
   GThreadPool* poolFor(Lane lane) const {
     switch (lane) {
-      case Lane::Vault: return vault;
-      case Lane::Read: return read;
-      case Lane::Qr: return qr;
-      case Lane::Main: break;
+      case Lane::Vault:
+        return vault;
+      case Lane::Read:
+        return read;
+      case Lane::Qr:
+        return qr;
+      case Lane::Main:
+        break;
     }
     return nullptr;
   }
@@ -183,8 +191,8 @@ CommandRunner::~CommandRunner() = default;
 
 void CommandRunner::run(const CommandSpec& row, BridgeCall call,
                         std::shared_ptr<PendingReply> reply) {
-  auto job = std::make_unique<Job>(
-      Job{&row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}, {}, {}});
+  auto job = std::make_unique<Job>(Job{
+      &row, CommandCall{std::move(call.args), 0}, std::move(reply), &state_->context, {}, {}, {}});
   // Taken here, in arrival order, so that a later auth_cancel overtakes a running attempt.
   if (row.arrival == Arrival::TakeAttempt) job->call.attempt = state_->session.beginAttempt();
   if (row.arrival == Arrival::CancelAttempt) {
@@ -209,8 +217,13 @@ void CommandRunner::run(const CommandSpec& row, BridgeCall call,
 }
 
 void CommandRunner::runOnQrLane(std::function<void()> task, std::function<void()> then) {
-  auto job = std::make_unique<Job>(Job{nullptr, CommandCall{nlohmann::json::object(), 0}, nullptr,
-                                       &state_->context, {}, std::move(task), std::move(then)});
+  auto job = std::make_unique<Job>(Job{nullptr,
+                                       CommandCall{nlohmann::json::object(), 0},
+                                       nullptr,
+                                       &state_->context,
+                                       {},
+                                       std::move(task),
+                                       std::move(then)});
   g_thread_pool_push(state_->qr, job.release(), nullptr);
 }
 
@@ -218,8 +231,8 @@ void CommandRunner::discard() {
   const CommandSpec* lock = findCommand("auth_lock");
   state_->session.cancelAttempt();
   ++*state_->locks;
-  auto job = std::make_unique<Job>(Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr,
-                                       &state_->context, {}, {}, {}});
+  auto job = std::make_unique<Job>(
+      Job{lock, CommandCall{nlohmann::json::object(), 0}, nullptr, &state_->context, {}, {}, {}});
   g_thread_pool_push(state_->vault, job.release(), nullptr);
 }
 

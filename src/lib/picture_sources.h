@@ -1,6 +1,7 @@
 #pragma once
-// Fetches the pictures that commands read (lib/commands/table.h, Source): the screen, and the
-// image on the clipboard. Main thread only; slow reads are left to the command's lane.
+// Fetches what commands read (lib/commands/table.h, Source): the screen, the image on the
+// clipboard, and an export file the user chooses. Main thread only; slow reads are left to
+// the command's lane.
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -30,5 +31,10 @@ void fetchScreen(GtkWindow* window, PictureDone done);
 // The clipboard's image (PNG, JPEG, GIF, WebP or BMP) when it holds no text; Nothing when it
 // holds text or no image.
 void fetchClipboardImage(GtkWindow* window, PictureDone done);
+
+// An export file the user picks in the desktop's file chooser (GTK's, through the portal
+// where GTK uses one), read on the command's lane as the import reads files: at most 5 MB,
+// a binary export byte for byte. Nothing when the user cancels.
+void fetchImportFile(GtkWindow* window, PictureDone done);
 
 }  // namespace qiro::host

@@ -291,6 +291,15 @@ class Import(Cli):
         self.ok("import", str(export), answers=(PASS, password))
         self.assertEqual(len(self.entries()), 4)
 
+    def test_a_binary_encrypted_backup_is_read_from_its_file_as_it_stands(self):
+        self.create()
+        plain = self.ok("import", "--dry-run", str(FIXTURES / "stratum_plain.authpro"),
+                        answers=(PASS,))
+        r = self.ok("import", "--dry-run", str(FIXTURES / "stratum_encrypted.authpro"),
+                    answers=(PASS, "Fixture p\u00e4ssword 1"))
+        self.assertTrue(r.prompts[1].endswith("\nExport password:"), r.prompts)
+        self.assertEqual(r.out, plain.out)
+
     def test_bad_files_are_refused_and_change_nothing(self):
         self.create()
         big = self.dir / "big.txt"

@@ -1,7 +1,8 @@
 // QR codes from the screen and the clipboard in the real program: the X11 screen read by the
 // host (another X client shows the codes), the desktop portal (a stand-in of our own on a
 // private session bus), a Google batch and a third account in one capture, an image pasted
-// from the X clipboard, and a desktop with neither portal nor X.
+// from the X clipboard, a desktop with neither portal nor X, and an encrypted Stratum backup
+// chosen in the portal's file chooser and read by the host.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { existsSync } from "node:fs";
@@ -85,6 +86,7 @@ async function startPortal(picture) {
     folder,
     requests,
     mode: (m) => writeFile(path.join(folder, "mode"), m),
+    choose: (file) => writeFile(path.join(folder, "choose"), file),
     release: () => writeFile(path.join(folder, "release"), ""),
     async stop() {
       const gone = new Promise((resolve) => (portal.exitCode !== null ? resolve() : portal.once("exit", resolve)));
@@ -299,6 +301,51 @@ describe("an image pasted from the clipboard", { concurrency: false }, () => {
     await app.screenshot("screen-qr-editor-pasted");
     await pressText(app, "Cancel");
   }));
+});
+
+describe("a file chosen in the portal's file chooser", () => {
+  test("an encrypted Stratum backup is read by the host, opens with its password and imports", async () => {
+    const portal = await startPortal(await qrPng("unused", ACME));
+    // GTK asks the portal for its file chooser only when told to, or in a sandbox.
+    const other = await openVault(profiles, { env: { DBUS_SESSION_BUS_ADDRESS: bus.address, GDK_DEBUG: "portals" } });
+    try {
+      await step(other, "import-stratum-backup", async () => {
+        await openPanel(other);
+        const backup = path.join(HERE, "..", "fixtures", "stratum_encrypted.authpro");
+        // Cancelled in the chooser: nothing changes.
+        await pressText(other, "Stratum encrypted backup");
+        await waitFor(async () => (await portal.requests()).length === 1, { message: "the chooser asked" });
+        await portal.choose(backup);
+        await pressText(other, "Stratum encrypted backup");
+        await other.waitFind(`${PANEL} input[aria-label='Export password']`);
+        const shown = await other.execute(`const root = document.querySelector(arguments[0]);
+          return { prompt: root.querySelector(".qiro-import-decrypt .qiro-line").textContent,
+                   chosen: root.querySelector(".qiro-import-chosen")?.textContent ?? "",
+                   text: root.querySelector("textarea").value };`, [PANEL]);
+        assert.deepEqual(shown, { prompt: "Stratum export, encrypted. Enter the password it was exported with.",
+          chosen: "Opened stratum_encrypted.authpro", text: "" });
+        const requests = await portal.requests();
+        assert.deepEqual(requests.map((r) => [r.method, r.file]), [["OpenFile", null], ["OpenFile", backup]]);
+        assert.match(requests[1].parent, /^x11:[0-9a-f]+$/);
+
+        // Set, not typed: xdotool types letters outside the keyboard map unreliably.
+        await other.execute(`
+          const input = document.querySelector(arguments[0] + " input[aria-label='Export password']");
+          input.value = arguments[1];
+          input.dispatchEvent(new Event("input", { bubbles: true }));`, [PANEL, "Fixture p\u00e4ssword 1"]);
+        await pressText(other, "Decrypt");
+        const p = await waitPanel(other, (x) => x.headline !== null, "the backup's preview");
+        assert.equal(p.headline, "4 accounts ready · 0 duplicates skipped");
+        await other.screenshot("import-stratum-backup");
+        await pressText(other, "Import 4 accounts");
+        await waitFor(async () => (await other.execute(`return document.querySelectorAll(".qiro-card").length`)) === 4,
+          { message: "the four accounts" });
+      });
+    } finally {
+      await other.close();
+      await portal.stop();
+    }
+  });
 });
 
 describe("no portal and no X", () => {

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""A stand-in for the desktop portal's screenshot, on a private session bus of a test.
+"""A stand-in for the desktop portal's screenshot and file chooser, on a private session bus
+of a test.
 
 Answers org.freedesktop.portal.Screenshot.Screenshot on the Request object named by the
-caller's handle token, as the portal does, with a fresh copy of a picture. What it does with
-the next request is read from the file `mode` in its folder:
+caller's handle token, as the portal does, with a fresh copy of a picture; and
+org.freedesktop.portal.FileChooser.OpenFile with the file named in the file `choose` of its
+folder (the user's pick), or the user's cancel when there is none. What it does with the
+next screenshot request is read from the file `mode` in its folder:
   answer  a copy of the picture, written to a new file of its own (the default)
   cancel  the user's cancel (response 1)
   hold    nothing until a file `release` appears, then the answer
@@ -16,6 +19,7 @@ import shutil
 import sys
 
 import dbus
+import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -72,6 +76,41 @@ class Screenshot(dbus.service.Object):
                 request.Response(dbus.UInt32(0), dbus.Dictionary(
                     {"uri": "file://" + shot}, signature="sv"))
             request.remove_from_connection()
+            return False
+
+        GLib.timeout_add(20, answer)
+        return dbus.ObjectPath(path)
+
+    @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}",
+                         out_signature="o", sender_keyword="sender")
+    def OpenFile(self, parent, title, options, sender=None):
+        token = str(options.get("handle_token", "t%d" % self.count))
+        path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+            sender[1:].replace(".", "_"), token)
+        self.count += 1
+        try:
+            with open(os.path.join(self.folder, "choose")) as f:
+                chosen = f.read().strip()
+        except FileNotFoundError:
+            chosen = ""
+        with open(os.path.join(self.folder, "requests.jsonl"), "a") as log:
+            log.write(json.dumps({"method": "OpenFile", "parent": str(parent),
+                                  "title": str(title), "file": chosen or None}) + "\n")
+
+        # Sent to the caller alone, as the portal does: GTK listens without a match rule.
+        def answer():
+            message = dbus.lowlevel.SignalMessage(path, REQUEST, "Response")
+            if chosen:
+                message.append(dbus.UInt32(0), dbus.Dictionary(
+                    {"uris": dbus.Array(["file://" + chosen], signature="s")}, signature="sv"),
+                    signature="ua{sv}")
+            else:
+                # With its empty list of files: GTK 4.8 reads the list on a cancel too.
+                message.append(dbus.UInt32(1), dbus.Dictionary(
+                    {"uris": dbus.Array([], signature="s")}, signature="sv"),
+                    signature="ua{sv}")
+            message.set_destination(sender)
+            self.bus.send_message(message)
             return False
 
         GLib.timeout_add(20, answer)

@@ -1,7 +1,5 @@
 // The page's commands as hostile input: what each answers, what each refuses, and that no
 // reply carries a setup secret except the two that exist to.
-#include "lib/commands/table.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,15 +9,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/base64.h"
+#include "base/user_error.h"
+#include "lib/commands/table.h"
 #include "otp/codes.h"
-#include "vault/entry_codes.h"
 #include "qr/decode.h"
 #include "qr/screen_image.h"
 #include "qr/transfer_image.h"
 #include "tests/qr/qr_test_util.h"
 #include "tests/vault/vault_test_support.h"
-#include "base/base64.h"
-#include "base/user_error.h"
+#include "vault/entry_codes.h"
 
 namespace qiro::host {
 namespace {
@@ -42,7 +41,9 @@ struct Answer {
 // One page's commands over a vault in a temporary folder.
 class Page {
  public:
-  Page() : session_(test::sessionOptions(dir_)), context_{session_, dir_.path() / "data", draft_, dir_.path() / "Downloads"} {}
+  Page()
+      : session_(test::sessionOptions(dir_)),
+        context_{session_, dir_.path() / "data", draft_, dir_.path() / "Downloads"} {}
 
   Answer call(std::string_view name, json args) {
     const CommandSpec* row = findCommand(name);
@@ -108,9 +109,9 @@ class Page {
   }
 
   static json form(std::string issuer, std::string account) {
-    return {{"issuer", issuer}, {"account", account}, {"type", "totp"}, {"algorithm", "SHA1"},
-            {"digits", 6},      {"period", 30},       {"counter", 0},   {"note", ""},
-            {"favorite", false}};
+    return {{"issuer", issuer},    {"account", account}, {"type", "totp"},
+            {"algorithm", "SHA1"}, {"digits", 6},        {"period", 30},
+            {"counter", 0},        {"note", ""},         {"favorite", false}};
   }
 
   static json save(std::string mode, json draft, std::string_view secret, std::string tags = "",
@@ -167,7 +168,10 @@ TEST(CommandTable, NamesEveryCommandOnceWithAHandler) {
 
 TEST(RunHandler, TurnsEveryOutcomeIntoAReply) {
   Page page;
-  EXPECT_EQ(page.run([](CommandContext&, CommandCall&) -> CommandReply { return json{{"hasVault", true}}; }).text,
+  EXPECT_EQ(page.run([](CommandContext&, CommandCall&) -> CommandReply {
+                  return json{{"hasVault", true}};
+                })
+                .text,
             R"({"hasVault":true})");
   const auto user = page.run([](CommandContext&, CommandCall&) -> CommandReply {
     throw UserError("Another window changed this vault. Lock and unlock to reload it.");
@@ -183,9 +187,8 @@ TEST(RunHandler, TurnsEveryOutcomeIntoAReply) {
   EXPECT_FALSE(odd.ok);
   EXPECT_EQ(odd.text, "");
   // A reply that cannot be written as JSON fails internally instead of escaping.
-  const auto bad = page.run([](CommandContext&, CommandCall&) -> CommandReply {
-    return json(std::string("\xff\xfe"));
-  });
+  const auto bad = page.run(
+      [](CommandContext&, CommandCall&) -> CommandReply { return json(std::string("\xff\xfe")); });
   EXPECT_FALSE(bad.ok);
 }
 
@@ -214,7 +217,8 @@ TEST(Commands, EveryReadOrChangeOfTheVaultFailsWhileLocked) {
       {"auth_dispatch", {{"action", {{"type", "favorite"}, {"id", id}}}}},
       {"auth_save_entry", Page::save("add", Page::form("A", ""), kSecret)},
   };
-  for (const auto& [name, args] : calls) EXPECT_EQ(page.refused(name, args), "Vault is locked") << name;
+  for (const auto& [name, args] : calls)
+    EXPECT_EQ(page.refused(name, args), "Vault is locked") << name;
   EXPECT_EQ(page.refused("auth_backup", {{"passphrase", kPassphrase}}), "Unlock your vault first");
 }
 
@@ -236,8 +240,10 @@ TEST(Commands, MissingOrMistypedArgumentsAreRefusedWithoutAMessage) {
       {"auth_entry_secret", {{"id", nullptr}}},
       {"auth_save_entry", Page::save("replace", Page::form("A", ""), "NBSWY3DPFQQHO33S")},
       {"auth_save_entry", {{"mode", "add"}, {"draft", Page::form("A", "")}}},
-      {"auth_save_entry", Page::save("add", json{{"issuer", "A"}, {"secret", kSecret}}, "NBSWY3DPFQQHO33S")},
-      {"auth_save_entry", Page::save("add", json{{"issuer", "A"}, {"type", "TOTP"}}, "NBSWY3DPFQQHO33S")},
+      {"auth_save_entry",
+       Page::save("add", json{{"issuer", "A"}, {"secret", kSecret}}, "NBSWY3DPFQQHO33S")},
+      {"auth_save_entry",
+       Page::save("add", json{{"issuer", "A"}, {"type", "TOTP"}}, "NBSWY3DPFQQHO33S")},
       {"auth_save_entry", Page::save("edit", Page::form("A", ""), "NBSWY3DPFQQHO33S")},
       {"auth_link_entry", {{"text", json::array()}}},
       {"auth_qr_image", {{"data", "not base64!"}}},
@@ -284,8 +290,10 @@ TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
   Page page;
   const auto ids = page.fill();
   const double at = 1700000000.5;
-  const json reply = page.ok("auth_codes", {{"ids", {ids.hotp, newUuid(), ids.totp, ids.trash, ids.totp}},
-                                            {"at", at * 1000}, {"next", true}});
+  const json reply =
+      page.ok("auth_codes", {{"ids", {ids.hotp, newUuid(), ids.totp, ids.trash, ids.totp}},
+                             {"at", at * 1000},
+                             {"next", true}});
   Entry totp;
   totp.secret = kSecret;
   Entry hotp;
@@ -294,8 +302,8 @@ TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
   hotp.counter = 7;
   EXPECT_EQ(unpacked(reply["codes"]), json({entryCode(hotp, at), nullptr, entryCode(totp, at),
                                             nullptr, entryCode(totp, at)}));
-  EXPECT_EQ(unpacked(reply["next"]), json({nullptr, nullptr, nextEntryCode(totp, at), nullptr,
-                                           nextEntryCode(totp, at)}));
+  EXPECT_EQ(unpacked(reply["next"]),
+            json({nullptr, nullptr, nextEntryCode(totp, at), nullptr, nextEntryCode(totp, at)}));
   const json none = page.ok("auth_codes", {{"ids", json::array()}, {"at", 0}, {"next", false}});
   EXPECT_EQ(none, json({{"codes", ""}, {"next", nullptr}}));
   const json gone = page.ok("auth_codes", {{"ids", {ids.trash}}, {"at", 0}, {"next", true}});
@@ -334,10 +342,12 @@ TEST(Commands, SaveEntryAppliesTheEditorsRules) {
   EXPECT_FALSE(added.contains("secret"));
   EXPECT_EQ(page.ok("auth_entry_secret", {{"id", added["id"]}}), "NBSWY3DPFQQHO33S");
 
-  EXPECT_EQ(page.refused("auth_save_entry", Page::save("add", Page::form(" ", "\t"), "ONSWG4TFOQ2DKNRX")),
-            "Enter a service or account name");
-  EXPECT_EQ(page.refused("auth_save_entry", Page::save("add", Page::form("Again", ""), kTrashSecret)),
-            "This secret already exists, including in Trash");
+  EXPECT_EQ(
+      page.refused("auth_save_entry", Page::save("add", Page::form(" ", "\t"), "ONSWG4TFOQ2DKNRX")),
+      "Enter a service or account name");
+  EXPECT_EQ(
+      page.refused("auth_save_entry", Page::save("add", Page::form("Again", ""), kTrashSecret)),
+      "This secret already exists, including in Trash");
   json tooMany = Page::form("Digits", "");
   tooMany["digits"] = 11;
   EXPECT_NE(page.refused("auth_save_entry", Page::save("add", tooMany, "ONSWG4TFOQ2DKNRX")), "");
@@ -350,7 +360,8 @@ TEST(Commands, AnEditKeepsWhatChangedSinceTheFormOpened) {
   (void)page.ok("auth_dispatch", {{"action", {{"type", "advance"}, {"id", ids.hotp}}}});
   (void)page.ok("auth_dispatch", {{"action", {{"type", "favorite"}, {"id", ids.hotp}}}});
   (void)page.ok("auth_dispatch", {{"action", {{"type", "use"}, {"id", ids.hotp}, {"at", 1234}}}});
-  (void)page.ok("auth_dispatch", {{"action", {{"type", "reorder"}, {"ids", {ids.hotp, ids.totp}}}}});
+  (void)page.ok("auth_dispatch",
+                {{"action", {{"type", "reorder"}, {"ids", {ids.hotp, ids.totp}}}}});
   const json before = page.entry(ids.hotp);
 
   stale["issuer"] = "Renamed";
@@ -358,7 +369,8 @@ TEST(Commands, AnEditKeepsWhatChangedSinceTheFormOpened) {
   json after = page.entry(ids.hotp);
   EXPECT_EQ(after["issuer"], "Renamed");
   EXPECT_EQ(after["tags"], json({"t"}));
-  for (const char* kept : {"id", "created", "deleted", "order", "used", "lastUsed", "counter", "favorite"}) {
+  for (const char* kept :
+       {"id", "created", "deleted", "order", "used", "lastUsed", "counter", "favorite"}) {
     EXPECT_EQ(after[kept], before[kept]) << kept;
   }
   // Changed in the form: the form's value wins.
@@ -372,7 +384,8 @@ TEST(Commands, AnEditKeepsWhatChangedSinceTheFormOpened) {
   // An account purged meanwhile is not added back.
   (void)page.ok("auth_dispatch", {{"action", {{"type", "delete"}, {"id", ids.hotp}}}});
   (void)page.ok("auth_dispatch", {{"action", {{"type", "purge"}, {"id", ids.hotp}}}});
-  EXPECT_EQ(page.refused("auth_save_entry", Page::save("edit", stale, kHotpSecret)), "Account no longer exists");
+  EXPECT_EQ(page.refused("auth_save_entry", Page::save("edit", stale, kHotpSecret)),
+            "Account no longer exists");
   EXPECT_EQ(page.entry(ids.hotp), nullptr);
 }
 
@@ -381,9 +394,10 @@ TEST(Commands, DispatchLeavesPutImportAndReplaceToTheirOwnCommands) {
   const auto ids = page.fill();
   Entry e = test::entry("Sneaked", "ONSWG4TFOQ2DKNRX");
   const json entryJson = toJson(e);
-  for (const json& action : {json{{"type", "put"}, {"entry", entryJson}},
-                             json{{"type", "import"}, {"entries", {entryJson}}},
-                             json{{"type", "replace"}, {"data", json::parse(serializeVault(emptyVault()))}}}) {
+  for (const json& action :
+       {json{{"type", "put"}, {"entry", entryJson}},
+        json{{"type", "import"}, {"entries", {entryJson}}},
+        json{{"type", "replace"}, {"data", json::parse(serializeVault(emptyVault()))}}}) {
     EXPECT_EQ(page.refused("auth_dispatch", {{"action", action}}), "") << action["type"];
   }
   EXPECT_EQ(page.session().view()["entries"].size(), 3u);
@@ -394,11 +408,16 @@ TEST(Commands, DispatchLeavesPutImportAndReplaceToTheirOwnCommands) {
 TEST(Commands, LinkFieldsAndTransferCode) {
   Page page;
   const auto ids = page.fill();
-  const json fields = page.ok("auth_link_entry",
-                              {{"text", "otpauth://hotp/Acme:bo?secret=" + std::string(kLinkSecret) +
-                                            "&counter=5&digits=8&issuer=Acme"}});
-  EXPECT_EQ(fields, json({{"issuer", "Acme"}, {"account", "bo"}, {"secret", kLinkSecret},
-                          {"type", "hotp"}, {"algorithm", "SHA1"}, {"digits", 8}, {"period", 30},
+  const json fields = page.ok(
+      "auth_link_entry", {{"text", "otpauth://hotp/Acme:bo?secret=" + std::string(kLinkSecret) +
+                                       "&counter=5&digits=8&issuer=Acme"}});
+  EXPECT_EQ(fields, json({{"issuer", "Acme"},
+                          {"account", "bo"},
+                          {"secret", kLinkSecret},
+                          {"type", "hotp"},
+                          {"algorithm", "SHA1"},
+                          {"digits", 8},
+                          {"period", 30},
                           {"counter", 5}}));
   EXPECT_NE(page.refused("auth_link_entry", {{"text", "https://example.com"}}), "");
 
@@ -425,7 +444,8 @@ TEST(Commands, QrImages) {
     const qiro::test::Rgba rgba = qiro::test::decodePng(file);
     const auto expected = decodeQr(rgba.px, rgba.width, rgba.height);
     ASSERT_TRUE(expected) << name;
-    EXPECT_EQ(page.ok("auth_qr_image", {{"data", base64::encode(file.data(), file.size())}}), *expected);
+    EXPECT_EQ(page.ok("auth_qr_image", {{"data", base64::encode(file.data(), file.size())}}),
+              *expected);
   }
   const std::string junk = "AAAA";
   EXPECT_EQ(page.refused("auth_qr_image", {{"data", junk}}), "Cannot read image");
@@ -448,7 +468,9 @@ qiro::test::Rgba twoCodes(const std::string& left, const std::string& right) {
 
 std::shared_ptr<Picture> fileOf(std::vector<std::uint8_t> bytes) {
   auto picture = std::make_shared<Picture>();
-  picture->load = [bytes = std::move(bytes)](Picture& p) { p.file.assign(bytes.begin(), bytes.end()); };
+  picture->load = [bytes = std::move(bytes)](Picture& p) {
+    p.file.assign(bytes.begin(), bytes.end());
+  };
   return picture;
 }
 
@@ -462,7 +484,8 @@ TEST(Commands, ScreenAndClipboardPictures) {
   // The screen as X11 keeps it (blue, green, red, unused), and as a portal's file.
   auto screen = std::make_shared<Picture>();
   for (std::size_t i = 0; i < canvas.px.size(); i += 4)
-    screen->pixels.insert(screen->pixels.end(), {canvas.px[i + 2], canvas.px[i + 1], canvas.px[i], 0});
+    screen->pixels.insert(screen->pixels.end(),
+                          {canvas.px[i + 2], canvas.px[i + 1], canvas.px[i], 0});
   screen->layout = ScreenPixels{{}, canvas.width, canvas.height, canvas.width * 4};
   page.picture = screen;
   EXPECT_EQ(page.ok("auth_screen_qr"), both);
@@ -473,7 +496,7 @@ TEST(Commands, ScreenAndClipboardPictures) {
   page.picture = fileOf(blank);
   EXPECT_EQ(page.refused("auth_screen_qr"), "No readable QR code found");
   auto blankScreen = std::make_shared<Picture>();
-  blankScreen->pixels.assign(300 * 200 * 4, 255);
+  blankScreen->pixels.assign(std::size_t{300} * 200 * 4, 255);
   blankScreen->layout = ScreenPixels{{}, 300, 200, 300 * 4};
   page.picture = blankScreen;
   EXPECT_EQ(page.refused("auth_screen_qr"), "No readable QR code found");
@@ -502,8 +525,10 @@ TEST(Commands, ImportsExactlyTheLatestPreview) {
   const std::string text = "otpauth://totp/New:one?secret=" + std::string(kLinkSecret) +
                            "\notpauth://totp/Dup:two?secret=" + std::string(kTrashSecret);
   const json first = page.ok("auth_import_preview", {{"text", text}});
-  EXPECT_EQ(first["preview"], json({{"parsed", 2}, {"duplicates", 1},
-                                    {"accounts", {{{"issuer", "New"}, {"account", "one"}, {"type", "totp"}}}}}));
+  EXPECT_EQ(first["preview"],
+            json({{"parsed", 2},
+                  {"duplicates", 1},
+                  {"accounts", {{{"issuer", "New"}, {"account", "one"}, {"type", "totp"}}}}}));
   const json second = page.ok("auth_import_preview", {{"text", text}});
   EXPECT_EQ(page.refused("auth_import", {{"revision", first["revision"]}}), "");
   EXPECT_EQ(page.entry(ids.totp)["issuer"], "Example");
@@ -512,11 +537,13 @@ TEST(Commands, ImportsExactlyTheLatestPreview) {
   // Imported once: the draft is gone.
   EXPECT_EQ(page.refused("auth_import", {{"revision", second["revision"]}}), "");
 
-  EXPECT_FALSE(page.refused("auth_import_preview", {{"text", "otpauth://totp/x?secret=1"}}).empty());
+  EXPECT_FALSE(
+      page.refused("auth_import_preview", {{"text", "otpauth://totp/x?secret=1"}}).empty());
   EXPECT_EQ(page.ok("auth_import_preview", {{"text", " \n"}})["preview"]["parsed"], 0);
 
   // A lock wipes the draft: its revision imports nothing after the next unlock.
-  const json kept = page.ok("auth_import_preview", {{"text", "otpauth://totp/L:l?secret=ONSWG4TFOQ2DKNRX"}});
+  const json kept =
+      page.ok("auth_import_preview", {{"text", "otpauth://totp/L:l?secret=ONSWG4TFOQ2DKNRX"}});
   (void)page.ok("auth_lock");
   page.unlock();
   EXPECT_EQ(page.refused("auth_import", {{"revision", kept["revision"]}}), "");
@@ -532,12 +559,14 @@ TEST(Commands, DecryptsAnEncryptedExportInTheCore) {
   read << in.rdbuf();
   const std::string text = read.str();
   const json waiting = page.ok("auth_import_preview", {{"text", text}});
-  EXPECT_EQ(waiting["preview"]["encrypted"],
-            json({{"app", "Aegis"},
-                  {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
+  EXPECT_EQ(
+      waiting["preview"]["encrypted"],
+      json({{"app", "Aegis"},
+            {"prompt", "Aegis export, encrypted. Enter the password it was exported with."}}));
   EXPECT_EQ(waiting["preview"]["accounts"], json::array());
-  EXPECT_EQ(page.refused("auth_import_decrypt", {{"revision", waiting["revision"]}, {"password", "x"}}),
-            "Wrong password, or the export is damaged.");
+  EXPECT_EQ(
+      page.refused("auth_import_decrypt", {{"revision", waiting["revision"]}, {"password", "x"}}),
+      "Wrong password, or the export is damaged.");
   const json opened = page.ok("auth_import_decrypt", {{"revision", waiting["revision"]},
                                                       {"password", "Fixture p\u00e4ssword 1"}});
   EXPECT_EQ(opened["preview"]["parsed"], 4);
@@ -554,13 +583,53 @@ TEST(Commands, DecryptsAnEncryptedExportInTheCore) {
             "");
 }
 
+// A binary export the host read from the chosen file: the page previews it by its token and
+// never holds its bytes; blank text or a lock forgets it, so the token is then plain text.
+TEST(Commands, PreviewsAChosenBinaryBackupByItsToken) {
+  Page page;
+  (void)page.fill();
+  std::ifstream in(std::filesystem::path(QIRO_FIXTURES) / "stratum_encrypted.authpro",
+                   std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string bytes = read.str();
+  const auto choose = [&] {
+    auto chosen = fileOf({bytes.begin(), bytes.end()});
+    chosen->name = "backup.authpro";
+    page.picture = chosen;
+    const json file = page.ok("auth_import_file");
+    EXPECT_EQ(file["name"], "backup.authpro");
+    EXPECT_EQ(file.dump().find("AUTHENTICATORPRO"), std::string::npos);
+    return file["token"].get<std::string>();
+  };
+  const std::string prompt = "Stratum export, encrypted. Enter the password it was exported with.";
+
+  const std::string token = choose();
+  const json waiting = page.ok("auth_import_preview", {{"text", token}});
+  EXPECT_EQ(waiting["preview"]["encrypted"]["prompt"], prompt);
+  const json opened = page.ok("auth_import_decrypt", {{"revision", waiting["revision"]},
+                                                      {"password", "Fixture p\u00e4ssword 1"}});
+  EXPECT_EQ(opened["preview"]["parsed"], 4);
+  EXPECT_EQ(opened["preview"]["accounts"].size(), 4u);
+
+  (void)page.ok("auth_import_preview", {{"text", " "}});
+  EXPECT_NE(page.refused("auth_import_preview", {{"text", token}}), prompt);
+
+  const std::string again = choose();
+  EXPECT_NE(again, token);
+  (void)page.ok("auth_lock");
+  page.unlock();
+  EXPECT_NE(page.refused("auth_import_preview", {{"text", again}}), prompt);
+}
+
 TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
   Page page;
   (void)page.fill();
   const json backup = page.ok("auth_backup", {{"passphrase", "a separate backup passphrase"}});
   const auto backupPath = page.dir() / "Downloads" / backup["name"].get<std::string>();
   ASSERT_TRUE(std::filesystem::exists(backupPath));
-  EXPECT_EQ(page.refused("auth_backup", {{"passphrase", "short"}}), "Use a passphrase of 14–1024 characters");
+  EXPECT_EQ(page.refused("auth_backup", {{"passphrase", "short"}}),
+            "Use a passphrase of 14–1024 characters");
 
   const json exported = page.ok("auth_export", {{"format", "csv"}});
   EXPECT_EQ(exported["name"], "qiro-auth-UNENCRYPTED.csv");
@@ -573,16 +642,21 @@ TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
   std::ifstream in(backupPath);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(page.refused("auth_restore", {{"text", text.str()}, {"passphrase", "wrong passphrase here"}}),
-            "Could not restore");
-  const json restored = page.ok("auth_restore", {{"text", text.str()}, {"passphrase", "a separate backup passphrase"}});
+  EXPECT_EQ(
+      page.refused("auth_restore", {{"text", text.str()}, {"passphrase", "wrong passphrase here"}}),
+      "Could not restore");
+  const json restored = page.ok(
+      "auth_restore", {{"text", text.str()}, {"passphrase", "a separate backup passphrase"}});
   EXPECT_EQ(restored["view"]["prefs"]["theme"], "light");
   EXPECT_EQ(restored["view"]["entries"].size(), 3u);
-  EXPECT_TRUE(std::filesystem::exists(page.dir() / "Downloads" / restored["safetyCopy"].get<std::string>()));
+  EXPECT_TRUE(std::filesystem::exists(page.dir() / "Downloads" /
+                                      restored["safetyCopy"].get<std::string>()));
 
-  EXPECT_EQ(page.refused("auth_change_passphrase", {{"passphrase", "one new passphrase"}, {"confirmation", "another one"}}),
+  EXPECT_EQ(page.refused("auth_change_passphrase",
+                         {{"passphrase", "one new passphrase"}, {"confirmation", "another one"}}),
             "Passphrases do not match");
-  EXPECT_EQ(page.ok("auth_change_passphrase", {{"passphrase", "one new passphrase"}, {"confirmation", "one new passphrase"}}),
+  EXPECT_EQ(page.ok("auth_change_passphrase",
+                    {{"passphrase", "one new passphrase"}, {"confirmation", "one new passphrase"}}),
             nullptr);
 }
 
@@ -593,8 +667,8 @@ TEST(Commands, EncryptedExportAndTransferCodesLeaveOnlyFilesAndImages) {
   (void)page.fill();
   EXPECT_EQ(page.refused("auth_export_encrypted", {{"format", "aegis"}, {"passphrase", "short"}}),
             "Use a passphrase of 14–1024 characters");
-  const json written =
-      page.ok("auth_export_encrypted", {{"format", "aegis"}, {"passphrase", "an export passphrase"}});
+  const json written = page.ok("auth_export_encrypted",
+                               {{"format", "aegis"}, {"passphrase", "an export passphrase"}});
   const std::string name = written["name"];
   EXPECT_TRUE(name.starts_with("qiro-auth-aegis-") && name.ends_with(".json")) << name;
   std::ifstream in(page.dir() / "Downloads" / name);

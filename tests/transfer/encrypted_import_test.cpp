@@ -27,7 +27,7 @@ std::string openError(const std::string& text, const std::string& password = kPa
   return test::messageOf([&] { (void)parseImport(text, password); });
 }
 
-// Ente's links carry neither bookmarks nor notes.
+// Ente's links and Stratum's backups carry neither bookmarks nor notes.
 const test::Carries kEnte{.favorite = false, .note = false};
 
 // One fixture per encrypted format, its plain twin's carries, and the prompt it raises.
@@ -53,8 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EncryptedFixtureTest,
     ::testing::Values(EncryptedFixture{"aegis_encrypted.json", "Aegis", {}},
                       EncryptedFixture{"bitwarden_encrypted.json", "Bitwarden", {}},
+                      EncryptedFixture{"bitwarden_encrypted_argon2.json", "Bitwarden", {}},
                       EncryptedFixture{"ente_encrypted.json", "Ente Auth", kEnte},
-                      EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte}),
+                      EncryptedFixture{"ente_encrypted_aead.json", "Ente Auth", kEnte},
+                      EncryptedFixture{"stratum_encrypted.authpro", "Stratum", kEnte},
+                      EncryptedFixture{"stratum_encrypted_aes128.authpro", "Stratum", kEnte}),
     [](const auto& p) {
       std::string name = p.param.file;
       return name.substr(0, name.find('.'));
@@ -177,65 +180,122 @@ TEST(EnteEncrypted, RefusesBrokenAndCostlyExports) {
 
 TEST(BitwardenEncrypted, RefusesBrokenAndCostlyExports) {
   const std::string unsupported = "This Bitwarden export version is not supported.";
+  // The EncStrings and the salt, whichever KDF derives the key.
+  for (const char* fixture : {"bitwarden_encrypted.json", "bitwarden_encrypted_argon2.json"}) {
+    SCOPED_TRACE(fixture);
+    expectRefused(
+        fixture, "Bitwarden",
+        {
+            {"a flipped MAC",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
+             },
+             kWrong},
+            {"a flipped ciphertext byte",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
+             },
+             kWrong},
+            {"a changed validation",
+             [](json& v) {
+               changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
+                               [](std::string& t) { flipAt(t, t.size() - 5); });
+             },
+             kWrong},
+            {"ciphertext cut by whole blocks",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
+             },
+             kWrong},
+            {"ciphertext cut inside a block",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
+             },
+             kDamaged},
+            {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
+            {"an EncString of another type",
+             [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
+             unsupported},
+            {"an EncString without its MAC",
+             [](json& v) {
+               changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
+             },
+             kDamaged},
+            {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
+            {"the plain export where the ciphertext belongs",
+             [](json& v) {
+               // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
+               v["data"] =
+                   "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
+                   "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+             },
+             kWrong},
+            {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+            {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
+        });
+  }
   expectRefused(
       "bitwarden_encrypted.json", "Bitwarden",
       {
-          {"a flipped MAC",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.size() - 5); });
-           },
-           kWrong},
-          {"a flipped ciphertext byte",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { flipAt(t, t.find('|') + 3); });
-           },
-           kWrong},
-          {"a changed validation",
-           [](json& v) {
-             changeEncString(v["encKeyValidation_DO_NOT_EDIT"],
-                             [](std::string& t) { flipAt(t, t.size() - 5); });
-           },
-           kWrong},
-          {"ciphertext cut by whole blocks",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 64); });
-           },
-           kWrong},
-          {"ciphertext cut inside a block",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.find('|') + 1, 24); });
-           },
-           kDamaged},
-          {"another salt", [](json& v) { v["salt"] = "AAAAAAAAAAAAAAAAAAAAAA=="; }, kWrong},
           {"another iteration count", [](json& v) { v["kdfIterations"] = 99999; }, kWrong},
           {"iterations past 10 000 000", [](json& v) { v["kdfIterations"] = 10000001; }, kTooMuch},
           {"no iterations", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
-          {"Argon2id", [](json& v) { v["kdfType"] = 1; }, unsupported},
-          {"an unknown KDF", [](json& v) { v["kdfType"] = 7; }, unsupported},
-          {"an EncString of another type",
-           [](json& v) { changeEncString(v["data"], [](std::string& t) { t[0] = '0'; }); },
-           unsupported},
-          {"an EncString without its MAC",
-           [](json& v) {
-             changeEncString(v["data"], [](std::string& t) { t.erase(t.rfind('|')); });
-           },
-           kDamaged},
-          {"no salt", [](json& v) { v.erase("salt"); }, kDamaged},
-          {"the plain export where the ciphertext belongs",
-           [](json& v) {
-             // {"encrypted":false,"items":[]} and PKCS#7 padding, with a MAC of zeros.
-             v["data"] =
-                 "2.AAAAAAAAAAAAAAAAAAAAAA==|eyJlbmNyeXB0ZWQiOmZhbHNlLCJpdGVtcyI6W119AgI=|"
-                 "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
-           },
-           kWrong},
-          {"data that is not text", [](json& v) { v["data"] = 5; }, kDamaged},
+          {"Argon2id without its memory and lanes", [](json& v) { v["kdfType"] = 1; }, kDamaged},
       });
+  expectRefused("bitwarden_encrypted_argon2.json", "Bitwarden",
+                {
+                    {"fewer lanes", [](json& v) { v["kdfParallelism"] = 1; }, kWrong},
+                    {"memory past 1 GiB", [](json& v) { v["kdfMemory"] = 1025; }, kTooMuch},
+                    {"memory of 2^60 MiB", [](json& v) { v["kdfMemory"] = std::uint64_t{1} << 60; },
+                     kTooMuch},
+                    {"65 passes", [](json& v) { v["kdfIterations"] = 65; }, kTooMuch},
+                    {"17 lanes", [](json& v) { v["kdfParallelism"] = 17; }, kTooMuch},
+                    {"no lane", [](json& v) { v["kdfParallelism"] = 0; }, kDamaged},
+                    {"no memory", [](json& v) { v["kdfMemory"] = 0; }, kDamaged},
+                    {"no passes", [](json& v) { v["kdfIterations"] = 0; }, kDamaged},
+                    {"memory as text", [](json& v) { v["kdfMemory"] = "64"; }, kDamaged},
+                });
   // Encrypted with the account's key, not a password: nothing here can open it.
   json account = json::parse(test::readFixture("bitwarden_encrypted.json"));
   account["passwordProtected"] = false;
   EXPECT_EQ(openError(account.dump()),
             "Decrypt this provider export in its original app before importing");
+}
+
+// Stratum's backup is binary: the cases change its bytes. Header 16, salt 16, IV 12, then
+// the ciphertext and its 16-byte tag.
+TEST(StratumEncrypted, RefusesBrokenAndOlderBackups) {
+  const std::string good = test::readFixture("stratum_encrypted.authpro");
+  const std::string prompt = "Stratum export, encrypted. Enter the password it was exported with.";
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a flipped tag byte", [](std::string& b) { b.back() ^= 1; }, kWrong},
+      {"a flipped ciphertext byte", [](std::string& b) { b[60] ^= 1; }, kWrong},
+      {"a flipped salt byte", [](std::string& b) { b[16] ^= 1; }, kWrong},
+      {"a flipped IV byte", [](std::string& b) { b[32] ^= 1; }, kWrong},
+      {"truncated ciphertext", [](std::string& b) { b.resize(b.size() - 40); }, kWrong},
+      {"nothing after the IV", [](std::string& b) { b.resize(16 + 16 + 12 + 16); }, kDamaged},
+      {"the header alone", [](std::string& b) { b.resize(16); }, kDamaged},
+      {"the older backup", [](std::string& b) { b.replace(0, 16, "AuthenticatorPro"); },
+       "This Stratum export version is not supported."},
+      {"the plain backup where the ciphertext belongs",
+       [](std::string& b) {
+         b = b.substr(0, 44) + test::readFixture("stratum_plain.authpro") + std::string(16, '\0');
+       },
+       kWrong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string changed = good;
+    c.change(changed);
+    EXPECT_EQ(openError(changed), c.why);
+    EXPECT_EQ(test::messageOf([&] { (void)parseImport(changed); }),
+              c.why == kWrong ? prompt : c.why);
+  }
 }
 
 // The draft keeps the export until the password opens it, then previews it like any other.

@@ -31,12 +31,17 @@ class ImportFileTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(ImportFileTest, ReadsARegularFileUpToTheImportLimitAsUtf8) {
+TEST_F(ImportFileTest, ReadsARegularFileUpToTheImportLimitAsUtf8OrABinaryBackupAsItIs) {
   EXPECT_EQ(readImportFile(write("ok.txt",
                                  "a\xff"
                                  "b")),
             "a\xEF\xBF\xBD"
             "b");
+  // A binary encrypted backup is kept byte for byte, its ending white space too.
+  const std::string backup =
+      std::string("AUTHENTICATORPRO\xff\x00\xfe ", 20) + std::string(60, '\x80') + " \n";
+  const WipingString read = readImportFile(write("backup.authpro", backup));
+  EXPECT_EQ(std::string(read.data(), read.size()), backup);
   EXPECT_EQ(readImportFile(write("exact.txt", std::string(kMaxImportLength, ' '))).size(),
             kMaxImportLength);
   const auto big = write("big.txt", std::string(kMaxImportLength + 1, ' '));

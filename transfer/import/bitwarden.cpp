@@ -13,6 +13,7 @@ namespace f = encrypted_fields;
 using namespace import_cipher;
 
 constexpr std::uint64_t kPbkdf2 = 0;
+constexpr std::uint64_t kArgon2id = 1;
 
 [[noreturn]] void unsupported() {
   throw UserError(encrypted_messages::unsupportedVersion("Bitwarden"));
@@ -60,10 +61,11 @@ SecureBytes open(const StretchedKey& key, const EncString& value) {
   return std::move(*plain);
 }
 
-// Everything but the ciphers.
+// Everything but the ciphers. Argon2id's memory is in MiB, as the account settings give it.
 struct Export {
+  std::uint64_t kdf;
   std::string salt;
-  std::uint64_t iterations;
+  std::uint64_t iterations, memory = 0, lanes = 0;
   EncString validation, data;
 };
 
@@ -72,12 +74,35 @@ Export readExport(std::string_view text) {
   if (f::member(file, "encrypted") != true || f::member(file, "passwordProtected") != true) {
     f::damaged();
   }
-  if (f::count(file, "kdfType") != kPbkdf2) unsupported();
-  Export out{std::string(f::text(file, "salt")), f::count(file, "kdfIterations"),
+  const std::uint64_t kdf = f::count(file, "kdfType");
+  if (kdf != kPbkdf2 && kdf != kArgon2id) unsupported();
+  Export out{kdf,
+             std::string(f::text(file, "salt")),
+             f::count(file, "kdfIterations"),
+             0,
+             0,
              readEncString(f::text(file, "encKeyValidation_DO_NOT_EDIT")),
              readEncString(f::text(file, "data"))};
-  checkPbkdf2Cost(out.iterations);
+  if (kdf == kPbkdf2) {
+    checkPbkdf2Cost(out.iterations);
+    return out;
+  }
+  const std::uint64_t mebibytes = f::count(file, "kdfMemory");
+  if (mebibytes > kMaxMemoryBytes >> 20) throw UserError(encrypted_messages::kTooMuchWork);
+  out.memory = mebibytes << 20;
+  out.lanes = f::count(file, "kdfParallelism");
+  checkArgon2idCost(out.iterations, out.memory, out.lanes);
   return out;
+}
+
+// The key the password and the file's KDF settings give, before HKDF stretches it.
+SecureBytes masterKey(const Export& file, std::string_view password) {
+  if (file.kdf == kPbkdf2) {
+    return pbkdf2(Digest::Sha256, password, bytes(file.salt), file.iterations, 32);
+  }
+  // Argon2id takes the salt text's SHA-256, as the account KDF takes the e-mail address's.
+  return argon2idLanes(password, bytes(sha256(bytes(file.salt))), file.iterations, file.memory,
+                       file.lanes, 32);
 }
 
 }  // namespace
@@ -86,8 +111,7 @@ void checkExport(std::string_view text) { (void)readExport(text); }
 
 WipingString openExport(std::string_view text, std::string_view password) {
   const Export file = readExport(text);
-  const SecureBytes master =
-      pbkdf2(Digest::Sha256, password, bytes(file.salt), file.iterations, 32);
+  const SecureBytes master = masterKey(file, password);
   const StretchedKey key{hkdfExpandSha256(bytes(master), "enc", 32),
                          hkdfExpandSha256(bytes(master), "mac", 32)};
   (void)open(key, file.validation);

@@ -1,8 +1,8 @@
 #pragma once
 // Bitwarden's password-protected JSON export (its help pages on encrypted exports and the
-// EncString format): PBKDF2-HMAC-SHA256 of the password with the file's salt, stretched by
-// HKDF-Expand into an AES-256-CBC key and an HMAC-SHA256 key; `data` is an EncString of
-// the plain JSON export.
+// EncString format): PBKDF2-HMAC-SHA256 or Argon2id of the password with the file's salt,
+// stretched by HKDF-Expand into an AES-256-CBC key and an HMAC-SHA256 key; `data` is an
+// EncString of the plain JSON export.
 #include <string_view>
 
 #include "base/secure.h"
@@ -14,8 +14,8 @@ namespace qiro::bitwarden {
 void checkExport(std::string_view text);
 
 // The plain JSON export the file holds. Throws the messages of openEncryptedExport
-// (transfer/import/encrypted.h); an Argon2id export is "This Bitwarden export version is
-// not supported." (its 32-byte salt is past what libsodium's Argon2id takes).
+// (transfer/import/encrypted.h); a KDF other than PBKDF2 (0) and Argon2id (1) is "This
+// Bitwarden export version is not supported.".
 [[nodiscard]] WipingString openExport(std::string_view text, std::string_view password);
 
 }  // namespace qiro::bitwarden

@@ -1,5 +1,6 @@
 #include "transfer/import/cipher.h"
 
+#include <argon2.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -43,7 +44,8 @@ SecureBytes scrypt(std::string_view password, Bytes salt, std::uint64_t n, std::
   if (!kdf) throw std::runtime_error("scrypt unavailable");
   std::unique_ptr<EVP_KDF_CTX, KdfFree> ctx(EVP_KDF_CTX_new(kdf.get()));
   if (!ctx) throw std::bad_alloc();
-  std::uint32_t r32 = static_cast<std::uint32_t>(r), p32 = static_cast<std::uint32_t>(p);
+  auto r32 = static_cast<std::uint32_t>(r);
+  auto p32 = static_cast<std::uint32_t>(p);
   std::uint64_t maxmem = memory + 1024;
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()),
@@ -93,6 +95,20 @@ SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes
   return out;
 }
 
+SecureBytes argon2idLanes(std::string_view password, Bytes salt, std::uint64_t passes,
+                          std::uint64_t memory, std::uint64_t lanes, std::size_t length) {
+  checkArgon2idCost(passes, memory, lanes);
+  if (salt.size() < ARGON2_MIN_SALT_LENGTH || length < ARGON2_MIN_OUTLEN) damaged();
+  SecureBytes out(length);
+  const int result = argon2id_hash_raw(
+      static_cast<std::uint32_t>(passes), static_cast<std::uint32_t>(memory / 1024),
+      static_cast<std::uint32_t>(lanes), password.data(), password.size(), salt.data(), salt.size(),
+      out.data(), out.size());
+  if (result == ARGON2_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  if (result != ARGON2_OK) damaged();
+  return out;
+}
+
 SecureBytes hkdfExpandSha256(Bytes prk, std::string_view info, std::size_t length) {
   std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
   if (!kdf) throw std::runtime_error("HKDF unavailable");
@@ -125,12 +141,16 @@ SecureBytes sha256(Bytes data) {
 
 std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext, Bytes tag,
                                       Bytes associated) {
-  if (key.size() != 32 || nonce.empty() || tag.size() != 16) damaged();
+  const EVP_CIPHER* cipher = key.size() == 32   ? EVP_aes_256_gcm()
+                             : key.size() == 16 ? EVP_aes_128_gcm()
+                             : key.size() == 24 ? EVP_aes_192_gcm()
+                                                : nullptr;
+  if (!cipher || nonce.empty() || tag.size() != 16) damaged();
   std::unique_ptr<EVP_CIPHER_CTX, KdfFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) throw std::bad_alloc();
   SecureBytes plain(ciphertext.size() + 1);
   int len = 0, tail = 0;
-  bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+  bool ok = EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, checkedInt(nonce.size()),
                                 nullptr) == 1 &&
             EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
@@ -145,7 +165,7 @@ std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext, 
                            const_cast<std::uint8_t*>(tag.data())) == 1;
   if (!ok) throw std::runtime_error("AES-GCM failed");
   if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) return std::nullopt;
-  plain.resize(static_cast<std::size_t>(len + tail));
+  plain.resize(static_cast<std::size_t>(len) + static_cast<std::size_t>(tail));
   return plain;
 }
 
@@ -163,7 +183,7 @@ std::optional<SecureBytes> openAesCbc(Bytes key, Bytes iv, Bytes ciphertext) {
     throw std::runtime_error("AES-CBC failed");
   }
   if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) return std::nullopt;
-  plain.resize(static_cast<std::size_t>(len + tail));
+  plain.resize(static_cast<std::size_t>(len) + static_cast<std::size_t>(tail));
   return plain;
 }
 

@@ -32,14 +32,21 @@ enum class Digest { Sha1, Sha256, Sha512 };
 [[nodiscard]] SecureBytes argon2id(std::string_view password, Bytes salt, std::uint64_t passes,
                                    std::uint64_t memory, std::size_t length);
 
+// Argon2id v1.3 of the reference library, for what libsodium's does not take: a salt of 8
+// bytes or more and up to 16 lanes, each on a thread. `memory` in bytes. Throws as argon2id,
+// and UserError(kTooMuchWork) above 16 lanes.
+[[nodiscard]] SecureBytes argon2idLanes(std::string_view password, Bytes salt, std::uint64_t passes,
+                                        std::uint64_t memory, std::uint64_t lanes,
+                                        std::size_t length);
+
 // HKDF-Expand with SHA-256 (RFC 5869), `prk` taken as the pseudorandom key as it is.
 [[nodiscard]] SecureBytes hkdfExpandSha256(Bytes prk, std::string_view info, std::size_t length);
 
 // SHA-256 of the bytes.
 [[nodiscard]] SecureBytes sha256(Bytes data);
 
-// AES-256-GCM; none when the tag does not verify. A 12-byte nonce is the usual one; others
-// are used as GCM defines them.
+// AES-GCM with a 32-byte key (AES-256), or 16 or 24 bytes; none when the tag does not
+// verify. A 12-byte nonce is the usual one; others are used as GCM defines them.
 [[nodiscard]] std::optional<SecureBytes> openAesGcm(Bytes key, Bytes nonce, Bytes ciphertext,
                                                     Bytes tag, Bytes associated = {});
 

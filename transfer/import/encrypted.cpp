@@ -4,6 +4,7 @@
 #include "transfer/import/bitwarden.h"
 #include "transfer/import/ente.h"
 #include "transfer/import/messages.h"
+#include "transfer/import/stratum_backup.h"
 
 namespace qiro {
 
@@ -15,8 +16,15 @@ std::string_view appName(EncryptedFormat format) {
       return "Bitwarden";
     case EncryptedFormat::Ente:
       return "Ente Auth";
+    case EncryptedFormat::Stratum:
+      return "Stratum";
   }
   return {};
+}
+
+std::optional<EncryptedFormat> binaryEncryptedFormat(std::string_view bytes) {
+  if (stratum_backup::isEncryptedBackup(bytes)) return EncryptedFormat::Stratum;
+  return std::nullopt;
 }
 
 EncryptedExport::EncryptedExport(EncryptedFormat format)
@@ -34,6 +42,8 @@ void checkEncryptedExport(EncryptedFormat format, std::string_view text) {
       return bitwarden::checkExport(text);
     case EncryptedFormat::Ente:
       return ente::checkExport(text);
+    case EncryptedFormat::Stratum:
+      return stratum_backup::checkBackup(text);
   }
 }
 
@@ -46,6 +56,8 @@ WipingString openEncryptedExport(EncryptedFormat format, std::string_view text,
       return bitwarden::openExport(text, password);
     case EncryptedFormat::Ente:
       return ente::openExport(text, password);
+    case EncryptedFormat::Stratum:
+      return stratum_backup::openBackup(text, password);
   }
   throw std::logic_error("unknown encrypted format");
 }

@@ -2,6 +2,7 @@
 // The step every encrypted export shares: the kind is recognised from the text alone, the
 // password opens it into the plain text its app's plain reader reads, and nothing of it is
 // read before the cipher has authenticated it.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,14 @@
 
 namespace qiro {
 
-enum class EncryptedFormat { Aegis, Bitwarden, Ente };
+enum class EncryptedFormat { Aegis, Bitwarden, Ente, Stratum };
 
 // How the text an export opens into is read: as a JSON export or as setup links.
 enum class PlainForm { Json, Links };
 [[nodiscard]] PlainForm plainForm(EncryptedFormat format);
+
+// The format of an export that is binary, recognised from its first bytes; none for text.
+[[nodiscard]] std::optional<EncryptedFormat> binaryEncryptedFormat(std::string_view bytes);
 
 // The app's name as users know it ("Aegis").
 [[nodiscard]] std::string_view appName(EncryptedFormat format);

@@ -26,9 +26,12 @@ void checkPbkdf2Cost(std::uint64_t iterations) {
   if (iterations > kMaxPbkdf2Iterations) tooMuchWork();
 }
 
-void checkArgon2idCost(std::uint64_t passes, std::uint64_t memory) {
-  if (memory > kMaxMemoryBytes || passes > kMaxArgonPasses) tooMuchWork();
-  if (memory < crypto_pwhash_MEMLIMIT_MIN || passes < crypto_pwhash_OPSLIMIT_MIN) {
+void checkArgon2idCost(std::uint64_t passes, std::uint64_t memory, std::uint64_t lanes) {
+  if (memory > kMaxMemoryBytes || passes > kMaxArgonPasses || lanes > kMaxArgonLanes) {
+    tooMuchWork();
+  }
+  if (memory < crypto_pwhash_MEMLIMIT_MIN || passes < crypto_pwhash_OPSLIMIT_MIN || lanes == 0 ||
+      memory / lanes < 8192) {
     throw UserError(encrypted_messages::kDamaged);
   }
 }

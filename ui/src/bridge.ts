@@ -59,7 +59,9 @@ export type VaultAction =
 export type EntryDraft = Pick<
   EntryView,
   'issuer' | 'account' | 'type' | 'algorithm' | 'digits' | 'period' | 'counter' | 'note' | 'favorite'
-> & { alias?: string } & Partial<Pick<EntryView, 'id' | 'created' | 'tags' | 'deleted' | 'order' | 'used' | 'lastUsed'>>;
+> & { alias?: string } & Partial<
+    Pick<EntryView, 'id' | 'created' | 'tags' | 'deleted' | 'order' | 'used' | 'lastUsed'>
+  >;
 
 export type SaveEntryArgs = {
   secretText: string;
@@ -155,8 +157,17 @@ export interface Commands {
   /** Empty text clears the core's draft. */
   auth_import_preview: { args: { text: string }; reply: { revision: number; preview: ImportPreview } };
   /** Opens the encrypted export of that preview; the reply previews what it holds, under a new revision. */
-  auth_import_decrypt: { args: { revision: number; password: string }; reply: { revision: number; preview: ImportPreview } };
+  auth_import_decrypt: {
+    args: { revision: number; password: string };
+    reply: { revision: number; preview: ImportPreview };
+  };
   auth_import: { args: { revision: number }; reply: VaultView };
+  /**
+   * An export the user chooses in the desktop's file chooser, read by the host (a binary one
+   * never passes through the page); `token` previews it when sent as the import text. `null`
+   * when the user cancelled or a lock came first.
+   */
+  auth_import_file: { args: NoArgs; reply: { token: string; name: string } | null };
   /** The name of the file written to the download folder. */
   auth_backup: { args: { passphrase: string }; reply: { name: string } };
   /** `text`: the backup file's content; `safetyCopy`: the name of the safety copy written first. */
@@ -236,7 +247,9 @@ export function commandBody(cmd: Command, args: unknown): string {
   return SECRET_ARGS.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
 }
 
-const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) => c.charCodeAt(0));
+const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) =>
+  c.charCodeAt(0),
+);
 const PAD = 61; // "="
 
 // Written into bytes and decoded once: an image file may be 15 MB, and building the text from
@@ -281,7 +294,10 @@ export interface GreyFrame {
 export async function decodeFrame(frame: GreyFrame): Promise<string | null> {
   let response: Response;
   try {
-    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, { method: 'POST', body: frame.luma });
+    response = await fetch(`${FRAME_URI}?width=${frame.width}&height=${frame.height}`, {
+      method: 'POST',
+      body: frame.luma,
+    });
   } catch {
     throw new BridgeError('', false);
   }

@@ -1,8 +1,12 @@
-// The import view: a preview of the pasted text (the core keeps the parsed accounts), then
-// the import of exactly that preview.
+// The import view: a preview of the pasted text or of a file the host read (the core keeps
+// the parsed accounts), then the import of exactly that preview.
+#include <utility>
+
+#include "base/secure.h"
+#include "base/text.h"
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro::host::commands {
 
@@ -24,12 +28,40 @@ CommandReply previewReply(const ImportPreview& preview) {
   return nlohmann::json{{"revision", preview.revision}, {"preview", std::move(shown)}};
 }
 
+// With the file's mutex held.
+void forgetFileLocked(ChosenImportFile& chosen) {
+  secureWipe(chosen.bytes.data(), chosen.bytes.size());
+  chosen.bytes = WipingString();
+  chosen.token.clear();
+}
+
+// The chosen file's bytes when `text` is its token; blank text forgets the file.
+WipingString chosenBytes(ChosenImportFile& chosen, const std::string& text) {
+  std::lock_guard lock(chosen.mutex);
+  if (!chosen.token.empty() && text == chosen.token) return chosen.bytes;
+  if (trimUnicodeSpace(text).empty()) forgetFileLocked(chosen);
+  return {};
+}
+
 }  // namespace
 
 CommandReply importPreview(CommandContext& c, CommandCall& call) {
   std::string text = args::takeText(call.args, "text");
   const ScopedWipe wipe(text);
-  return previewReply(c.importDraft.update(text, [&] { return c.session.unlockedVault(); }));
+  const WipingString file = chosenBytes(*c.chosenFile, text);
+  const std::string_view read = file.empty() ? std::string_view(text) : std::string_view(file);
+  return previewReply(c.importDraft.update(read, [&] { return c.session.unlockedVault(); }));
+}
+
+CommandReply importFile(CommandContext& c, CommandCall& call) {
+  Picture& chosen = *call.picture;
+  if (chosen.load) std::exchange(chosen.load, nullptr)(chosen);
+  ChosenImportFile& slot = *c.chosenFile;
+  std::lock_guard lock(slot.mutex);
+  forgetFileLocked(slot);
+  slot.bytes.assign(reinterpret_cast<const char*>(chosen.file.data()), chosen.file.size());
+  slot.token = "qiro-import-file:" + newUuid();
+  return nlohmann::json{{"token", slot.token}, {"name", chosen.name}};
 }
 
 CommandReply importDecrypt(CommandContext& c, CommandCall& call) {
@@ -48,14 +80,17 @@ CommandReply importAccounts(CommandContext& c, CommandCall& call) {
       for (Entry& e : list) wipeEntry(e);
     }
   } wipe{entries};
-  nlohmann::json view = vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
-  forgetImportDraft(c.importDraft);
+  nlohmann::json view =
+      vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
+  forgetImportDraft(c);
   return view;
 }
 
-void forgetImportDraft(ImportDraft& draft) {
+void forgetImportDraft(CommandContext& c) {
   // A new, empty revision: the one just imported or locked away names nothing any more.
-  (void)draft.update(std::string_view{}, std::vector<Entry>{});
+  (void)c.importDraft.update(std::string_view{}, std::vector<Entry>{});
+  std::lock_guard lock(c.chosenFile->mutex);
+  forgetFileLocked(*c.chosenFile);
 }
 
 }  // namespace qiro::host::commands

@@ -1,8 +1,8 @@
 // Opening, changing and locking the vault.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
-#include "base/secure.h"
 #include "vault/store.h"
 
 namespace qiro::host::commands {
@@ -56,7 +56,7 @@ CommandReply idle(CommandContext&, CommandCall&) { return nullptr; }
 
 CommandReply lock(CommandContext& c, CommandCall&) {
   c.session.lock();
-  forgetImportDraft(c.importDraft);
+  forgetImportDraft(c);
   return nullptr;
 }
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "lib/commands/args.h"
 #include "base/secure.h"
 #include "base/secure_json.h"
+#include "lib/commands/args.h"
 
 namespace qiro::host {
 
@@ -40,6 +40,8 @@ constexpr std::array kTable{
     CommandSpec{"auth_import_preview", Lane::Read, Arrival::None, importPreview},
     CommandSpec{"auth_import_decrypt", Lane::Read, Arrival::None, importDecrypt},
     CommandSpec{"auth_import", Lane::Vault, Arrival::None, importAccounts},
+    CommandSpec{"auth_import_file", Lane::Read, Arrival::DropOnLock, importFile, false,
+                Source::ImportFile},
     CommandSpec{"auth_backup", Lane::Vault, Arrival::None, backup},
     CommandSpec{"auth_restore", Lane::Vault, Arrival::None, restore},
     CommandSpec{"auth_change_passphrase", Lane::Vault, Arrival::None, changePassphrase},

@@ -1,14 +1,15 @@
 #pragma once
-// Every command the page may call: its name, the lane it runs on and its handler. A name that is not here is refused.
+// Every command the page may call: its name, the lane it runs on and its handler. A name that is
+// not here is refused.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "qr/screen_image.h"
@@ -35,8 +36,9 @@ enum class Arrival {
 // What the host fetches on the main thread before the command runs on its lane.
 enum class Source {
   None,
-  Screen,     // a picture of the screen (desktop portal, else the X11 root window)
-  Clipboard,  // the image on the system clipboard, when it holds no text
+  Screen,      // a picture of the screen (desktop portal, else the X11 root window)
+  Clipboard,   // the image on the system clipboard, when it holds no text
+  ImportFile,  // an export the user chooses in the desktop's file chooser, read in the host
 };
 
 // A fetched picture: an image file's bytes, or the screen's pixels as the window system
@@ -48,6 +50,16 @@ struct Picture {
   // Work left for the command's lane (reading the screen, or the portal's file), run
   // before the picture is read; may fail like the command.
   std::function<void(Picture&)> load;
+  std::string name;  // Source::ImportFile: the chosen file's name; `file` holds its bytes
+};
+
+// An export file the host read for the import view (a binary one never passes through the
+// page): the page previews it by sending `token` as its text. Wiped when blank text, a
+// lock or an import replaces it.
+struct ChosenImportFile {
+  std::mutex mutex;
+  std::string token;  // empty when none
+  WipingString bytes;
 };
 
 // What the handlers work on; one per page.
@@ -56,11 +68,12 @@ struct CommandContext {
   std::filesystem::path userDataDir;
   ImportDraft& importDraft;
   std::filesystem::path downloadDir;
+  std::shared_ptr<ChosenImportFile> chosenFile = std::make_shared<ChosenImportFile>();
 };
 
 struct CommandCall {
-  nlohmann::json args;         // always an object; handlers may move texts out of it
-  std::uint64_t attempt = 0;   // Arrival::TakeAttempt
+  nlohmann::json args;        // always an object; handlers may move texts out of it
+  std::uint64_t attempt = 0;  // Arrival::TakeAttempt
   std::shared_ptr<Picture> picture = nullptr;  // what the row's Source fetched
 };
 
@@ -86,7 +99,7 @@ struct CommandSpec {
   std::string_view name;
   Lane lane;
   Arrival arrival;
-  Handler handler;  // none for norvo_window, which the bridge runs with the window
+  Handler handler;            // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
 };
@@ -119,6 +132,7 @@ CommandReply pasteQr(CommandContext&, CommandCall&);
 CommandReply importPreview(CommandContext&, CommandCall&);
 CommandReply importDecrypt(CommandContext&, CommandCall&);
 CommandReply importAccounts(CommandContext&, CommandCall&);
+CommandReply importFile(CommandContext&, CommandCall&);
 CommandReply backup(CommandContext&, CommandCall&);
 CommandReply restore(CommandContext&, CommandCall&);
 CommandReply changePassphrase(CommandContext&, CommandCall&);
@@ -127,8 +141,8 @@ CommandReply exportEncrypted(CommandContext&, CommandCall&);
 CommandReply transferBatch(CommandContext&, CommandCall&);
 CommandReply clock(CommandContext&, CommandCall&);
 
-// Wipes the import draft's accounts and retires its revision.
-void forgetImportDraft(ImportDraft& draft);
+// Wipes the import draft's accounts and the chosen file, and retires the draft's revision.
+void forgetImportDraft(CommandContext& c);
 }  // namespace commands
 
 // Runs a handler and turns its outcome into what goes back to the page: a UserError's

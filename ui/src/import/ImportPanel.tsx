@@ -4,12 +4,22 @@ import { base64Bytes, invoke, messageOr } from '../bridge';
 import { CameraScanner } from '../scanner/CameraScanner';
 import { useHostReads } from '../scanner/hostReads';
 import type { ImportPanelProps } from '../shell/slotProps';
-import { IMAGE_MAX_BYTES, IMAGE_TOO_LARGE, IMAGE_UNREADABLE, IMPORT_FAILED, IMPORT_MAX_BYTES, IMPORT_READ_FAILED, IMPORT_TOO_LARGE } from '../generated/coreFacts';
-import { decodeImportFile, SHOWN_TEXT, withPasted, withScannedText } from './lines';
+import {
+  IMAGE_MAX_BYTES,
+  IMAGE_TOO_LARGE,
+  IMAGE_UNREADABLE,
+  IMPORT_FAILED,
+  IMPORT_MAX_BYTES,
+  IMPORT_READ_FAILED,
+  IMPORT_TOO_LARGE,
+} from '../generated/coreFacts';
+import { decodeImportFile, isBinaryBackup, SHOWN_TEXT, withPasted, withScannedText } from './lines';
 import { DecryptAttempt, decryptLabel, encryptedExport, type DecryptState } from './decrypt';
 import { importableRevision, importLabel, PreviewQueue, type PreviewState } from './preview';
 import { PreviewList } from './PreviewList';
 import './ImportPanel.css';
+
+const BINARY_BACKUP = 'This is an encrypted Stratum backup: open it with Stratum encrypted backup.';
 
 /** Paste area, files and QR codes in; a preview of the new accounts; one import. */
 export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
@@ -19,6 +29,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
   const [saving, setSaving] = useState(false);
   const [scannerOpen, setScannerOpen] = useState(false);
   const [password, setPassword] = useState('');
+  const [chosenName, setChosenName] = useState('');
   const [decrypting, setDecrypting] = useState<DecryptState>({ busy: false, error: '' });
   const alive = useRef(true);
   const shownText = useRef('');
@@ -46,12 +57,14 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     if (!cameraAllowed) setScannerOpen(false);
   }, [cameraAllowed]);
 
-  const change = (next: string) => {
+  // `read` is what the core reads: the text, or the token of a file the host read.
+  const change = (next: string, read = next) => {
     setText(next);
-    shownText.current = next;
+    if (read === next) setChosenName('');
+    shownText.current = read;
     setPassword('');
     attempt.reset();
-    queue.set(next);
+    queue.set(read);
   };
   const addRead = (read: string) => {
     setText((before) => {
@@ -143,10 +156,28 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
       return;
     }
     try {
-      const content = decodeImportFile(new Uint8Array(await file.arrayBuffer()));
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (isBinaryBackup(bytes)) {
+        if (alive.current) setFileError(BINARY_BACKUP);
+        return;
+      }
+      const content = decodeImportFile(bytes);
       if (alive.current) change(content);
     } catch {
       if (alive.current) setFileError(IMPORT_READ_FAILED);
+    }
+  };
+
+  // The host shows the file chooser and reads the file; the page gets only its name.
+  const onHostFile = async () => {
+    setFileError('');
+    try {
+      const chosen = await invoke('auth_import_file', {});
+      if (!alive.current || chosen === null) return;
+      setChosenName(chosen.name);
+      change('', chosen.token);
+    } catch (error) {
+      if (alive.current) setFileError(messageOr(error, IMPORT_READ_FAILED));
     }
   };
 
@@ -154,7 +185,13 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
     <section class="qiro-import" aria-label="Import accounts">
       <header class="qiro-import-head">
         <h2>Import accounts</h2>
-        <button type="button" class="quiet qiro-import-close" aria-label="Close import" disabled={saving} onClick={cancel}>
+        <button
+          type="button"
+          class="quiet qiro-import-close"
+          aria-label="Close import"
+          disabled={saving}
+          onClick={cancel}
+        >
           ✕
         </button>
       </header>
@@ -163,36 +200,41 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         <summary>Which export should I choose?</summary>
         <ul>
           <li>
-            <strong>Setup QR / otpauth links:</strong> use the authenticator setup code, not a sign-in QR or recovery code.
+            <strong>Setup QR / otpauth links:</strong> use the authenticator setup code, not a sign-in QR or recovery
+            code.
           </li>
           <li>
-            <strong>Google Authenticator:</strong> scan or paste every part of the same transfer batch. An incomplete batch is rejected.
+            <strong>Google Authenticator:</strong> scan or paste every part of the same transfer batch. An incomplete
+            batch is rejected.
           </li>
           <li>
-            <strong>Bitwarden:</strong> unencrypted JSON or CSV with authenticator TOTP fields. Ordinary logins without a TOTP field are
-            skipped; passwords and passkeys are not imported.
+            <strong>Bitwarden:</strong> unencrypted JSON or CSV with authenticator TOTP fields. Ordinary logins without
+            a TOTP field are skipped; passwords and passkeys are not imported.
           </li>
           <li>
-            <strong>Aegis:</strong> choose its JSON export, plain or encrypted; an encrypted one opens here with the password it was
-            exported with.
+            <strong>Aegis:</strong> choose its JSON export, plain or encrypted; an encrypted one opens here with the
+            password it was exported with.
           </li>
           <li>
-            <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with their password.
+            <strong>Bitwarden encrypted and Ente Auth encrypted:</strong> password-protected exports open here with
+            their password.
           </li>
           <li>
-            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list).
+            <strong>Stratum and FreeOTP+:</strong> choose the plain backup (.authpro or the JSON token list). An
+            encrypted Stratum backup opens with Stratum encrypted backup and the password it was made with.
           </li>
           <li>
-            <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup secrets. Other
-            encrypted provider exports must first be decrypted in that provider’s app.
+            <strong>2FAS, Raivo and LastPass:</strong> choose the supported unencrypted JSON/export containing setup
+            secrets. Other encrypted provider exports must first be decrypted in that provider’s app.
           </li>
           <li>
             <strong>Ente:</strong> use its plaintext setup links or supported plaintext URI records.
           </li>
         </ul>
         <p class="muted small">
-          Maximum text/file size: 5 MB. Duplicate setup keys, including those in Trash, are skipped. Imports do not move service recovery
-          codes. Keep the old authenticator until you have tested access to each service; remove plaintext exports deliberately afterwards.
+          Maximum text/file size: 5 MB. Duplicate setup keys, including those in Trash, are skipped. Imports do not move
+          service recovery codes. Keep the old authenticator until you have tested access to each service; remove
+          plaintext exports deliberately afterwards.
         </p>
       </details>
       <div class="qiro-import-sources actions wrap">
@@ -216,8 +258,16 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </label>
         <label class="file-button">
           Import file
-          <input type="file" aria-label="Import file" accept=".json,.txt,.2fas,.csv,.authpro" onChange={(e) => void onFile(e)} />
+          <input
+            type="file"
+            aria-label="Import file"
+            accept=".json,.txt,.2fas,.csv,.authpro"
+            onChange={(e) => void onFile(e)}
+          />
         </label>
+        <button type="button" class="qiro-button" disabled={saving} onClick={() => void onHostFile()}>
+          Stratum encrypted backup
+        </button>
       </div>
       {scannerOpen && cameraAllowed && (
         <CameraScanner
@@ -244,6 +294,7 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
           onPaste={onAreaPaste}
         />
       </label>
+      {chosenName !== '' && <p class="qiro-import-chosen muted small">Opened {chosenName}</p>}
       {cut && (
         <p id="qiro-import-cut" class="qiro-import-cut muted small">
           <span>
@@ -282,8 +333,9 @@ export function ImportPanel({ cameraAllowed, save, cancel }: ImportPanelProps) {
         </form>
       )}
       <p class="muted small">
-        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted), Bitwarden and Ente
-        Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum and FreeOTP+ JSON. Delete plaintext exports after transfer.
+        Bitwarden JSON/CSV, Ente plaintext links, Google transfer links (all parts), Aegis JSON (plain or encrypted),
+        Bitwarden and Ente Auth encrypted exports, 2FAS, Raivo, LastPass, Stratum (plain or encrypted) and FreeOTP+
+        JSON. Delete plaintext exports after transfer.
       </p>
       {preview.kind === 'failed' && (
         <p class="qiro-line error" role="alert">

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { decodeImportFile, withPasted, withScannedText } from './lines';
+import { decodeImportFile, isBinaryBackup, withPasted, withScannedText } from './lines';
 
 const A = 'otpauth-migration://offline?data=AAAA';
 const B = 'otpauth-migration://offline?data=BBBB';
@@ -19,7 +19,8 @@ test('a scanned text is added once, as its own line', () => {
     [`x${A}`, A, `x${A}\n${A}`],
     ['note', A, `note\n${A}`],
   ];
-  for (const [before, read, after] of rows) assert.equal(withScannedText(before, read), after, JSON.stringify([before, read]));
+  for (const [before, read, after] of rows)
+    assert.equal(withScannedText(before, read), after, JSON.stringify([before, read]));
 });
 
 test('a chosen file is read as UTF-16 when it says so, else as UTF-8', () => {
@@ -52,4 +53,13 @@ test('a paste replaces the selection, or goes in at the caret', () => {
     ['hello', 1, 3, 'EL', 'hELlo'],
   ];
   for (const [text, start, end, pasted, after] of rows) assert.equal(withPasted(text, start, end, pasted), after);
+});
+
+test('an encrypted Stratum backup is told from a text file by its first bytes', () => {
+  const bytes = (text: string) => new TextEncoder().encode(text);
+  assert.equal(isBinaryBackup(Uint8Array.from([...bytes('AUTHENTICATORPRO'), 0xff, 0x00])), true);
+  assert.equal(isBinaryBackup(bytes('AuthenticatorPro\u0001')), true);
+  for (const text of ['{"Authenticators": []}', 'AUTHENTICATORPR', 'authenticatorpro', '']) {
+    assert.equal(isBinaryBackup(bytes(text)), false, text);
+  }
 });

@@ -23,11 +23,18 @@ export function withScannedText(text: string, read: string): string {
  * Windows tools save), else UTF-8, with what cannot be decoded as U+FFFD.
  */
 export function decodeImportFile(bytes: Uint8Array): string {
-  const encoding = bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le' : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : 'utf-8';
+  const encoding =
+    bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le' : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : 'utf-8';
   return new TextDecoder(encoding).decode(bytes);
 }
 
 /** The text with `pasted` in place of the characters from `start` to `end`. */
 export function withPasted(text: string, start: number, end: number, pasted: string): string {
   return text.slice(0, start) + pasted + text.slice(end);
+}
+
+/** Whether a chosen file is an encrypted Stratum backup, which is binary and read by the host. */
+export function isBinaryBackup(bytes: Uint8Array): boolean {
+  const head = String.fromCharCode(...bytes.subarray(0, 16));
+  return head === 'AUTHENTICATORPRO' || head === 'AuthenticatorPro';
 }
