@@ -620,6 +620,13 @@ TEST(Commands, PreviewsAChosenBinaryBackupByItsToken) {
   (void)page.ok("auth_lock");
   page.unlock();
   EXPECT_NE(page.refused("auth_import_preview", {{"text", again}}), prompt);
+
+  // Chosen while locked: not kept.
+  (void)page.ok("auth_lock");
+  auto locked = fileOf({bytes.begin(), bytes.end()});
+  page.picture = locked;
+  (void)page.refused("auth_import_file");
+  page.unlock();
 }
 
 TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {

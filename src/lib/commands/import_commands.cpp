@@ -59,6 +59,9 @@ CommandReply importFile(CommandContext& c, CommandCall& call) {
   ChosenImportFile& slot = *c.chosenFile;
   std::lock_guard lock(slot.mutex);
   forgetFileLocked(slot);
+  // Not kept past a lock that came while the user chose: the lock forgets the file under
+  // the same mutex, after the vault is locked.
+  (void)c.session.unlockedVault();
   slot.bytes.assign(reinterpret_cast<const char*>(chosen.file.data()), chosen.file.size());
   slot.token = "qiro-import-file:" + newUuid();
   return nlohmann::json{{"token", slot.token}, {"name", chosen.name}};
