@@ -2,6 +2,8 @@
 // work, call by call: the program (test build) writes the core's time of each timed command
 // to a file (`--core-times=`), and the page times the whole call around it.
 //   goal auth_codes: `auth_codes` (with next codes) for 10000 accounts;
+//   goal copy_use:   a copy of one code among 10000 accounts (`auth_copy`, then `use` stored
+//                    and its change sent back) against the core's storing of the use alone;
 //   goal camera_frame_empty, camera_frame_code: one 1280 × 720 camera frame as the scanner
 //                    takes it: the current frame of a playing video, taken by the scanner's
 //                    own reader (the video frame copied, or drawn into its canvas and read
@@ -51,7 +53,7 @@ async function coreTimes(file, command, seen) {
 // Runs `call` TURNS times after a few for warming up; each call times CALLS round trips in
 // the page (its clock has 1 ms steps) and gives the mean, paired with the mean of the core's
 // times of the same calls.
-async function sideBySide(file, command, call) {
+async function sideBySide(file, command, call, calls = CALLS) {
   for (let i = 0; i < 3; i++) await call();
   let { seen } = await coreTimes(file, command, 0);
   const page = [], core = [];
@@ -60,9 +62,9 @@ async function sideBySide(file, command, call) {
     if (ms < 0) throw new Error(`${command}: a wrong reply`);
     const read = await coreTimes(file, command, seen);
     seen = read.seen;
-    if (read.times.length !== CALLS) throw new Error(`${command}: ${read.times.length} core times for ${CALLS} calls`);
+    if (read.times.length !== calls) throw new Error(`${command}: ${read.times.length} core times for ${calls} calls`);
     page.push(ms);
-    core.push(read.times.reduce((a, b) => a + b, 0) / CALLS);
+    core.push(read.times.reduce((a, b) => a + b, 0) / calls);
   }
   return { page: median(page), core: median(core) };
 }
@@ -95,6 +97,41 @@ await runBench("bridge", async () => {
       })().catch(() => done(-1));`, [ids, CALLS]));
     console.log(`auth_codes: ${ACCOUNTS} accounts with next codes ${codes.page.toFixed(2)} ms through the bridge, core ${codes.core.toFixed(2)} ms (${TURNS} turns of ${CALLS} calls)`);
     console.log(`goal auth_codes ${(codes.page / codes.core).toFixed(2)} (bound 3)`);
+
+    // A copy as the list makes it: the code onto the clipboard, then its use stored and the
+    // change told to the page. The core's side is storing the use (apply, check, seal, write).
+    const copy = await sideBySide(file, "vault_change", () => app.executeAsync(`
+      const [id, calls, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      const { invoke } = window.__qiroE2E.bridge;
+      (async () => {
+        const t0 = performance.now();
+        for (let i = 0; i < calls; i++) {
+          await invoke("auth_copy", { id, next: false });
+          await invoke("auth_dispatch", { action: { type: "use", id, at: Date.now() } });
+        }
+        done((performance.now() - t0) / calls);
+      })().catch(() => done(-1));`, [ids[ACCOUNTS >> 1], CALLS]));
+    console.log(`copy: ${ACCOUNTS} accounts, a copy and its use ${copy.page.toFixed(2)} ms through the bridge, the core's save ${copy.core.toFixed(2)} ms, the bridge's own ${(copy.page - copy.core).toFixed(2)} ms (${TURNS} turns of ${CALLS} copies)`);
+    console.log(`goal copy_use ${(copy.page / copy.core).toFixed(2)} (bound 1.5)`);
+
+    // Unlocking answers with the whole view: at 10000 accounts the largest reply there is.
+    const UNLOCKS = 2;
+    const unlock = await sideBySide(file, "auth_submit", () => app.executeAsync(`
+      const [calls, count, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+      const { invoke } = window.__qiroE2E.bridge;
+      (async () => {
+        let ms = 0;
+        for (let i = 0; i < calls; i++) {
+          await invoke("auth_lock", {});
+          await invoke("auth_start", {});
+          const t0 = performance.now();
+          const view = await invoke("auth_submit", { passphrase: "correct horse battery staple" });
+          ms += performance.now() - t0;
+          if (view.entries.length !== count) return done(-1);
+        }
+        done(ms / calls);
+      })().catch(() => done(-1));`, [UNLOCKS, ACCOUNTS]), UNLOCKS);
+    console.log(`unlock: ${ACCOUNTS} accounts ${unlock.page.toFixed(2)} ms through the bridge, the core's ${unlock.core.toFixed(2)} ms, the bridge's own ${(unlock.page - unlock.core).toFixed(2)} ms (${TURNS} turns of ${UNLOCKS} unlocks)`);
 
     // A frame as the camera would give it: a soft gradient with the account's transfer code.
     const transfer = await app.invoke("auth_transfer_qr", { id: ids[0] });

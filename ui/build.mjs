@@ -14,6 +14,9 @@ const e2e = argv.includes('--e2e');
 // The core's facts as this build wrote them (CMake passes the file); else the checked-in copy.
 const factsAt = argv.indexOf('--facts');
 const facts = factsAt >= 0 && argv[factsAt + 1] ? path.resolve(argv[factsAt + 1]) : null;
+// The host's command list as this build wrote it, the same way.
+const commandsAt = argv.indexOf('--commands');
+const commands = commandsAt >= 0 && argv[commandsAt + 1] ? path.resolve(argv[commandsAt + 1]) : null;
 const assets = path.join(outdir, 'assets');
 
 await mkdir(assets, { recursive: true });
@@ -39,16 +42,19 @@ const result = await esbuild.build({
   // Served by the host from its own table; never inlined or copied here.
   external: ['/fonts/*', '/brand/*'],
   define: { __QIRO_E2E__: String(e2e) },
-  plugins: facts ? [builtFacts(facts)] : [],
+  plugins: [builtModule('coreFacts', facts), builtModule('commands', commands)].filter((p) => p !== null),
   metafile: true,
   logLevel: 'warning',
 });
 
-function builtFacts(file) {
+// Resolves src/generated/NAME to the file this build wrote, when it wrote one.
+function builtModule(name, file) {
+  if (!file) return null;
+  const filter = new RegExp(`/generated/${name}$`);
   return {
-    name: 'built-facts',
+    name: `built-${name}`,
     setup(build) {
-      build.onResolve({ filter: /\/generated\/coreFacts$/ }, () => ({ path: file }));
+      build.onResolve({ filter }, () => ({ path: file }));
     },
   };
 }

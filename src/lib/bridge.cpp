@@ -9,19 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "base/secure.h"
 #include "lib/command_runner.h"
 #include "lib/frame_endpoint.h"
 #include "lib/invoke_request.h"
-#include "lib/scheme_response.h"
 #include "lib/origin.h"
 #include "lib/reply.h"
-#include "base/secure.h"
+#include "lib/scheme_response.h"
 #include "window/frame_command.h"
 
 namespace qiro::host {
 
 namespace {
-
 
 std::string currentUri(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
@@ -34,13 +33,6 @@ std::vector<Bridge*>& liveBridges() {
   return bridges;
 }
 
-// Overwrites the posted text before freeing it: it may carry a passphrase.
-void freeWiped(gchar* text, std::size_t size) {
-  if (text == nullptr) return;
-  qiro::secureWipe(text, size);
-  g_free(text);
-}
-
 // The request's body; none when it states or runs to more than `limit` bytes, which are then
 // never read.
 std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_t limit,
@@ -51,13 +43,14 @@ std::optional<WipingString> readBody(WebKitURISchemeRequest* request, std::size_
       webkit_uri_scheme_request_get_http_body(request), g_object_unref);
   if (!body) return text;
   if (stated) text.reserve(*stated + 1);
-  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
   while (text.size() <= limit) {
     const std::size_t had = text.size();
     const std::size_t want = std::min(kChunk, limit + 1 - had);
     text.resize(had + want);
     gsize got = 0;
-    const bool read = g_input_stream_read_all(body.get(), text.data() + had, want, &got, nullptr, nullptr);
+    const bool read =
+        g_input_stream_read_all(body.get(), text.data() + had, want, &got, nullptr, nullptr);
     text.resize(had + got);
     if (!read) throw std::runtime_error("request body unreadable");
     if (got < want) break;
@@ -94,7 +87,8 @@ void Bridge::serveFrameRequest(WebKitURISchemeRequest* request) {
 
 void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   Bridge* bridge = ofRequest(request);
-  const PageRequestFacts facts = pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
+  const PageRequestFacts facts =
+      pageRequestFacts(request, bridge != nullptr ? &bridge->main_ : nullptr);
   if (const auto refusal = checkInvokeRequest(facts)) {
     refuse(request, *refusal);
     return;
@@ -124,41 +118,7 @@ void Bridge::serveInvokeRequest(WebKitURISchemeRequest* request) {
   bridge->dispatch(std::move(call), std::move(pending));
 }
 
-void Bridge::attach(WebKitUserContentManager* manager) {
-  g_signal_connect(manager, "script-message-with-reply-received::norvo",
-                   G_CALLBACK(&Bridge::onMessage), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvo",
-                                                                          nullptr);
-}
-
 void Bridge::pageDiscarded() { commands_->discard(); }
-
-gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value,
-                           WebKitScriptMessageReply* reply, Bridge* self) {
-  // Nothing may throw into GTK: every failure becomes a rejection.
-  try {
-    self->handle(value, reply);
-  } catch (...) {
-    webkit_script_message_reply_return_error_message(reply, "");
-  }
-  return TRUE;
-}
-
-void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
-  // Script messages come from the title bar's script (and the end-to-end tests), as objects;
-  // the page's own commands are requests to the command address.
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  gchar* json = jsc_value_is_object(value) ? jsc_value_to_json(value, 0) : nullptr;
-  const std::string_view text = json != nullptr ? std::string_view(json) : std::string_view();
-  if (text.size() > kMaxMessageBytes) {
-    freeWiped(json, text.size());
-    pending->settle(BridgeOutcome::error(std::string(kMessageTooLarge)));
-    return;
-  }
-  auto call = json != nullptr ? parseBridgeMessage(text) : std::nullopt;
-  freeWiped(json, text.size());
-  dispatch(std::move(call), std::move(pending));
-}
 
 void Bridge::dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingReply> pending) {
   if (!call) {

@@ -1,7 +1,7 @@
 #pragma once
-// The GTK half of the bridge: the script message handler `norvo` (with reply). Checks every
-// message against the access rule, dispatches it by name and sends the reply from the main
-// thread. Slow commands reply later, when their worker finishes.
+// The GTK half of the bridge: every command reaches it as a request to the command address
+// (lib/invoke_request.h). Checks each against the access rule, dispatches it by name and sends
+// the reply from the main thread. Slow commands reply later, when their worker finishes.
 #include <memory>
 #include <optional>
 
@@ -20,14 +20,11 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Registers the handler on the view's user content manager.
-  void attach(WebKitUserContentManager* manager);
-
   // The page went away (reload, navigation, crash): discard the vault session.
   void pageDiscarded();
 
   // A request to the frame address (lib/frame_request.h), answered by the bridge of the web
-  // view that made it, under the same access rule as its messages.
+  // view that made it, under the same access rule as its commands.
   static void serveFrameRequest(WebKitURISchemeRequest* request);
 
   // A request to the invoke address (lib/invoke_request.h): a command from the page.
@@ -36,9 +33,6 @@ class Bridge {
  private:
   // The bridge of the web view that made `request`, if any.
   static Bridge* ofRequest(WebKitURISchemeRequest* request);
-  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
-                            WebKitScriptMessageReply* reply, Bridge* self);
-  void handle(JSCValue* value, WebKitScriptMessageReply* reply);
   // Checks a read message against the access rule and runs it; `call` is none when unreadable.
   void dispatch(std::optional<BridgeCall> call, std::shared_ptr<PendingReply> pending);
 

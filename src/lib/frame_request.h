@@ -2,7 +2,7 @@
 // Camera frames reach the host as raw bytes, not as a bridge message: the page POSTs a
 // frame's grey pixels to norvo://localhost/qr-frame?width=W&height=H and gets the decoded
 // text back as JSON (a string, or null). A 1280 × 720 frame as JSON text was 1.6 MB of
-// base64 through the message handler; as a request body it is its 0.9 MB of bytes.
+// base64 in a command message; as a request body it is its 0.9 MB of bytes.
 // This is the display-free half: which requests are served, and the decode itself.
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,8 @@ inline constexpr FrameRefusal kTooSmall{400, "Frame smaller than its size"};
 // auth commands: window `main`, its page on the asset origin), then POST, then the size in
 // the address (width 1–1280, height 1–8192, each given once as digits) and a stated length
 // that must equal width × height.
-[[nodiscard]] std::variant<FrameAsk, FrameRefusal> checkFrameRequest(const FrameRequestFacts& facts);
+[[nodiscard]] std::variant<FrameAsk, FrameRefusal> checkFrameRequest(
+    const FrameRequestFacts& facts);
 
 // The body as read (at most ask.bytes() + 1 bytes, so that a longer one shows): a refusal
 // unless it is exactly the frame.

@@ -10,9 +10,10 @@
 #include "lib/compositing.h"
 #include "lib/csp.h"
 #include "lib/frame_request.h"
-#include "lib/invoke_request.h"
 #include "lib/identity.h"
+#include "lib/invoke_request.h"
 #include "lib/origin.h"
+#include "lib/page_event.h"
 #include "lib/page_guard.h"
 #include "lib/system_lock.h"
 #include "vault/store.h"
@@ -20,11 +21,6 @@
 namespace qiro::host {
 
 namespace {
-
-constexpr const char* kCloseRequestScript = "window.dispatchEvent(new Event('norvo-close-request'))";
-// The desktop session locked or the machine is about to sleep: the page locks as for a
-// hidden window.
-constexpr const char* kLockRequestScript = "window.dispatchEvent(new Event('norvo-lock-request'))";
 
 // GTK keeps its client-side frame (and with it the drop shadow a compositor can draw) while
 // the title bar is hidden; without a compositor the frame must not paint a border instead.
@@ -48,11 +44,7 @@ gboolean onCloseRequest(GtkWindow* /*window*/, Attached* attached) {
   if (main->view == nullptr) return TRUE;
   // Any other page has no close handshake and no title bar: without this the window could
   // not be closed at all.
-  const char* uri = webkit_web_view_get_uri(main->view);
-  if (uri == nullptr || !isPageDocument(uri)) return FALSE;
-  webkit_web_view_evaluate_javascript(main->view, kCloseRequestScript, -1, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-  return TRUE;
+  return tellPage(main->view, PageEvent::CloseRequest) ? TRUE : FALSE;
 }
 
 void onDestroy(GtkWidget* /*window*/, Attached* attached) {
@@ -189,8 +181,7 @@ WebKitNetworkSession* networkSession(bool automation) {
 
 }  // namespace
 
-MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
-                             std::string& error) {
+MainWindow* createMainWindow(GtkApplication* app, const HostContext& context, std::string& error) {
   installCss();
   auto* main = new MainWindow();
   main->label = std::string(kMainWindowLabel);
@@ -203,9 +194,9 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   if (context.mock_camera) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      context.title_bar_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(context.title_bar_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contents, script);
   webkit_user_script_unref(script);
 
@@ -249,13 +240,9 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   gtk_window_set_child(main->window, view);
 
   auto* attached = new Attached{main, new Bridge(*main)};
-  attached->bridge->attach(contents);
-  attached->lock_watch = new SystemLockWatch([main] {
-    const char* uri = main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
-    if (uri == nullptr || !isPageDocument(uri)) return;
-    webkit_web_view_evaluate_javascript(main->view, kLockRequestScript, -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  });
+  // The page locks as for a hidden window.
+  attached->lock_watch =
+      new SystemLockWatch([main] { (void)tellPage(main->view, PageEvent::LockRequest); });
   g_object_unref(contents);
 
   GtkEventController* legacy = gtk_event_controller_legacy_new();
@@ -263,7 +250,8 @@ MainWindow* createMainWindow(GtkApplication* app, const HostContext& context,
   g_signal_connect(legacy, "event", G_CALLBACK(onPointerEvent), main);
   gtk_widget_add_controller(view, legacy);
 
-  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  GtkEventController* scroll =
+      gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
   g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), nullptr);
   gtk_widget_add_controller(view, scroll);

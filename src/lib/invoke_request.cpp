@@ -1,7 +1,5 @@
 #include "lib/invoke_request.h"
 
-#include <algorithm>
-
 #include <glib.h>
 
 #include <string>
@@ -19,8 +17,9 @@ bool isInvokeAddress(std::string_view uri) {
   if (parsed == nullptr) return false;
   const char* path = g_uri_get_path(parsed);
   // The path as written, too: an escaped letter names no other address here.
-  const bool exact = isServedPage(text) && uri.ends_with(kInvokePath) && path != nullptr && path == kInvokePath &&
-                     g_uri_get_query(parsed) == nullptr && g_uri_get_fragment(parsed) == nullptr &&
+  const bool exact = isServedPage(text) && uri.ends_with(kInvokePath) && path != nullptr &&
+                     path == kInvokePath && g_uri_get_query(parsed) == nullptr &&
+                     g_uri_get_fragment(parsed) == nullptr &&
                      g_uri_get_userinfo(parsed) == nullptr && g_uri_get_port(parsed) == -1;
   g_uri_unref(parsed);
   return exact;
@@ -32,11 +31,6 @@ std::optional<PageRefusal> checkInvokeRequest(const PageRequestFacts& facts) {
   if (const auto refusal = checkPageCaller(facts)) return refusal;
   if (!isInvokeAddress(facts.uri)) return invoke_refusals::kNotFound;
   return std::nullopt;
-}
-
-bool isReplyId(std::string_view text) {
-  return !text.empty() && text.size() <= 16 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace qiro::host

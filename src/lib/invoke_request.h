@@ -22,14 +22,6 @@ inline constexpr PageRefusal kNotFound{404, "Not Found"};
 // A command's own refusal: the body is its message for the user, or empty.
 inline constexpr PageRefusal kCommandRefused{422, "Unprocessable Content"};
 
-// A large reply may go back as a call of the page's function instead of a body
-// (lib/reply_call.h): the page names its request with this header, 1–16 digits, and the
-// answer then carries `kReplyHeader: kByCall` and no body.
-inline constexpr const char* kReplyIdHeader = "Qiro-Reply-Id";
-inline constexpr const char* kReplyHeader = "Qiro-Reply";
-inline constexpr const char* kByCall = "call";
-[[nodiscard]] bool isReplyId(std::string_view text);
-
 // Decides before a byte of the body is read: the caller, POST, and the one address with
 // nothing after it. A body over the message limit is the bridge's own refusal, with its
 // message for the user.

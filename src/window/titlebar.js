@@ -287,6 +287,13 @@
 
   start(/*@NORVO_APP_NAME@*/, function invoke(action) {
     if (action === "close") return window.dispatchEvent(new Event("norvo-close-request"));
-    return window.webkit.messageHandlers.norvo.postMessage({ cmd: "norvo_window", args: { action: action } });
+    // The host's command address, as every command goes; a refusal is any status but 200.
+    return fetch("norvo://localhost/invoke", {
+      method: "POST",
+      body: JSON.stringify({ cmd: "norvo_window", args: { action: action } }),
+    }).then(function (response) {
+      if (response.status !== 200) throw new Error("refused");
+      return response.json();
+    });
   });
 })();

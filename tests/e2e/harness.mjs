@@ -158,6 +158,12 @@ export async function makeProfile() {
 // ---------------------------------------------------------------------------------------
 // WebDriver.
 
+
+// A page script's call of a command at the host's command address, as the page makes it:
+// resolves with the reply, rejects with the refusal's message (empty for one without).
+export const HOST_CALL = `const hostCall = (cmd, args) => fetch("norvo://localhost/invoke", { method: "POST", body: JSON.stringify({ cmd, args }) })
+  .then(async (r) => { const text = await r.text(); if (r.status === 200) return JSON.parse(text); throw new Error(r.status === 422 ? text : ""); });`;
+
 class WebDriverError extends Error {
   constructor(status, value) {
     super(`${value?.error ?? status}: ${value?.message ?? ""}`);
@@ -204,7 +210,8 @@ export class App {
   invoke(cmd, args = {}) {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
-       window.webkit.messageHandlers.norvo.postMessage({ cmd: arguments[0], args: arguments[1] })
+       ${HOST_CALL}
+       hostCall(arguments[0], arguments[1])
          .then((value) => done({ ok: true, value: value === undefined ? null : value }),
                (error) => done({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));`,
       [cmd, args]);
@@ -228,7 +235,8 @@ export class App {
   post(cmd, args = {}) {
     return this.execute(`
       const [cmd, args] = arguments;
-      setTimeout(() => window.webkit.messageHandlers.norvo.postMessage({ cmd, args }), 100);
+      ${HOST_CALL}
+      setTimeout(() => hostCall(cmd, args).catch(() => {}), 100);
       return true;`, [cmd, args]);
   }
 

@@ -128,7 +128,7 @@ describe("import panel", { concurrency: false }, () => {
     p = await waitPanel(app, (x) => x.headline !== null && !x.headline.startsWith("2"), "the Trash duplicate");
     assert.deepEqual([p.headline, p.lines, p.button, p.enabled, p.alerts], ["0 accounts ready · 1 duplicates skipped", [], "Import accounts", false, []]);
     // Nothing was restored from the Trash.
-    const view = await app.invoke("auth_dispatch", { action: { type: "prefs", prefs: {} } });
+    const view = await app.invoke("auth_view");
     assert.equal(view.value.entries.find((e) => e.id === id).deleted, true);
   }));
 

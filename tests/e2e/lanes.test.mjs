@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { endDisplay, launch, makeProfile, removeProfile, waitFor } from "./harness.mjs";
+import { endDisplay, launch, makeProfile, removeProfile, waitFor, HOST_CALL } from "./harness.mjs";
 
 const run = promisify(execFile);
 const PASS = "correct horse battery staple";
@@ -51,7 +51,8 @@ describe("lanes", () => {
       const backup = await app.hold("auth_backup");
       await app.execute(`
         const id = arguments[0];
-        const call = (cmd, args) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args });
+        ${HOST_CALL}
+        const call = hostCall;
         window.__order = [];
         call("auth_backup", { passphrase: "a separate backup passphrase" })
           .then(() => __order.push("backup"), (e) => __order.push("backup failed: " + e.message));
@@ -106,7 +107,7 @@ describe("lanes", () => {
       // The step may have turned between the copy and the check.
       const earlier = await app.invoke("auth_codes", { ids: [id], at: Date.now() - 30000, next: false });
       assert.match(text, /^[0-9]{6}$/);
-      // A script message gets the reply as it crosses: each list packed in one text.
+      // A test's own call gets the reply as it crosses: each list packed in one text.
       assert.ok([codes.value.codes, earlier.value.codes].includes(`${text},`), `${text} is not the code`);
       const targets = (await clipboard(app, "TARGETS")).split("\n");
       assert.ok(targets.includes("x-kde-passwordManagerHint"), targets.join(","));

@@ -1,7 +1,7 @@
 // A vault of 10000 accounts, made through the core's import: unlock, scroll, search, copy.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
-import { launch, waitFor } from "./harness.mjs";
+import { HOST_CALL, launch, waitFor } from "./harness.mjs";
 import { COPIED, base32, call, cards, cleanUp, clipboard, createVault, freshProfile, link, lockAndUnlock, notice, totp } from "./codes_support.mjs";
 
 after(cleanUp);
@@ -49,42 +49,28 @@ test("10000 accounts: unlock, scroll, search and copy", async () => {
     const now = Date.now();
     assert.ok([totp(secretOf(7777), now), totp(secretOf(7777), now - 2000)].includes(await clipboard(app)));
 
-    // A large reply comes back as a call of the page's function when the request is named,
-    // as a body otherwise; one that holds a setup key, and a small one, always as a body.
-    const answers = await app.executeAsync(`
-      const [id, done] = [arguments[0], arguments[arguments.length - 1]];
-      const page = window.__qiroReply;
-      const called = [];
-      // The page's own requests go on meanwhile: only these test's names are caught here.
-      window.__qiroReply = (name, text) =>
-        name.startsWith("9000") ? called.push(name + " " + JSON.parse(text).entries.length) : page(name, text);
-      const ask = async (cmd, args, name) => {
-        const headers = name === undefined ? {} : { "Qiro-Reply-Id": name };
-        const r = await fetch("norvo://localhost/invoke", { method: "POST", body: JSON.stringify({ cmd, args }), headers });
-        const body = await r.text();
-        return [r.status, r.headers.get("Qiro-Reply"), body.trim().length > 1000 ? "long" : body.trim(), called.splice(0)];
-      };
-      const prefs = { action: { type: "prefs", prefs: { compact: false } } };
-      (async () => {
-        try {
-          done([
-            await ask("auth_dispatch", prefs, "900041"),
-            await ask("auth_dispatch", prefs),
-            await ask("auth_dispatch", prefs, "9000x"),
-            await ask("auth_entry_secret", { id }, "900042"),
-            await ask("auth_clock", {}, "900043"),
-          ]);
-        } finally {
-          window.__qiroReply = page;
-        }
-      })();`, [found.id]);
-    assert.deepEqual(answers, [
-      [200, "call", "", ["900041 10000"]],
-      [200, null, "long", []],
-      [200, null, "long", []],
-      [200, null, JSON.stringify(secretOf(7777)), []],
-      [200, null, '{"synchronized":null}', []],
-    ]);
+    // A change answers with what it touched: one more use of the account just copied (the
+    // page's copy was the first), not the other 9999.
+    await waitFor(async () => (await call(app, "auth_view", {})).entries.find((e) => e.id === found.id).used === 1,
+      { message: "the page's copy counted" });
+    const use = await app.invoke("auth_dispatch", { action: { type: "use", id: found.id, at: Date.now() } });
+    assert.ok(use.ok, use.error);
+    const { revision: changed, entries, ...rest } = use.value;
+    assert.ok(Number.isInteger(changed));
+    assert.deepEqual([entries.map((e) => [e.id, e.used, "secret" in e]), rest], [[[found.id, 2, false]], { removed: [] }]);
+
+    // The page missed that change: its next copy brings the whole view, and what it holds is
+    // the core's vault either time.
+    await app.click(await app.find(`[data-card="${found.id}"] .qiro-code`));
+    await waitFor(() => app.execute(`return window.__qiroE2E.view().entries.find((e) => e.id === arguments[0]).used === 3;`, [found.id]),
+      { message: "the page's view after the missed change" });
+    assert.equal(await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      ${HOST_CALL}
+      // Members in one order on both sides.
+      const text = (v) => JSON.stringify(v, (key, value) =>
+        value && typeof value === "object" && !Array.isArray(value) ? Object.fromEntries(Object.entries(value).sort()) : value);
+      hostCall("auth_view", {}).then((whole) => done(text(whole) === text(window.__qiroE2E.view()) ? "same" : "differs"), (e) => done(e.message));`), "same");
   } catch (error) {
     await app.screenshot("large-vault-failed").catch(() => {});
     throw error;

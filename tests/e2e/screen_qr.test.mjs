@@ -12,7 +12,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { track, waitFor, waitForState } from "./harness.mjs";
+import { track, waitFor, waitForState, HOST_CALL } from "./harness.mjs";
 import { migrationLink } from "./migration_link.mjs";
 import { closeAll, openVault, pressText, setTheme, step } from "./screens.mjs";
 
@@ -230,7 +230,7 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
 
       // A lock while the desktop still asks the user: the read is dropped, its file removed.
       await portal.mode("hold");
-      await app.execute(`window.__screenRead = window.webkit.messageHandlers.norvo.postMessage({ cmd: "auth_screen_qr", args: {} });`);
+      await app.execute(`${HOST_CALL} window.__screenRead = hostCall("auth_screen_qr", {});`);
       const held = (await waitFor(async () => (await portal.requests())[2], { message: "the held request" }));
       assert.ok((await app.invoke("auth_lock")).ok);
       await portal.release();
@@ -248,7 +248,7 @@ describe("QR codes from the screen and the clipboard", { concurrency: false }, (
     let stopped = false;
     try {
       await portal.mode("hold");
-      await app.execute(`window.__screenRead = window.webkit.messageHandlers.norvo.postMessage({ cmd: "auth_screen_qr", args: {} });`);
+      await app.execute(`${HOST_CALL} window.__screenRead = hostCall("auth_screen_qr", {});`);
       await waitFor(async () => (await portal.requests())[0], { message: "the request" });
       await portal.stop();
       stopped = true;

@@ -72,9 +72,9 @@ export async function accounts(app, withTrash = false) {
   }
   return rows.sort((x, y) => x.issuer.localeCompare(y.issuer));
 }
-// The stored vault's view (a preferences change that changes nothing returns it).
+// The stored vault's view.
 export async function storedView(app) {
-  const reply = await app.invoke("auth_dispatch", { action: { type: "prefs", prefs: {} } });
+  const reply = await app.invoke("auth_view");
   assert.ok(reply.ok, reply.error);
   return reply.value;
 }

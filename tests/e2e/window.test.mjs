@@ -3,7 +3,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { launch, waitFor, waitForState, removeProfile } from "./harness.mjs";
+import { launch, waitFor, waitForState, removeProfile, HOST_CALL } from "./harness.mjs";
 
 // A stuck window system must fail the test, not hang the run.
 const LIMIT = { timeout: 120000 };
@@ -245,8 +245,8 @@ describe("close requests", () => {
   for (const via of ["the window system", "the Close button"]) {
     test(`after a close request from ${via}, the page's close ends the program`, LIMIT, () => withApp(async (app) => {
       // What the page's handshake ends with when nothing is left to save.
-      await app.execute(`window.addEventListener("norvo-close-request", () =>
-        window.webkit.messageHandlers.norvo.postMessage({ cmd: "norvo_window", args: { action: "close" } }));`);
+      await app.execute(`${HOST_CALL}
+        window.addEventListener("norvo-close-request", () => hostCall("norvo_window", { action: "close" }));`);
       if (via === "the window system") await app.requestClose();
       else await app.click(await app.find("[aria-label='Close window']"));
       await waitFor(() => app.hasExited(), { message: "the program to exit" });
@@ -330,8 +330,8 @@ describe("bridge limits", () => {
   test("a message over 24 MiB is refused before it is read; a large one under it is handled", LIMIT, () => withApp(async (app) => {
     const replies = await app.executeAsync(`
       const done = arguments[arguments.length - 1];
-      const post = (cmd, size) => window.webkit.messageHandlers.norvo.postMessage({ cmd, args: { data: "A".repeat(size) } })
-        .then(() => "answered", (error) => error.message);
+      ${HOST_CALL}
+      const post = (cmd, size) => hostCall(cmd, { data: "A".repeat(size) }).then(() => "answered", (error) => error.message);
       (async () => done([
         await post("auth_start", 24 * 1024 * 1024),
         await post("auth_unknown", 20 * 1024 * 1024),

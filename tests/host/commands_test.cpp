@@ -4,14 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "base/base64.h"
 #include "base/user_error.h"
 #include "lib/commands/table.h"
+#include "lib/commands/view_change.h"
 #include "otp/codes.h"
 #include "qr/decode.h"
 #include "qr/screen_image.h"
@@ -405,6 +410,169 @@ TEST(Commands, DispatchLeavesPutImportAndReplaceToTheirOwnCommands) {
             "Move this account to Trash first");
 }
 
+// The page's view after a change, as the page makes it (ui/src/session/viewChange.ts).
+json applied(const json& view, const json& change) {
+  std::set<std::string> removed(change["removed"].begin(), change["removed"].end());
+  std::map<std::string, json> touched;
+  std::vector<std::string> added;
+  for (const auto& e : change["entries"]) touched[e["id"]] = e;
+  json entries = json::array();
+  for (const auto& e : view["entries"]) {
+    if (removed.contains(e["id"])) continue;
+    const auto found = touched.find(e["id"]);
+    entries.push_back(found != touched.end() ? found->second : e);
+    if (found != touched.end()) touched.erase(found);
+  }
+  for (const auto& e : change["entries"]) {
+    if (touched.contains(e["id"])) entries.push_back(e);
+  }
+  if (change.contains("ids")) {
+    json ordered = json::array();
+    for (const auto& id : change["ids"]) {
+      for (const auto& e : entries) {
+        if (e["id"] == id) ordered.push_back(e);
+      }
+    }
+    entries = std::move(ordered);
+  }
+  return {{"version", 1},
+          {"revision", change["revision"]},
+          {"entries", std::move(entries)},
+          {"prefs", change.contains("prefs") ? change["prefs"] : view["prefs"]}};
+}
+
+TEST(Commands, AChangeRepliesWithWhatItTouchedUnderTheNextRevision) {
+  Page page;
+  const auto ids = page.fill();
+  const std::string link = "otpauth://totp/New:one?secret=" + std::string(kLinkSecret);
+  struct Case {
+    const char* what;
+    std::function<json()> run;
+    // The change's entries by id, "new" for an added one; none: those whose order changed.
+    std::optional<std::vector<std::string>> touched;
+    std::vector<std::string> removed;
+    bool ids;
+    bool prefs;
+  };
+  const std::vector<Case> cases{
+      {"use",
+       [&] {
+         return page.ok("auth_dispatch",
+                        {{"action", {{"type", "use"}, {"id", ids.totp}, {"at", 1e12}}}});
+       },
+       std::vector<std::string>{ids.totp},
+       {},
+       false,
+       false},
+      {"prefs",
+       [&] {
+         return page.ok("auth_dispatch",
+                        {{"action", {{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}}}});
+       },
+       std::vector<std::string>{},
+       {},
+       false,
+       true},
+      {"prefs unchanged",
+       [&] {
+         return page.ok("auth_dispatch",
+                        {{"action", {{"type", "prefs"}, {"prefs", json::object()}}}});
+       },
+       std::vector<std::string>{},
+       {},
+       false,
+       false},
+      {"reorder",
+       [&] {
+         return page.ok(
+             "auth_dispatch",
+             {{"action", {{"type", "reorder"}, {"ids", {ids.hotp, ids.totp, ids.trash}}}}});
+       },
+       std::nullopt,
+       {},
+       false,
+       true},
+      {"purge",
+       [&] {
+         return page.ok("auth_dispatch", {{"action", {{"type", "purge"}, {"id", ids.trash}}}});
+       },
+       std::vector<std::string>{},
+       {ids.trash},
+       false,
+       false},
+      {"add",
+       [&] {
+         return page.ok("auth_save_entry",
+                        Page::save("add", Page::form("Added", ""), "ONSWG4TFOQ2DKNRX"));
+       },
+       std::vector<std::string>{"new"},
+       {},
+       false,
+       false},
+      {"import",
+       [&] {
+         const json preview = page.ok("auth_import_preview", {{"text", link}});
+         return page.ok("auth_import", {{"revision", preview["revision"]}});
+       },
+       std::vector<std::string>{"new"},
+       {},
+       false,
+       false},
+  };
+  json view = page.ok("auth_view");
+  for (const Case& c : cases) {
+    const json change = c.run();
+    ASSERT_TRUE(change.is_object()) << c.what;
+    EXPECT_EQ(change["revision"], view["revision"].get<std::uint64_t>() + 1) << c.what;
+    std::set<std::string> before;
+    for (const auto& e : view["entries"]) before.insert(e["id"].get<std::string>());
+    std::vector<std::string> touched;
+    for (const auto& e : change["entries"]) {
+      const std::string id = e["id"];
+      touched.push_back(before.contains(id) ? id : "new");
+      EXPECT_FALSE(e.contains("secret")) << c.what;
+    }
+    if (c.touched) {
+      EXPECT_EQ(touched, *c.touched) << c.what;
+    }
+    // Only what changed: no entry comes back as it was.
+    for (const auto& e : change["entries"]) {
+      for (const auto& old : view["entries"]) EXPECT_NE(old, e) << c.what;
+    }
+    EXPECT_EQ(change["removed"].get<std::vector<std::string>>(), c.removed) << c.what;
+    EXPECT_EQ(change.contains("ids"), c.ids) << c.what;
+    EXPECT_EQ(change.contains("prefs"), c.prefs) << c.what;
+    const json whole = page.ok("auth_view");
+    EXPECT_EQ(applied(view, change), whole) << c.what;
+    view = whole;
+  }
+  // A refused change changes no revision.
+  (void)page.refused("auth_dispatch", {{"action", {{"type", "purge"}, {"id", ids.totp}}}});
+  EXPECT_EQ(page.ok("auth_view")["revision"], view["revision"]);
+}
+
+TEST(ViewChange, NamesTheOrderOnlyWhenThePageCannotArriveAtIt) {
+  VaultDocument before = emptyVault();
+  for (const char* name : {"a", "b", "c"})
+    before.entries.push_back(test::entry(name, std::string(kSecret)));
+  VaultDocument swapped = before;
+  std::swap(swapped.entries[0], swapped.entries[2]);
+  const json change = viewChange(before, swapped, 9);
+  EXPECT_EQ(change["entries"], json::array());
+  ASSERT_TRUE(change.contains("ids"));
+  EXPECT_EQ(change["ids"][0], before.entries[2].id);
+  EXPECT_EQ(change["revision"], 9);
+
+  VaultDocument grown = before;
+  grown.entries.erase(grown.entries.begin());
+  grown.entries.push_back(test::entry("d", std::string(kLinkSecret)));
+  const json appended = viewChange(before, grown, 10);
+  EXPECT_FALSE(appended.contains("ids"));
+  EXPECT_EQ(appended["removed"], json::array({before.entries[0].id}));
+  ASSERT_EQ(appended["entries"].size(), 1u);
+  EXPECT_EQ(appended["entries"][0]["issuer"], "d");
+}
+
 TEST(Commands, LinkFieldsAndTransferCode) {
   Page page;
   const auto ids = page.fill();
@@ -533,7 +701,7 @@ TEST(Commands, ImportsExactlyTheLatestPreview) {
   EXPECT_EQ(page.refused("auth_import", {{"revision", first["revision"]}}), "");
   EXPECT_EQ(page.entry(ids.totp)["issuer"], "Example");
   EXPECT_EQ(page.session().view()["entries"].size(), 3u);
-  EXPECT_EQ(page.ok("auth_import", {{"revision", second["revision"]}})["entries"].size(), 4u);
+  EXPECT_EQ(page.ok("auth_import", {{"revision", second["revision"]}})["entries"].size(), 1u);
   // Imported once: the draft is gone.
   EXPECT_EQ(page.refused("auth_import", {{"revision", second["revision"]}}), "");
 
@@ -572,7 +740,7 @@ TEST(Commands, DecryptsAnEncryptedExportInTheCore) {
   EXPECT_EQ(opened["preview"]["parsed"], 4);
   EXPECT_FALSE(opened["preview"].contains("encrypted"));
   EXPECT_EQ(opened.dump().find("3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S"), std::string::npos);
-  EXPECT_EQ(page.ok("auth_import", {{"revision", opened["revision"]}})["entries"].size(), 7u);
+  EXPECT_EQ(page.ok("auth_import", {{"revision", opened["revision"]}})["entries"].size(), 4u);
 
   // After a lock the export is gone: its revision opens nothing.
   const json again = page.ok("auth_import_preview", {{"text", text}});

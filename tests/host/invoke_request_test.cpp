@@ -15,8 +15,12 @@ using page_refusals::kForbidden;
 using page_refusals::kNotPost;
 
 PageRequestFacts granted(std::string_view uri = kInvokeUri) {
-  return {.method = "POST", .uri = uri, .from_main_view = true, .window_label = "main",
-          .page_uri = "norvo://localhost/index.html", .content_length = std::nullopt};
+  return {.method = "POST",
+          .uri = uri,
+          .from_main_view = true,
+          .window_label = "main",
+          .page_uri = "norvo://localhost/index.html",
+          .content_length = std::nullopt};
 }
 
 TEST(InvokeRequest, TheMainWindowsPageMaySendACommand) {
@@ -53,36 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, InvokeRefused,
     ::testing::Values(
         // The caller comes first: nothing else is looked at for a stranger.
-        with("another web view", [](PageRequestFacts& f) { f.from_main_view = false; }, kForbidden),
-        with("another window", [](PageRequestFacts& f) { f.window_label = "settings"; }, kForbidden),
-        with("a page elsewhere", [](PageRequestFacts& f) { f.page_uri = "https://example.com/"; }, kForbidden),
-        with("a blank page", [](PageRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
-        with("a stranger at another address", [](PageRequestFacts& f) { f.from_main_view = false; f.uri = "norvo://localhost/x"; }, kForbidden),
-        with("GET", [](PageRequestFacts& f) { f.method = "GET"; }, kNotPost),
-        with("PUT", [](PageRequestFacts& f) { f.method = "PUT"; }, kNotPost),
-        with("post in lower case", [](PageRequestFacts& f) { f.method = "post"; }, kNotPost),
-        at("norvo://localhost/invoke?cmd=auth_lock"),
-        at("norvo://localhost/invoke?"),
-        at("norvo://localhost/invoke#x"),
-        at("norvo://localhost/invoke/"),
-        at("norvo://localhost/Invoke"),
-        at("norvo://localhost/invoke2"),
-        at("norvo://localhost//invoke"),
-        at("norvo://localhost/%69nvoke"),
-        at("norvo://user@localhost/invoke"),
-        at("norvo://localhost:8080/invoke"),
-        at("norvo://elsewhere/invoke"),
-        at("https://localhost/invoke"),
-        at("norvo:invoke"),
-        at("")),
+        with(
+            "another web view", [](PageRequestFacts& f) { f.from_main_view = false; }, kForbidden),
+        with(
+            "another window", [](PageRequestFacts& f) { f.window_label = "settings"; }, kForbidden),
+        with(
+            "a page elsewhere", [](PageRequestFacts& f) { f.page_uri = "https://example.com/"; },
+            kForbidden),
+        with(
+            "a blank page", [](PageRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
+        with(
+            "a stranger at another address",
+            [](PageRequestFacts& f) {
+              f.from_main_view = false;
+              f.uri = "norvo://localhost/x";
+            },
+            kForbidden),
+        with(
+            "GET", [](PageRequestFacts& f) { f.method = "GET"; }, kNotPost),
+        with(
+            "PUT", [](PageRequestFacts& f) { f.method = "PUT"; }, kNotPost),
+        with(
+            "post in lower case", [](PageRequestFacts& f) { f.method = "post"; }, kNotPost),
+        at("norvo://localhost/invoke?cmd=auth_lock"), at("norvo://localhost/invoke?"),
+        at("norvo://localhost/invoke#x"), at("norvo://localhost/invoke/"),
+        at("norvo://localhost/Invoke"), at("norvo://localhost/invoke2"),
+        at("norvo://localhost//invoke"), at("norvo://localhost/%69nvoke"),
+        at("norvo://user@localhost/invoke"), at("norvo://localhost:8080/invoke"),
+        at("norvo://elsewhere/invoke"), at("https://localhost/invoke"), at("norvo:invoke"), at("")),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::to_string(param.index); });
-
-TEST(InvokeRequest, AReplyIdIsOneToSixteenDigits) {
-  for (const char* id : {"1", "0", "900041", "1234567890123456"}) EXPECT_TRUE(isReplyId(id)) << id;
-  for (const char* id : {"", "12345678901234567", "4x", "-1", " 1", "1 ", "1.5", "\xef\xbc\x91"}) {
-    EXPECT_FALSE(isReplyId(id)) << id;
-  }
-}
 
 }  // namespace
 }  // namespace qiro::host

@@ -1,10 +1,9 @@
+#include "window/titlebar_script.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
-
-#include "window/titlebar_script.h"
 
 namespace qiro::host {
 namespace {
@@ -33,27 +32,27 @@ TEST_P(TitlebarName, IsEscapedSoTheScriptStaysValid) {
   const std::string script = titlebarInitScript(GetParam().name);
   EXPECT_NE(script.find(std::string("start(") + GetParam().literal + ", function"),
             std::string::npos)
-      << script.substr(script.find("start(") , 80);
+      << script.substr(script.find("start("), 80);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TitlebarName,
-    ::testing::Values(NameCase{"Qiro Auth", R"("Qiro Auth")"},
-                      NameCase{"A \"quoted\" name", R"("A \"quoted\" name")"},
-                      NameCase{"back\\slash", R"("back\\slash")"},
-                      NameCase{"line\nbreak", R"("line\nbreak")"},
-                      NameCase{"</script>", R"("</script>")"},
-                      NameCase{"Qiro \u2028 Auth", R"("Qiro \u2028 Auth")"},
-                      NameCase{"Zoë", R"("Zo\u00eb")"}, NameCase{"", R"("")"}));
+INSTANTIATE_TEST_SUITE_P(Names, TitlebarName,
+                         ::testing::Values(NameCase{"Qiro Auth", R"("Qiro Auth")"},
+                                           NameCase{"A \"quoted\" name", R"("A \"quoted\" name")"},
+                                           NameCase{"back\\slash", R"("back\\slash")"},
+                                           NameCase{"line\nbreak", R"("line\nbreak")"},
+                                           NameCase{"</script>", R"("</script>")"},
+                                           NameCase{"Qiro \u2028 Auth", R"("Qiro \u2028 Auth")"},
+                                           NameCase{"Zoë", R"("Zo\u00eb")"},
+                                           NameCase{"", R"("")"}));
 
 TEST(TitlebarScript, CarriesTheFixedTextsOfTheChrome) {
   const std::string script = titlebarInitScript("Qiro Auth");
   for (const char* text :
        {"Window control unavailable. Use the desktop window menu.", "Minimize window",
         "Maximize window", "Restore window", "Close window", "Window navigation",
-        "norvo-close-request", "norvo-titlebar-ready", "__NORVO_TITLEBAR__",
-        "data-norvo-desktop", "data-norvo-maximized", "\" window\"",
-        "window.webkit.messageHandlers.norvo.postMessage", "M8 8h10v10H8zM6 15H4V4h11v2"}) {
+        "norvo-close-request", "norvo-titlebar-ready", "__NORVO_TITLEBAR__", "data-norvo-desktop",
+        "data-norvo-maximized", "\" window\"", "fetch(\"norvo://localhost/invoke\"",
+        "M8 8h10v10H8zM6 15H4V4h11v2"}) {
     EXPECT_NE(script.find(text), std::string::npos) << text;
   }
 }

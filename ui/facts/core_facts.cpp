@@ -6,8 +6,6 @@
 //   qiro-core-facts --check OUT  exit 1 when OUT is not what would be written
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,6 +19,7 @@
 #include "transfer/export_flow.h"
 #include "transfer/import.h"
 #include "transfer/import_text.h"
+#include "ui/facts/generated_module.h"
 #include "vault/actions.h"
 #include "vault/entry_list.h"
 #include "vault/envelope.h"
@@ -140,33 +139,8 @@ std::string module() {
   return out.str();
 }
 
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
-  if (argc != 2 && !check) {
-    std::cerr << "usage: qiro-core-facts [--check] OUT.ts\n";
-    return 2;
-  }
-  const std::string path = argv[argc - 1];
-  const std::string text = module();
-  if (check) {
-    if (contentsOf(path) == text) return 0;
-    std::cerr << path << " is not what the core states now. Refresh it with\n  " << argv[0] << ' '
-              << path << '\n';
-    return 1;
-  }
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (out) return 0;
-  std::cerr << "cannot write " << path << '\n';
-  return 1;
+  return qiro::facts::writeOrCheck(argc, argv, module(), "the core");
 }

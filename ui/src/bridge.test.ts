@@ -16,7 +16,7 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
   const { invoke, BridgeError, INVOKE_URI } = await import('./bridge');
   const sent: { url: string; init: RequestInit | undefined }[] = [];
   const answer = (status: number, body: string) => async (url: string | URL | Request, init?: RequestInit) => {
-    sent.push({ url: url instanceof Request ? url.url : String(url), init });
+    sent.push({ url: url instanceof Request ? url.url : url.toString(), init });
     return new Response(body, { status });
   };
   const original = globalThis.fetch;
@@ -25,9 +25,7 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
     assert.deepEqual(await invoke('auth_start', {}), { hasVault: true });
     assert.equal(sent[0]?.url, INVOKE_URI);
     assert.equal(sent[0]?.init?.method, 'POST');
-    const body = sent[0]?.init?.body;
-    assert.equal(typeof body, 'string');
-    assert.deepEqual(JSON.parse(body as string), { cmd: 'auth_start', args: {} });
+    assert.deepEqual(JSON.parse(sent[0]?.init?.body as string), { cmd: 'auth_start', args: {} });
 
     // Codes cross packed and reach the caller as lists aligned with the ids.
     globalThis.fetch = answer(200, '{"codes":"123456,,KB2PR,","next":",,,"}') as typeof fetch;
@@ -37,19 +35,6 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
     });
     globalThis.fetch = answer(200, '{"codes":"","next":null}') as typeof fetch;
     assert.deepEqual(await invoke('auth_codes', { ids: [], at: 0, next: false }), { codes: [], next: null });
-
-    // A large reply: the host calls the page's function first, then answers without a body.
-    const { receiveReply } = await import('./bridge');
-    const byCall = (delivery: string | null) => (async (_url: string | URL | Request, init?: RequestInit) => {
-      const id = (init?.headers as Record<string, string>)['Qiro-Reply-Id']!;
-      assert.match(id, /^[0-9]{1,16}$/);
-      if (delivery !== null) receiveReply(id, delivery);
-      return new Response('', { status: 200, headers: { 'Qiro-Reply': 'call' } });
-    }) as typeof fetch;
-    globalThis.fetch = byCall('{"codes":"1,2,","next":null}');
-    assert.deepEqual(await invoke('auth_codes', { ids: ['a', 'b'], at: 0, next: false }), { codes: ['1', '2'], next: null });
-    globalThis.fetch = byCall(null);
-    await assert.rejects(invoke('auth_start', {}), (error: unknown) => error instanceof BridgeError && !error.userFacing);
 
     const cases: [number, string, string, boolean][] = [
       [422, 'Vault is locked', 'Vault is locked', true],
@@ -66,8 +51,13 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
         return true;
       });
     }
-    globalThis.fetch = (async () => { throw new TypeError('Load failed'); }) as typeof fetch;
-    await assert.rejects(invoke('auth_lock', {}), (error: unknown) => error instanceof BridgeError && !error.userFacing);
+    globalThis.fetch = (async () => {
+      throw new TypeError('Load failed');
+    }) as typeof fetch;
+    await assert.rejects(
+      invoke('auth_lock', {}),
+      (error: unknown) => error instanceof BridgeError && !error.userFacing,
+    );
   } finally {
     globalThis.fetch = original;
   }
@@ -76,13 +66,25 @@ test('a command’s reply, its refusal and a refused request reach the caller ap
 test('a command that may carry a secret is padded with white space to its body length; others are not', () => {
   const submit = commandBody('auth_submit', { passphrase: 'correct horse battery staple', confirmation: 'x' });
   assert.equal(submit.length, SECRET_BODY_LENGTH);
-  assert.deepEqual(JSON.parse(submit), { cmd: 'auth_submit', args: { passphrase: 'correct horse battery staple', confirmation: 'x' } });
+  assert.deepEqual(JSON.parse(submit), {
+    cmd: 'auth_submit',
+    args: { passphrase: 'correct horse battery staple', confirmation: 'x' },
+  });
   assert.match(submit.slice(-10), /^ {10}$/);
   // An export's password as well.
-  assert.equal(commandBody('auth_import_decrypt', { revision: 3, password: 'export password' }).length, SECRET_BODY_LENGTH);
+  assert.equal(
+    commandBody('auth_import_decrypt', { revision: 3, password: 'export password' }).length,
+    SECRET_BODY_LENGTH,
+  );
   const restore = { text: 'x'.repeat(SECRET_BODY_LENGTH), passphrase: 'p' };
-  const restored = JSON.parse(commandBody('auth_restore', restore)) as { args: { text: string } };
-  assert.equal(restored.args.text.length, SECRET_BODY_LENGTH, 'a longer body is left as it is');
+  assert.equal(
+    (JSON.parse(commandBody('auth_restore', restore)) as { args: { text: string } }).args.text.length,
+    SECRET_BODY_LENGTH,
+    'a longer body is left as it is',
+  );
   assert.ok(commandBody('auth_restore', restore).length > SECRET_BODY_LENGTH);
-  assert.equal(commandBody('auth_codes', { ids: ['a'], at: 1, next: false }), '{"cmd":"auth_codes","args":{"ids":["a"],"at":1,"next":false}}');
+  assert.equal(
+    commandBody('auth_codes', { ids: ['a'], at: 1, next: false }),
+    '{"cmd":"auth_codes","args":{"ids":["a"],"at":1,"next":false}}',
+  );
 });

@@ -1,5 +1,7 @@
 // The page's only way to the host. Every command, its arguments and its reply are listed in
-// one interface so that a misspelt command or a wrong payload fails to compile.
+// one interface so that a misspelt command or a wrong payload fails to compile; the host's own
+// list (generated/commands) must name the same commands.
+import { COMMANDS, SECRET_ARGS } from './generated/commands';
 
 export type Theme = 'light' | 'dark';
 export type SortKey = 'issuer' | 'account' | 'recent' | 'frequent' | 'custom';
@@ -34,11 +36,26 @@ export interface EntryView {
   lastUsed: number;
 }
 
-/** The unlocked vault without secrets. */
+/** The unlocked vault without secrets, under the revision the core gave it. */
 export interface VaultView {
   version: 1;
+  revision: number;
   entries: EntryView[];
   prefs: Prefs;
+}
+
+/**
+ * What a stored change sends back: the entries it added or changed (in the vault's order), the
+ * ids it removed, and the view's new revision, one past the one it was applied to. `ids`, every
+ * id in the vault's order, comes only when that order is not the previous one with the removed
+ * left out and the added appended; `prefs` only when they changed (`applyChange`).
+ */
+export interface VaultChange {
+  revision: number;
+  entries: EntryView[];
+  removed: string[];
+  ids?: string[];
+  prefs?: Prefs;
 }
 
 /**
@@ -126,7 +143,9 @@ export interface Commands {
   /** `null`: the attempt was dropped because a cancel or lock came first. */
   auth_submit: { args: { passphrase: string; confirmation?: string }; reply: VaultView | null };
   auth_cancel: { args: NoArgs; reply: null };
-  auth_dispatch: { args: { action: VaultAction }; reply: VaultView };
+  auth_dispatch: { args: { action: VaultAction }; reply: VaultChange };
+  /** The whole view, for a page that missed a change. */
+  auth_view: { args: NoArgs; reply: VaultView };
   auth_idle: { args: NoArgs; reply: null };
   auth_lock: { args: NoArgs; reply: null };
   /**
@@ -141,7 +160,7 @@ export interface Commands {
   auth_copy: { args: { id: string; next: boolean }; reply: null };
   /** One entry's canonical secret, for the editor's masked field only. */
   auth_entry_secret: { args: { id: string }; reply: string };
-  auth_save_entry: { args: SaveEntryArgs; reply: VaultView };
+  auth_save_entry: { args: SaveEntryArgs; reply: VaultChange };
   auth_link_entry: { args: { text: string }; reply: LinkFields };
   /** `png` is a data URL (`data:image/png;base64,…`). */
   auth_transfer_qr: { args: { id: string }; reply: { png: string; issuer: string; account: string } };
@@ -161,7 +180,7 @@ export interface Commands {
     args: { revision: number; password: string };
     reply: { revision: number; preview: ImportPreview };
   };
-  auth_import: { args: { revision: number }; reply: VaultView };
+  auth_import: { args: { revision: number }; reply: VaultChange };
   /**
    * An export the user chooses in the desktop's file chooser, read by the host (a binary one
    * never passes through the page); `token` previews it when sent as the import text. `null`
@@ -183,6 +202,11 @@ export interface Commands {
 }
 
 export type Command = keyof Commands;
+
+// The host's command list and this interface name the same commands, or the page fails to compile.
+type Listed = (typeof COMMANDS)[number];
+const sameCommands: [Exclude<Listed, Command>, Exclude<Command, Listed>] extends [never, never] ? true : never = true;
+void sameCommands;
 export type Invoke = <K extends Command>(cmd: K, args: Commands[K]['args']) => Promise<Commands[K]['reply']>;
 
 /**
@@ -222,29 +246,19 @@ export const INVOKE_URI = 'norvo://localhost/invoke';
 const REFUSED = 422;
 
 /**
- * Commands whose arguments may hold a passphrase or a setup secret. Their bodies are padded
- * with JSON white space to 1 MiB: WebKit frees its own copies of a request body without
- * overwriting them, and a body this large gets memory of its own, handed back to the system
- * when freed, instead of small blocks that linger until reused (docs/memory-after-lock.md).
- * The host pads its replies that hold a setup key the same way.
+ * Commands whose arguments may hold a passphrase or a setup secret (the host's command list
+ * marks them). Their bodies are padded with JSON white space to 1 MiB: WebKit frees its own
+ * copies of a request body without overwriting them, and a body this large gets memory of its
+ * own, handed back to the system when freed, instead of small blocks that linger until reused
+ * (docs/memory-after-lock.md). The host pads its replies that hold a setup key the same way.
  */
-const SECRET_ARGS: ReadonlySet<Command> = new Set<Command>([
-  'auth_submit',
-  'auth_save_entry',
-  'auth_link_entry',
-  'auth_import_preview',
-  'auth_import_decrypt',
-  'auth_backup',
-  'auth_restore',
-  'auth_change_passphrase',
-  'auth_export_encrypted',
-]);
+const PADDED: ReadonlySet<Command> = new Set<Command>(SECRET_ARGS);
 export const SECRET_BODY_LENGTH = 1 << 20;
 
 /** The request body of a command: its JSON text, padded when it may carry a secret. */
 export function commandBody(cmd: Command, args: unknown): string {
   const text = JSON.stringify({ cmd, args });
-  return SECRET_ARGS.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
+  return PADDED.has(cmd) ? text.padEnd(SECRET_BODY_LENGTH) : text;
 }
 
 const BASE64 = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', (c) =>
@@ -324,45 +338,11 @@ const UNPACK: { [K in Command]?: (wire: never) => Commands[K]['reply'] } = {
   }),
 };
 
-/**
- * Large replies (a view of many accounts, their codes) come back as a call of
- * `window.__qiroReply(id, text)` made by the host before it answers the request, one message
- * where a response body crosses in WebKit's 8 KB pieces; the response then says
- * `Qiro-Reply: call` and has no body. The page names each request (`Qiro-Reply-Id`) so that
- * the text finds its caller. Replies that hold a setup key always come as bodies.
- */
-const REPLY_ID = 'Qiro-Reply-Id';
-const REPLY = 'Qiro-Reply';
-const delivered = new Map<string, string>();
-let lastReplyId = 0;
-
-declare global {
-  interface Window {
-    __qiroReply?: (id: string, text: string) => void;
-  }
-}
-/** Where the host's call hands over a reply. */
-export function receiveReply(id: string, text: string): void {
-  delivered.set(id, text);
-}
-if (typeof window !== 'undefined') window.__qiroReply = receiveReply;
-
-async function replyText(response: Response, id: string): Promise<string> {
-  const text = await response.text().catch(() => '');
-  if (response.headers.get(REPLY) !== 'call') return text;
-  const called = delivered.get(id);
-  delivered.delete(id);
-  if (called === undefined) throw new BridgeError('', false);
-  return called;
-}
-
 export const invoke: Invoke = async (cmd, args) => {
-  const id = String(++lastReplyId);
   let response: Response;
   try {
-    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args), headers: { [REPLY_ID]: id } });
+    response = await fetch(INVOKE_URI, { method: 'POST', body: commandBody(cmd, args) });
   } catch {
-    delivered.delete(id);
     throw new BridgeError('no host bridge', false);
   }
   if (response.status === REFUSED) {
@@ -370,8 +350,7 @@ export const invoke: Invoke = async (cmd, args) => {
     throw new BridgeError(text, text !== '');
   }
   if (!response.ok) throw new BridgeError('', false);
-  const text = await replyText(response, id);
-  const reply = JSON.parse(text) as never;
+  const reply = JSON.parse(await response.text()) as never;
   const unpack = UNPACK[cmd] as ((wire: never) => never) | undefined;
   return unpack ? unpack(reply) : reply;
 };

@@ -1,12 +1,12 @@
 // The editor's commands (save, a link's fields) and the transfer QR codes: one account's, or
 // every account's as Google Authenticator transfer codes.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
-#include "vault/entry_link.h"
 #include "qr/transfer_image.h"
 #include "transfer/export/migration_link.h"
 #include "vault/entry_form.h"
-#include "base/secure.h"
+#include "vault/entry_link.h"
 
 namespace qiro::host::commands {
 
@@ -89,7 +89,7 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
     Entry& e;
     ~WipeEntry() { wipeEntry(e); }
   } wipeSaved{entry};
-  return vaultView(c.session.dispatch(VaultAction::put(entry))->document());
+  return storeChange(c, VaultAction::put(entry));
 }
 
 CommandReply linkEntry(CommandContext&, CommandCall& call) {
@@ -121,8 +121,8 @@ CommandReply transferQr(CommandContext& c, CommandCall& call) {
     ~Wipe() { wipeString(t); }
   } wipe{link};
   std::vector<std::uint8_t> png = transferQrPng(link);
-  CommandReply reply(
-      nlohmann::json{{"png", pngDataUrl(png)}, {"issuer", entry.issuer}, {"account", entry.account}});
+  CommandReply reply(nlohmann::json{
+      {"png", pngDataUrl(png)}, {"issuer", entry.issuer}, {"account", entry.account}});
   secureWipe(png.data(), png.size());
   return reply;
 }

@@ -1,10 +1,11 @@
 // The settings' data flows: encrypted backup, restore, passphrase change, plaintext export,
 // encrypted export for other apps.
 // Files are written by the core; their content never crosses the bridge.
+#include "base/secure.h"
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
+#include "lib/commands/view_change.h"
 #include "transfer/export_flow.h"
-#include "base/secure.h"
 
 namespace qiro::host::commands {
 
@@ -18,7 +19,8 @@ CommandReply restore(CommandContext& c, CommandCall& call) {
   const ScopedWipe wipe(text);
   const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   const Download safety = c.session.restore(text, passphrase);
-  return nlohmann::json{{"view", c.session.view()}, {"safetyCopy", safety.name}};
+  return nlohmann::json{{"view", revisedView(c.session.view(), ++c.revision)},
+                        {"safetyCopy", safety.name}};
 }
 
 CommandReply changePassphrase(CommandContext& c, CommandCall& call) {

@@ -83,10 +83,9 @@ CommandReply importAccounts(CommandContext& c, CommandCall& call) {
       for (Entry& e : list) wipeEntry(e);
     }
   } wipe{entries};
-  nlohmann::json view =
-      vaultView(c.session.dispatch(VaultAction::importEntries(entries))->document());
+  CommandReply change = storeChange(c, VaultAction::importEntries(entries));
   forgetImportDraft(c);
-  return view;
+  return change;
 }
 
 void forgetImportDraft(CommandContext& c) {

@@ -3,6 +3,7 @@
 #include "lib/commands/args.h"
 #include "lib/commands/core_time.h"
 #include "lib/commands/table.h"
+#include "lib/commands/view_change.h"
 #include "vault/store.h"
 
 namespace qiro::host::commands {
@@ -37,7 +38,7 @@ CommandReply submit(CommandContext& c, CommandCall& call) {
     const CoreTimer timer("auth_submit");
     view = c.session.submit(call.attempt, passphrase, confirmation);
   }
-  return view ? std::move(*view) : nlohmann::json(nullptr);
+  return view ? revisedView(std::move(*view), ++c.revision) : nlohmann::json(nullptr);
 }
 
 CommandReply cancel(CommandContext&, CommandCall&) { return nullptr; }
@@ -48,7 +49,11 @@ CommandReply dispatch(CommandContext& c, CommandCall& call) {
   if (type == action.end() || !type->is_string()) throw std::invalid_argument("action type");
   const auto known = vaultActionTypeFromString(type->get_ref<const std::string&>());
   if (!known || ownCommand(*known)) throw std::invalid_argument("action not allowed here");
-  return c.session.dispatch(action);
+  return storeChange(c, parseVaultAction(action));
+}
+
+CommandReply view(CommandContext& c, CommandCall&) {
+  return revisedView(c.session.view(), c.revision);
 }
 
 // Everything queued on the vault lane before it has finished when it runs.
@@ -58,6 +63,18 @@ CommandReply lock(CommandContext& c, CommandCall&) {
   c.session.lock();
   forgetImportDraft(c);
   return nullptr;
+}
+
+CommandReply storeChange(CommandContext& c, const VaultAction& action) {
+  // On the vault lane: the committed vault is the one the action applies to.
+  const CommittedPtr before = c.session.unlockedVault();
+  CommittedPtr after;
+  {
+    // The core's own work (apply, check, seal, write); telling the page is the bridge's.
+    const CoreTimer timer("vault_change");
+    after = c.session.dispatch(action);
+  }
+  return viewChange(before->document(), after->document(), ++c.revision);
 }
 
 }  // namespace qiro::host::commands

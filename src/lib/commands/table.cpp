@@ -18,37 +18,13 @@ std::string dumpSecretReply(const nlohmann::json& value) {
   return {text.data(), text.size()};
 }
 
+#define QIRO_COMMAND(name, lane, arrival, handler, secret_reply, source, secret_args) \
+  CommandSpec{#name,        Lane::lane,     Arrival::arrival, handler,                \
+              secret_reply, Source::source, secret_args},
 constexpr std::array kTable{
-    CommandSpec{"norvo_window", Lane::Main, Arrival::None, nullptr},
-    CommandSpec{"auth_start", Lane::Vault, Arrival::None, start},
-    CommandSpec{"auth_store_path", Lane::Main, Arrival::None, storePath},
-    CommandSpec{"auth_submit", Lane::Vault, Arrival::TakeAttempt, submit},
-    CommandSpec{"auth_cancel", Lane::Main, Arrival::CancelAttempt, cancel},
-    CommandSpec{"auth_dispatch", Lane::Vault, Arrival::None, dispatch},
-    CommandSpec{"auth_idle", Lane::Vault, Arrival::None, idle},
-    CommandSpec{"auth_lock", Lane::Vault, Arrival::CancelAttempt, lock},
-    CommandSpec{"auth_codes", Lane::Read, Arrival::None, codes},
-    CommandSpec{"auth_copy", Lane::Read, Arrival::None, copy},
-    CommandSpec{"auth_entry_secret", Lane::Read, Arrival::None, entrySecret, true},
-    CommandSpec{"auth_save_entry", Lane::Vault, Arrival::None, saveEntry},
-    CommandSpec{"auth_link_entry", Lane::Read, Arrival::None, linkEntry, true},
-    CommandSpec{"auth_transfer_qr", Lane::Read, Arrival::None, transferQr},
-    CommandSpec{"auth_transfer_batch", Lane::Read, Arrival::None, transferBatch},
-    CommandSpec{"auth_qr_image", Lane::Qr, Arrival::None, qrImage, true},
-    CommandSpec{"auth_screen_qr", Lane::Qr, Arrival::DropOnLock, screenQr, true, Source::Screen},
-    CommandSpec{"auth_paste_qr", Lane::Qr, Arrival::DropOnLock, pasteQr, true, Source::Clipboard},
-    CommandSpec{"auth_import_preview", Lane::Read, Arrival::None, importPreview},
-    CommandSpec{"auth_import_decrypt", Lane::Read, Arrival::None, importDecrypt},
-    CommandSpec{"auth_import", Lane::Vault, Arrival::None, importAccounts},
-    CommandSpec{"auth_import_file", Lane::Read, Arrival::DropOnLock, importFile, false,
-                Source::ImportFile},
-    CommandSpec{"auth_backup", Lane::Vault, Arrival::None, backup},
-    CommandSpec{"auth_restore", Lane::Vault, Arrival::None, restore},
-    CommandSpec{"auth_change_passphrase", Lane::Vault, Arrival::None, changePassphrase},
-    CommandSpec{"auth_export", Lane::Read, Arrival::None, exportPlaintext},
-    CommandSpec{"auth_export_encrypted", Lane::Vault, Arrival::None, exportEncrypted},
-    CommandSpec{"auth_clock", Lane::Read, Arrival::None, clock},
+#include "lib/commands/commands.def"
 };
+#undef QIRO_COMMAND
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// Every command the page may call: its name, the lane it runs on and its handler. A name that is
-// not here is refused.
+// Every command the page may call (lib/commands/commands.def): its name, the lane it runs on and
+// its handler. A name that is not here is refused.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +69,9 @@ struct CommandContext {
   ImportDraft& importDraft;
   std::filesystem::path downloadDir;
   std::shared_ptr<ChosenImportFile> chosenFile = std::make_shared<ChosenImportFile>();
+  // The revision of the view the page was last sent: raised by every change it is told of
+  // (vault lane only).
+  std::uint64_t revision = 0;
 };
 
 struct CommandCall {
@@ -102,6 +105,8 @@ struct CommandSpec {
   Handler handler;            // none for norvo_window, which the bridge runs with the window
   bool secret_reply = false;  // the reply holds a setup key: sent padded (lib/scheme_response.h)
   Source source = Source::None;
+  bool secret_args =
+      false;  // the arguments may hold a passphrase or a setup key (the page pads them)
 };
 
 // An entry the page may act on: a gone id fails with "Account no longer exists", an entry in
@@ -118,6 +123,7 @@ CommandReply storePath(CommandContext&, CommandCall&);
 CommandReply submit(CommandContext&, CommandCall&);
 CommandReply cancel(CommandContext&, CommandCall&);
 CommandReply dispatch(CommandContext&, CommandCall&);
+CommandReply view(CommandContext&, CommandCall&);
 CommandReply idle(CommandContext&, CommandCall&);
 CommandReply lock(CommandContext&, CommandCall&);
 CommandReply codes(CommandContext&, CommandCall&);
@@ -140,6 +146,10 @@ CommandReply exportPlaintext(CommandContext&, CommandCall&);
 CommandReply exportEncrypted(CommandContext&, CommandCall&);
 CommandReply transferBatch(CommandContext&, CommandCall&);
 CommandReply clock(CommandContext&, CommandCall&);
+
+// Applies and stores `action` (on the vault lane); the reply is the page's view change
+// (lib/commands/view_change.h).
+CommandReply storeChange(CommandContext& c, const VaultAction& action);
 
 // Wipes the import draft's accounts and the chosen file, and retires the draft's revision.
 void forgetImportDraft(CommandContext& c);

@@ -10,6 +10,7 @@ const PASS = 'correct horse battery staple';
 function vaultView(over: Partial<VaultView['prefs']> = {}): VaultView {
   return {
     version: 1,
+    revision: 1,
     entries: [],
     prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300, ...over },
   };
@@ -83,11 +84,22 @@ test('failed attempts show the right text and always empty both fields', async (
     { hasVault: false, reason: new BridgeError('', true), shown: 'Could not create vault' },
     { hasVault: false, reason: new TypeError('internal'), shown: 'Could not create vault' },
     // An unlock never tells a wrong passphrase from anything else.
-    { hasVault: true, reason: new BridgeError('Cannot read local storage', true), shown: 'Could not unlock. Check your passphrase and backup.' },
-    { hasVault: true, reason: new BridgeError('', false), shown: 'Could not unlock. Check your passphrase and backup.' },
+    {
+      hasVault: true,
+      reason: new BridgeError('Cannot read local storage', true),
+      shown: 'Could not unlock. Check your passphrase and backup.',
+    },
+    {
+      hasVault: true,
+      reason: new BridgeError('', false),
+      shown: 'Could not unlock. Check your passphrase and backup.',
+    },
   ];
   for (const row of rows) {
-    const fake = fakeEnv({ auth_start: () => ({ hasVault: row.hasVault }), auth_submit: () => Promise.reject(row.reason) });
+    const fake = fakeEnv({
+      auth_start: () => ({ hasVault: row.hasVault }),
+      auth_submit: () => Promise.reject(row.reason),
+    });
     const s = createSession(fake.env);
     await s.start();
     s.passphrase.value = PASS;
@@ -248,13 +260,19 @@ test('close: at once when locked; when unlocked, after the draft guard and queue
   const ls = createSession(locked.env);
   await ls.start();
   await ls.closeRequest();
-  assert.deepEqual(locked.calls.map((c) => c.cmd), ['auth_start', 'norvo_window']);
+  assert.deepEqual(
+    locked.calls.map((c) => c.cmd),
+    ['auth_start', 'norvo_window'],
+  );
   assert.deepEqual(locked.calls[1]?.args, { action: 'close' });
 
   const { s, calls, state } = await unlockedSession();
   s.setDraftGuard(async () => undefined);
   await s.closeRequest();
-  assert.deepEqual(calls.slice(-2).map((c) => c.cmd), ['auth_idle', 'norvo_window']);
+  assert.deepEqual(
+    calls.slice(-2).map((c) => c.cmd),
+    ['auth_idle', 'norvo_window'],
+  );
   assert.equal(state.restarts, 0, 'closing does not lock');
 
   const failing = await unlockedSession();
@@ -268,10 +286,26 @@ test('dispatch refuses while locked and re-applies the theme after every change'
   const fresh = createSession(fakeEnv({}).env);
   await assert.rejects(fresh.dispatch({ type: 'favorite', id: 'x' }), { message: 'Vault is locked' });
 
-  const { s, state } = await unlockedSession({ auth_dispatch: () => vaultView({ theme: 'dark' }) });
+  const dark = vaultView({ theme: 'dark' }).prefs;
+  const { s, state } = await unlockedSession({
+    auth_dispatch: () => ({ revision: 2, entries: [], removed: [], prefs: dark }),
+  });
   const view = await s.dispatch({ type: 'prefs', prefs: { theme: 'dark' } });
   assert.equal(view.prefs.theme, 'dark');
-  assert.equal(s.view.value?.prefs.theme, 'dark');
+  assert.equal(view.revision, 2);
+  assert.equal(s.view.value, view);
   assert.deepEqual(state.themes, ['light', 'dark']);
 });
 
+test('a change after one the page missed brings the whole view; one already shown changes nothing', async () => {
+  const whole = { ...vaultView({ theme: 'dark' }), revision: 7 };
+  let reply = { revision: 5, entries: [], removed: ['gone'] };
+  const { s, sent } = await unlockedSession({ auth_dispatch: () => reply, auth_view: () => whole });
+  assert.equal(await s.dispatch({ type: 'purge', id: 'gone' }), whole);
+  assert.equal(s.view.value, whole);
+  assert.equal(sent('auth_view').length, 1);
+
+  reply = { revision: 6, entries: [], removed: ['gone'] };
+  assert.equal(await s.dispatch({ type: 'purge', id: 'gone' }), whole);
+  assert.equal(sent('auth_view').length, 1);
+});

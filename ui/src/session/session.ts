@@ -2,12 +2,22 @@
 // hidden-window rule and the close handshake. Keys, salts and documents stay in the core; the
 // page holds only what it shows.
 import { computed, signal } from '@preact/signals';
-import { UserError, messageOr, type Commands, type Invoke, type Theme, type VaultAction, type VaultView } from '../bridge';
+import {
+  UserError,
+  messageOr,
+  type Commands,
+  type Invoke,
+  type Theme,
+  type VaultAction,
+  type VaultChange,
+  type VaultView,
+} from '../bridge';
 import { autoLockDue } from './autolock';
 import { canSubmit } from './fields';
 import { CREATE_FAILED, STORE_FAILED, UNLOCK_FAILED, VAULT_LOCKED } from '../generated/coreFacts';
 import { SAVE_BEFORE_CLOSE_FAILED, SAVE_BEFORE_LOCK_FAILED } from './messages';
 import { shortcutActions, type KeyPress } from './shortcuts';
+import { applyChange } from './viewChange';
 
 /** What the session needs from its surroundings; tests give fakes. */
 export interface SessionEnv {
@@ -20,7 +30,7 @@ export interface SessionEnv {
   applyTheme(theme: Theme): void;
 }
 
-/** The commands whose reply is the vault after a stored change. */
+/** The commands whose reply is a stored change of the vault (`VaultChange`). */
 export type ChangeCommand = 'auth_dispatch' | 'auth_save_entry' | 'auth_import';
 
 /** Registered by an open editor: drops an unchanged draft, saves a changed one, or fails. */
@@ -97,7 +107,9 @@ export function createSession(env: SessionEnv) {
     const mine = ++attempt;
     const stale = () => mine !== attempt || env.isHidden();
     try {
-      const args = creating ? { passphrase: form.passphrase, confirmation: form.confirmation } : { passphrase: form.passphrase };
+      const args = creating
+        ? { passphrase: form.passphrase, confirmation: form.confirmation }
+        : { passphrase: form.passphrase };
       const result = await env.invoke('auth_submit', args);
       if (result === null) return;
       if (stale()) {
@@ -125,12 +137,21 @@ export function createSession(env: SessionEnv) {
     env.applyTheme(next.prefs.theme);
   }
 
-  /** Runs a command that changes the vault; its reply, the stored vault, replaces the view. */
+  /** Runs a command that changes the vault and applies the stored change to the view. */
   async function change<K extends ChangeCommand>(cmd: K, args: Commands[K]['args']): Promise<VaultView> {
     if (!unlocked.value) throw new UserError(VAULT_LOCKED);
-    const next = (await env.invoke(cmd, args)) as VaultView;
-    showStored(next);
-    return next;
+    const stored: VaultChange = await env.invoke(cmd, args);
+    const current = view.value;
+    const next = current ? applyChange(current, stored) : null;
+    if (next) {
+      if (next !== current) showStored(next);
+      return next;
+    }
+    // A change between the two was missed: the whole view, unless a newer one came meanwhile.
+    const whole = await env.invoke('auth_view', {});
+    const shown = view.value;
+    if (!shown || whole.revision > shown.revision) showStored(whole);
+    return view.value ?? whole;
   }
 
   /** Applies one vault operation through the core; the returned view is already stored. */

@@ -5,6 +5,7 @@ import { createFlows, type BackupFile, type FlowSession } from './flows';
 
 const VIEW: VaultView = {
   version: 1,
+  revision: 3,
   entries: [],
   prefs: { theme: 'dark', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 120 },
 };
@@ -63,35 +64,151 @@ function inputs(flows: ReturnType<typeof setup>['flows']) {
   };
 }
 
-const ALL = { backup: true, file: true, restore: true, replace: true, change: true, format: 'csv', understood: true, last: '', encrypted: true };
+const ALL = {
+  backup: true,
+  file: true,
+  restore: true,
+  replace: true,
+  change: true,
+  format: 'csv',
+  understood: true,
+  last: '',
+  encrypted: true,
+};
 const failed = (message: string) => new BridgeError(message, message !== '');
 
 test('what each action clears, shows and reports, by outcome', async () => {
   type Action = 'backup' | 'restore' | 'changePassphrase' | 'exportPlaintext' | 'exportEncrypted';
-  const rows: { action: Action; cmd: Command; reply: unknown; left: Partial<typeof ALL>; notice: string; error: string }[] = [
-    { action: 'backup', cmd: 'auth_backup', reply: { name: 'x.norvo' }, left: { backup: false, last: '15/12/2026, 20:00:00' }, notice: 'Encrypted backup download started. Check the file was saved.', error: '' },
-    { action: 'backup', cmd: 'auth_backup', reply: failed('Use a passphrase of 14–1024 characters'), left: { backup: false }, notice: '', error: 'Use a passphrase of 14–1024 characters' },
-    { action: 'backup', cmd: 'auth_backup', reply: failed(''), left: { backup: false }, notice: '', error: 'Could not export' },
+  const rows: {
+    action: Action;
+    cmd: Command;
+    reply: unknown;
+    left: Partial<typeof ALL>;
+    notice: string;
+    error: string;
+  }[] = [
     {
-      action: 'restore', cmd: 'auth_restore', reply: { view: VIEW, safetyCopy: 'qiro-auth-before-restore-1.norvo' },
-      left: { restore: false, replace: false, file: false }, notice: 'Backup restored. A safety copy was downloaded with your current vault passphrase.', error: '',
+      action: 'backup',
+      cmd: 'auth_backup',
+      reply: { name: 'x.norvo' },
+      left: { backup: false, last: '15/12/2026, 20:00:00' },
+      notice: 'Encrypted backup download started. Check the file was saved.',
+      error: '',
+    },
+    {
+      action: 'backup',
+      cmd: 'auth_backup',
+      reply: failed('Use a passphrase of 14–1024 characters'),
+      left: { backup: false },
+      notice: '',
+      error: 'Use a passphrase of 14–1024 characters',
+    },
+    {
+      action: 'backup',
+      cmd: 'auth_backup',
+      reply: failed(''),
+      left: { backup: false },
+      notice: '',
+      error: 'Could not export',
+    },
+    {
+      action: 'restore',
+      cmd: 'auth_restore',
+      reply: { view: VIEW, safetyCopy: 'qiro-auth-before-restore-1.norvo' },
+      left: { restore: false, replace: false, file: false },
+      notice: 'Backup restored. A safety copy was downloaded with your current vault passphrase.',
+      error: '',
     },
     // A wrong passphrase comes back without a message; the file and the tick stay.
-    { action: 'restore', cmd: 'auth_restore', reply: failed(''), left: { restore: false }, notice: '', error: 'Could not restore' },
-    { action: 'restore', cmd: 'auth_restore', reply: failed('Unsupported backup for this app'), left: { restore: false }, notice: '', error: 'Unsupported backup for this app' },
-    { action: 'changePassphrase', cmd: 'auth_change_passphrase', reply: null, left: { change: false }, notice: 'Vault passphrase changed. Existing backups retain their original passphrase.', error: '' },
-    { action: 'changePassphrase', cmd: 'auth_change_passphrase', reply: failed('Passphrases do not match'), left: { change: false }, notice: '', error: 'Passphrases do not match' },
-    { action: 'changePassphrase', cmd: 'auth_change_passphrase', reply: failed(''), left: { change: false }, notice: '', error: 'Could not change passphrase' },
-    { action: 'exportPlaintext', cmd: 'auth_export', reply: { name: 'qiro-auth-UNENCRYPTED.csv' }, left: { understood: false }, notice: 'Plaintext export downloaded. It contains your setup secrets.', error: '' },
-    // A failed export says so, keeps the tick and shows no notice.
-    { action: 'exportPlaintext', cmd: 'auth_export', reply: failed('Could not write the file to your download folder'), left: {}, notice: '', error: 'Could not write the file to your download folder' },
-    { action: 'exportPlaintext', cmd: 'auth_export', reply: failed(''), left: {}, notice: '', error: 'Could not export' },
     {
-      action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: { name: 'qiro-auth-aegis-2026-12-15.json' },
-      left: { encrypted: false }, notice: 'Encrypted export download started. Check the file was saved.', error: '',
+      action: 'restore',
+      cmd: 'auth_restore',
+      reply: failed(''),
+      left: { restore: false },
+      notice: '',
+      error: 'Could not restore',
     },
-    { action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: failed('Use a passphrase of 14–1024 characters'), left: { encrypted: false }, notice: '', error: 'Use a passphrase of 14–1024 characters' },
-    { action: 'exportEncrypted', cmd: 'auth_export_encrypted', reply: failed(''), left: { encrypted: false }, notice: '', error: 'Could not export' },
+    {
+      action: 'restore',
+      cmd: 'auth_restore',
+      reply: failed('Unsupported backup for this app'),
+      left: { restore: false },
+      notice: '',
+      error: 'Unsupported backup for this app',
+    },
+    {
+      action: 'changePassphrase',
+      cmd: 'auth_change_passphrase',
+      reply: null,
+      left: { change: false },
+      notice: 'Vault passphrase changed. Existing backups retain their original passphrase.',
+      error: '',
+    },
+    {
+      action: 'changePassphrase',
+      cmd: 'auth_change_passphrase',
+      reply: failed('Passphrases do not match'),
+      left: { change: false },
+      notice: '',
+      error: 'Passphrases do not match',
+    },
+    {
+      action: 'changePassphrase',
+      cmd: 'auth_change_passphrase',
+      reply: failed(''),
+      left: { change: false },
+      notice: '',
+      error: 'Could not change passphrase',
+    },
+    {
+      action: 'exportPlaintext',
+      cmd: 'auth_export',
+      reply: { name: 'qiro-auth-UNENCRYPTED.csv' },
+      left: { understood: false },
+      notice: 'Plaintext export downloaded. It contains your setup secrets.',
+      error: '',
+    },
+    // A failed export says so, keeps the tick and shows no notice.
+    {
+      action: 'exportPlaintext',
+      cmd: 'auth_export',
+      reply: failed('Could not write the file to your download folder'),
+      left: {},
+      notice: '',
+      error: 'Could not write the file to your download folder',
+    },
+    {
+      action: 'exportPlaintext',
+      cmd: 'auth_export',
+      reply: failed(''),
+      left: {},
+      notice: '',
+      error: 'Could not export',
+    },
+    {
+      action: 'exportEncrypted',
+      cmd: 'auth_export_encrypted',
+      reply: { name: 'qiro-auth-aegis-2026-12-15.json' },
+      left: { encrypted: false },
+      notice: 'Encrypted export download started. Check the file was saved.',
+      error: '',
+    },
+    {
+      action: 'exportEncrypted',
+      cmd: 'auth_export_encrypted',
+      reply: failed('Use a passphrase of 14–1024 characters'),
+      left: { encrypted: false },
+      notice: '',
+      error: 'Use a passphrase of 14–1024 characters',
+    },
+    {
+      action: 'exportEncrypted',
+      cmd: 'auth_export_encrypted',
+      reply: failed(''),
+      left: { encrypted: false },
+      notice: '',
+      error: 'Could not export',
+    },
   ];
   for (const { action, cmd, reply, left, notice, error } of rows) {
     const { flows, session, calls, shown } = setup({ [cmd]: reply });
@@ -101,7 +218,11 @@ test('what each action clears, shows and reports, by outcome', async () => {
     assert.equal(session.notice.value, notice, label);
     assert.equal(session.errorText.value, error, label);
     assert.equal(session.busy.value, false, label);
-    assert.deepEqual(calls.map((c) => [c.cmd, c.busy]), [[cmd, action !== 'exportPlaintext']], `${label}: busy only for the encrypted flows`);
+    assert.deepEqual(
+      calls.map((c) => [c.cmd, c.busy]),
+      [[cmd, action !== 'exportPlaintext']],
+      `${label}: busy only for the encrypted flows`,
+    );
     assert.deepEqual(shown, notice !== '' && action === 'restore' ? [VIEW] : [], `${label}: the restored view applied`);
   }
 });
@@ -113,13 +234,16 @@ test('the commands get the inputs as typed', async () => {
   await flows.changePassphrase();
   await flows.exportPlaintext();
   await flows.exportEncrypted();
-  assert.deepEqual(calls.map((c) => [c.cmd, c.args]), [
-    ['auth_backup', { passphrase: 'backup passphrase one' }],
-    ['auth_restore', { text: '{"version":1}', passphrase: 'restore passphrase' }],
-    ['auth_change_passphrase', { passphrase: 'a new passphrase here', confirmation: 'a new passphrase here' }],
-    ['auth_export', { format: 'csv' }],
-    ['auth_export_encrypted', { format: 'aegis', passphrase: 'an export passphrase' }],
-  ]);
+  assert.deepEqual(
+    calls.map((c) => [c.cmd, c.args]),
+    [
+      ['auth_backup', { passphrase: 'backup passphrase one' }],
+      ['auth_restore', { text: '{"version":1}', passphrase: 'restore passphrase' }],
+      ['auth_change_passphrase', { passphrase: 'a new passphrase here', confirmation: 'a new passphrase here' }],
+      ['auth_export', { format: 'csv' }],
+      ['auth_export_encrypted', { format: 'aegis', passphrase: 'an export passphrase' }],
+    ],
+  );
 });
 
 test('a restore starts only with a file and the tick, and refuses a file over 8 MB unread', async () => {
@@ -127,7 +251,12 @@ test('a restore starts only with a file and the tick, and refuses a file over 8 
     { file: null, replace: true, called: false, error: 'an old error' },
     { file: backupFile(), replace: false, called: false, error: 'an old error' },
     { file: backupFile(8388608), replace: true, called: true, error: '' },
-    { file: { ...backupFile(8388609), text: () => assert.fail('read') }, replace: true, called: false, error: 'Backup exceeds 8 MB' },
+    {
+      file: { ...backupFile(8388609), text: () => assert.fail('read') },
+      replace: true,
+      called: false,
+      error: 'Backup exceeds 8 MB',
+    },
   ];
   for (const { file, replace, called, error } of rows) {
     const { flows, session, calls } = setup({ auth_restore: { view: VIEW, safetyCopy: 's.norvo' } });
@@ -146,7 +275,10 @@ test('while one encrypted flow runs, the others do nothing; the export still run
   await flows.restore();
   await flows.changePassphrase();
   await flows.exportPlaintext();
-  assert.deepEqual(calls.map((c) => c.cmd), ['auth_export']);
+  assert.deepEqual(
+    calls.map((c) => c.cmd),
+    ['auth_export'],
+  );
   assert.equal(flows.backupPassphrase.value, 'backup passphrase one', 'a refused start clears nothing');
 });
 

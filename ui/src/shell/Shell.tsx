@@ -27,7 +27,13 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
   const floating = useMedia('(max-width: 700px)');
   // The search field's Enter copies as the code button does.
   const copier = useMemo(
-    () => createListActions(() => ({ invoke, dispatch: session.dispatch, notify: (text) => void (session.notice.value = text), now: Date.now })),
+    () =>
+      createListActions(() => ({
+        invoke,
+        dispatch: session.dispatch,
+        notify: (text) => void (session.notice.value = text),
+        now: Date.now,
+      })),
     [session],
   );
 
@@ -40,7 +46,7 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
       newEntry: () => void nav.navigate('add'),
     });
     const stop = session.onLockStart(() => void (nav.paletteOpen.value = false));
-    const hide = exposeForTests(nav, session.notice);
+    const hide = exposeForTests(nav, session.notice, session.view);
     return () => {
       session.bindShell(null);
       stop();
@@ -70,7 +76,9 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
   const editing = nav.editing.value;
   const cameraAllowed = session.cameraAllowed.value;
 
-  const classes = ['qiro-shell', focusMode && 'focus', editorOpen && 'editing', covered && 'covered'].filter(Boolean).join(' ');
+  const classes = ['qiro-shell', focusMode && 'focus', editorOpen && 'editing', covered && 'covered']
+    .filter(Boolean)
+    .join(' ');
 
   return (
     <div class={classes} inert={covered} aria-hidden={covered ? 'true' : undefined}>
@@ -140,7 +148,11 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
             )}
           </main>
           {editorOpen && (
-            <Sidebar main={canvasHidden} class="qiro-sidebar" aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}>
+            <Sidebar
+              main={canvasHidden}
+              class="qiro-sidebar"
+              aria-label={mode === 'edit' ? 'Entry details' : 'New entry'}
+            >
               <EntryEditor
                 primary={canvasHidden}
                 key={mode === 'edit' ? (editing?.id ?? 'new') : 'new'}
@@ -167,6 +179,15 @@ export function Shell({ session, covered }: { session: Session; covered: boolean
 }
 
 // With the canvas hidden the editor is all the page shows, so it is the page's main landmark.
-function Sidebar({ main, children, ...rest }: { main: boolean; children: ComponentChildren; class: string; 'aria-label': string }) {
+function Sidebar({
+  main,
+  children,
+  ...rest
+}: {
+  main: boolean;
+  children: ComponentChildren;
+  class: string;
+  'aria-label': string;
+}) {
   return main ? <main {...rest}>{children}</main> : <aside {...rest}>{children}</aside>;
 }

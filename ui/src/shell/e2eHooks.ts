@@ -1,10 +1,10 @@
 // End-to-end test builds only (the bundle is made with --e2e): a stub draft the tests can
 // put in the editor's place so that draft-guard paths run in the real window, a way to
-// raise a notice, and the palette's matching, the scanner's frame reader and the page's
+// raise a notice, the vault as the page holds it, and the palette's matching, the scanner's frame reader and the page's
 // bridge calls for the benchmarks. The shipped bundle defines the flag false and this code
 // is dropped.
 import { effect } from '@preact/signals';
-import { UserError, decodeFrame, invoke } from '../bridge';
+import { UserError, decodeFrame, invoke, type VaultView } from '../bridge';
 import { paletteEntries } from '../palette/entries';
 import { fold, foldedTexts, paletteResults } from '../palette/search';
 import { FrameReader } from '../scanner/capture';
@@ -20,7 +20,11 @@ interface StubDraft {
   held?: boolean;
 }
 
-export function exposeForTests(nav: Navigation, notice: { value: string }): () => void {
+export function exposeForTests(
+  nav: Navigation,
+  notice: { value: string },
+  view: { readonly value: VaultView | null },
+): () => void {
   if (typeof __QIRO_E2E__ === 'undefined' || !__QIRO_E2E__) return () => {};
   const runs: string[] = [];
   // The stub stands in for the open editor's own guard until the editor closes, also when
@@ -48,6 +52,10 @@ export function exposeForTests(nav: Navigation, notice: { value: string }): () =
     },
     notify(text: string) {
       notice.value = text;
+    },
+    /** The vault as the page holds it, kept by applying the core's changes. */
+    view() {
+      return view.value;
     },
     palette: { paletteEntries, paletteResults, foldedTexts, fold },
     bridge: { invoke, decodeFrame },

@@ -1,15 +1,28 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { BridgeError, UserError, type EntryView, type SaveEntryArgs, type VaultAction, type VaultView } from '../bridge';
+import {
+  BridgeError,
+  UserError,
+  type EntryView,
+  type SaveEntryArgs,
+  type VaultAction,
+  type VaultView,
+} from '../bridge';
 import { entry as listEntry } from '../list/testing';
 import { createNavigation, type Mode, type NavigationSession } from './navigation';
 
-const entry = (id: string, over: Partial<EntryView> = {}) => listEntry({ id, issuer: `Issuer ${id}`, account: `${id}@example.com`, ...over });
+const entry = (id: string, over: Partial<EntryView> = {}) =>
+  listEntry({ id, issuer: `Issuer ${id}`, account: `${id}@example.com`, ...over });
 
 function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
   const log: string[] = [];
   const view = {
-    value: { version: 1, entries, prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 } } as VaultView | null,
+    value: {
+      version: 1,
+      revision: 1,
+      entries,
+      prefs: { theme: 'light', hide: false, compact: false, showNext: false, sort: 'issuer', autoLock: 300 },
+    } as VaultView | null,
   };
   let fail: Error | null = null;
   const session: NavigationSession & { guard: (() => Promise<void>) | null } = {
@@ -21,7 +34,11 @@ function fakeSession(entries: EntryView[] = [entry('a'), entry('b')]) {
       return this.change('auth_dispatch', { action });
     },
     async change(cmd, args) {
-      log.push(cmd === 'auth_dispatch' ? `dispatch ${JSON.stringify((args as { action: unknown }).action)}` : `${cmd} ${JSON.stringify(args)}`);
+      log.push(
+        cmd === 'auth_dispatch'
+          ? `dispatch ${JSON.stringify((args as { action: unknown }).action)}`
+          : `${cmd} ${JSON.stringify(args)}`,
+      );
       await Promise.resolve();
       if (fail) throw fail;
       return view.value!;
@@ -118,7 +135,17 @@ const saveArgs: SaveEntryArgs = {
   secretText: 'JBSWY3DPEHPK3PXP',
   tagsText: '',
   touched: { counter: false, favorite: false },
-  draft: { issuer: 'New', account: '', type: 'totp', algorithm: 'SHA1', digits: 6, period: 30, counter: 0, note: '', favorite: false },
+  draft: {
+    issuer: 'New',
+    account: '',
+    type: 'totp',
+    algorithm: 'SHA1',
+    digits: 6,
+    period: 30,
+    counter: 0,
+    note: '',
+    favorite: false,
+  },
 };
 
 test('list views, header actions and the editor and import steps', async () => {
@@ -165,7 +192,10 @@ test('list views, header actions and the editor and import steps', async () => {
   nav.view.value = 'trash';
   await nav.importSave(3);
   assert.equal(log.at(-1), 'auth_import {"revision":3}');
-  assert.deepEqual([nav.mode.value, nav.view.value, session.notice.value], ['codes', 'all', 'Accounts imported on this device']);
+  assert.deepEqual(
+    [nav.mode.value, nav.view.value, session.notice.value],
+    ['codes', 'all', 'Accounts imported on this device'],
+  );
 
   nav.mode.value = 'settings';
   nav.view.value = 'trash';
@@ -180,15 +210,14 @@ test('every switch of view clears both lines; focus goes on from a view that clo
     session.errorText.value = 'an error';
     session.notice.value = 'Accounts imported on this device';
   };
-  const steps: (() => void | Promise<void>)[] = [
+  for (const step of [
     () => nav.showView('favorites'),
     () => nav.showView('favorites'),
     () => nav.allEntries(),
     () => nav.paletteSelect('>all'),
-  ];
-  for (const step of steps) {
+  ]) {
     raise();
-    await step();
+    await Promise.resolve(step());
     assert.deepEqual(lines(), ['', '']);
   }
   nav.query.value = 'kept';
@@ -223,7 +252,11 @@ test('preferences: only changed fields are sent; a failure fills the alert line'
 });
 
 test('palette selection: commands, accounts, gone accounts and a draft that cannot be left', async () => {
-  const { nav, log, view } = fakeSession([entry('a'), entry('b', { issuer: '', account: 'bob' }), entry('t', { deleted: true })]);
+  const { nav, log, view } = fakeSession([
+    entry('a'),
+    entry('b', { issuer: '', account: 'bob' }),
+    entry('t', { deleted: true }),
+  ]);
   await nav.paletteSelect('>settings');
   assert.equal(nav.mode.value, 'settings');
   await nav.paletteSelect('>new');

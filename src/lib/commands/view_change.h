@@ -1,0 +1,22 @@
+#pragma once
+// What a change of the vault sends back to the page: the entries it touched and the view's
+// new revision, not the whole view. The page applies it to the view it holds
+// (ui/src/session/viewChange.ts); a revision it did not expect makes it ask for the whole view.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "vault/document.h"
+
+namespace qiro::host {
+
+// {"revision", "entries": [each added or changed entry without its secret, in document
+// order], "removed": [ids], "ids"?: [every id in document order], "prefs"?: {…}}.
+// `ids` is there only when the document's order is not the previous one with the removed
+// left out and the added appended; `prefs` only when they changed.
+[[nodiscard]] nlohmann::json viewChange(const VaultDocument& before, const VaultDocument& after,
+                                        std::uint64_t revision);
+
+// The whole view ({"version", "entries", "prefs"}, see vaultView) under its revision.
+[[nodiscard]] nlohmann::json revisedView(nlohmann::json view, std::uint64_t revision);
+
+}  // namespace qiro::host
