@@ -1,240 +1,133 @@
 #pragma once
-// JSON from outside the core (exports, backups, the vault document, the page's messages) is
-// parsed with a fixed bound on nesting, checked while parsing: a deeper tree is never
-// built, so no later step (copying, comparing, checking) recurses on a depth the sender
-// chose, and a text of brackets is refused at its 65th bracket instead of filling memory.
+// JSON trees at the core's edges (an envelope, the fields of an encrypted export, the page's
+// messages), built from the events of the core's one reader (base/json_text.h) through
+// nlohmann's public interface. The reader bounds the nesting, so no later step (copying,
+// comparing, checking, wiping) recurses on a depth the sender chose.
+#include <charconv>
 #include <cstddef>
-#include <exception>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <type_traits>
-#include <utility>
-
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
 
+#include "base/json_text.h"
+#include "base/secure.h"
+#include "base/secure_json.h"
 #include "base/user_error.h"
 
 namespace qiro {
 
-// The exports, backups and documents we read nest four or five levels at most.
-inline constexpr std::size_t kMaxJsonDepth = 64;
-
-// A list member of the top-level object whose length is bounded as it is read (the vault's
-// "entries"): the item past `maxItems` stops the parse, before it is built.
-struct JsonListBound {
-  std::string_view member;
-  std::size_t maxItems = 0;
-};
-
 // Thrown by parseBoundedJson when the bounded list grows past its bound.
 struct JsonListTooLong {};
 
-namespace json_input_detail {
-
-// nlohmann's own tree builder behind a depth count.
+// An event sink of readJsonText that builds the tree nlohmann's parser builds for the same
+// text: integers as signed or unsigned values while they fit, other numbers as doubles, a
+// member given twice with its last value.
 template <class J>
-class BoundedDomSax {
+class JsonTreeBuilder {
  public:
-  using number_integer_t = typename J::number_integer_t;
-  using number_unsigned_t = typename J::number_unsigned_t;
-  using number_float_t = typename J::number_float_t;
-  using string_t = typename J::string_t;
-  using binary_t = typename J::binary_t;
+  explicit JsonTreeBuilder(J& root) : root_(root) {}
+  JsonTreeBuilder(const JsonTreeBuilder&) = delete;
+  JsonTreeBuilder& operator=(const JsonTreeBuilder&) = delete;
+  // A key may be a secret's name or, in a hostile text, a secret itself.
+  ~JsonTreeBuilder() { secureWipe(key_.data(), key_.capacity()); }
 
-  BoundedDomSax(J& root, bool exceptions, const JsonListBound* list)
-      : dom_(root, exceptions), list_(list) {}
-
-  bool null() { return item() && dom_.null(); }
-  bool boolean(bool value) { return item() && dom_.boolean(value); }
-  bool number_integer(number_integer_t value) { return item() && dom_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return item() && dom_.number_unsigned(value); }
-  // The text of the number is not kept (and the binary readers pass another string type).
-  template <class Text>
-  bool number_float(number_float_t value, const Text& /*text*/) {
-    return item() && dom_.number_float(value, string_t());
+  void beginObject() { open_.push_back(&place(J(J::value_t::object))); }
+  void beginArray() { open_.push_back(&place(J(J::value_t::array))); }
+  void endObject() { open_.pop_back(); }
+  void endArray() { open_.pop_back(); }
+  void key(std::string_view name) {
+    if (name.size() > key_.capacity()) secureWipe(key_.data(), key_.capacity());
+    key_.assign(name.data(), name.size());
   }
-  bool string(string_t& value) { return item() && dom_.string(value); }
-  bool binary(binary_t& value) { return item() && dom_.binary(value); }
-  bool key(string_t& value) {
-    if (depth_ == 1 && list_) {
-      boundedKey_ = std::string_view(value.data(), value.size()) == list_->member;
+  void text(std::string_view value) { place(J(typename J::string_t(value.data(), value.size()))); }
+  void boolean(bool value) { place(J(value)); }
+  void null() { place(J(nullptr)); }
+  void number(std::string_view text, bool integer) {
+    const char* end = text.data() + text.size();
+    if (integer && text.front() == '-') {
+      typename J::number_integer_t value = 0;
+      const auto [at, error] = std::from_chars(text.data(), end, value);
+      if (error == std::errc() && at == end) return (void)place(J(value));
+    } else if (integer) {
+      typename J::number_unsigned_t value = 0;
+      const auto [at, error] = std::from_chars(text.data(), end, value);
+      if (error == std::errc() && at == end) return (void)place(J(value));
     }
-    return dom_.key(value);
+    place(J(jsonNumberValue(text, false)));
   }
-  bool start_object(std::size_t size) { return item() && deeper() && dom_.start_object(size); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t size) {
-    if (!item() || !deeper()) return false;
-    if (depth_ == 2) inList_ = boundedKey_;
-    return dom_.start_array(size);
-  }
-  bool end_array() {
-    if (depth_ == 2) inList_ = false;
-    --depth_;
-    return dom_.end_array();
-  }
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-    return dom_.parse_error(position, token, error);
-  }
-
-  [[nodiscard]] bool tooDeep() const { return tooDeep_; }
-  [[nodiscard]] bool tooLong() const { return tooLong_; }
-  [[nodiscard]] bool errored() const { return dom_.is_errored(); }
 
  private:
-  bool deeper() {
-    if (++depth_ <= kMaxJsonDepth) return true;
-    tooDeep_ = true;
-    return false;
+  // Pointers to the open containers stay valid: a container gets no sibling while it is open.
+  J& place(J&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return root_;
+    }
+    J& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return parent.back();
+    }
+    J& slot = parent[key_];
+    slot = std::move(value);
+    return slot;
   }
 
-  // Counts a value that starts directly inside the bounded list.
-  bool item() {
-    if (!inList_ || depth_ != 2 || ++items_ <= list_->maxItems) return true;
-    tooLong_ = true;
-    return false;
-  }
-
-  nlohmann::detail::json_sax_dom_parser<J> dom_;
-  const JsonListBound* list_;
-  std::size_t depth_ = 0;
-  bool tooDeep_ = false;
-  bool boundedKey_ = false;
-  bool inList_ = false;
-  std::size_t items_ = 0;
-  bool tooLong_ = false;
+  J& root_;
+  std::vector<J*> open_;
+  typename J::string_t key_;
 };
 
-
-// Hands each item of one list to `read` as a tree of its own, freed before the next item is
-// built. The list is the `ordinal`-th to open in the text (0 is the first); parsing stops
-// where it closes. `Builder` turns the item's events into its tree.
-template <class J, class Read, class Builder>
-class ListItemSax {
- public:
-  ListItemSax(std::size_t ordinal, Read& read) : ordinal_(ordinal), read_(read) {}
-
-  bool null() {
-    return value([](auto& dom) { return dom.null(); });
+// What was built of a refused text is wiped (a wiping tree wipes itself as it is freed).
+template <class J>
+void wipeUnlessWiping(J& value) noexcept {
+  if constexpr (std::is_same_v<J, nlohmann::json> || std::is_same_v<J, nlohmann::ordered_json>) {
+    wipeJson(value);
   }
-  bool boolean(bool v) {
-    return value([v](auto& dom) { return dom.boolean(v); });
-  }
-  bool number_integer(typename J::number_integer_t v) {
-    return value([v](auto& dom) { return dom.number_integer(v); });
-  }
-  bool number_unsigned(typename J::number_unsigned_t v) {
-    return value([v](auto& dom) { return dom.number_unsigned(v); });
-  }
-  template <class Text>
-  bool number_float(typename J::number_float_t v, const Text& /*text*/) {
-    return value([v](auto& dom) { return dom.number_float(v, typename J::string_t()); });
-  }
-  bool string(typename J::string_t& v) {
-    return value([&v](auto& dom) { return dom.string(v); });
-  }
-  bool binary(typename J::binary_t& v) {
-    return value([&v](auto& dom) { return dom.binary(v); });
-  }
-  bool key(typename J::string_t& v) { return !dom_ || dom_->key(v); }
-  bool start_object(std::size_t size) {
-    startItem();
-    ++depth_;
-    return !dom_ || dom_->start_object(size);
-  }
-  bool start_array(std::size_t size) {
-    if (!listDepth_ && lists_++ == ordinal_) {
-      listDepth_ = ++depth_;
-      return true;
-    }
-    startItem();
-    ++depth_;
-    return !dom_ || dom_->start_array(size);
-  }
-  bool end_object() { return end([](auto& dom) { return dom.end_object(); }); }
-  bool end_array() { return end([](auto& dom) { return dom.end_array(); }); }
-  template <class Exception>
-  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
-                   const Exception& /*error*/) {
-    return false;
-  }
-
-  [[nodiscard]] bool finished() const { return finished_; }
-  [[nodiscard]] const std::exception_ptr& error() const { return error_; }
-
- private:
-  bool atItem() const { return listDepth_ && !dom_ && depth_ == listDepth_; }
-
-  void startItem() {
-    if (atItem()) dom_.emplace(item_, false);
-  }
-
-  template <class Event>
-  bool value(Event event) {
-    startItem();
-    if (!dom_) return true;
-    return event(*dom_) && (depth_ != listDepth_ || deliver());
-  }
-
-  template <class Event>
-  bool end(Event event) {
-    --depth_;
-    if (dom_) return event(*dom_) && (depth_ != listDepth_ || deliver());
-    if (listDepth_ && depth_ < listDepth_) {
-      finished_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  bool deliver() {
-    try {
-      if constexpr (std::is_invocable_v<Read&, const J&, const Builder&>) {
-        read_(std::as_const(item_), std::as_const(*dom_));
-      } else {
-        read_(std::as_const(item_));
-      }
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-    dom_.reset();
-    item_ = J();
-    return !error_;
-  }
-
-  std::size_t ordinal_;
-  Read& read_;
-  std::size_t lists_ = 0;
-  std::size_t depth_ = 0;
-  std::size_t listDepth_ = 0;  // 0 until the list opens
-  J item_;
-  std::optional<Builder> dom_;  // set while an item is built
-  bool finished_ = false;
-  std::exception_ptr error_;
-};
-
-}  // namespace json_input_detail
+}
 
 // Parses `text` as exactly one JSON value. Nesting beyond kMaxJsonDepth throws
 // UserError(tooDeep) as soon as it is met, a bounded list past its bound JsonListTooLong.
-// Any other failure gives a discarded value, or, with `exceptions`, nlohmann's parse_error
-// (which carries the byte position).
+// Any other failure gives a discarded value, or, with `exceptions`, the reader's
+// JsonTextError (which carries the byte position).
 template <class J = nlohmann::json>
 [[nodiscard]] J parseBoundedJson(std::string_view text, const char* tooDeep,
                                  bool exceptions = false, const JsonListBound* list = nullptr) {
   J result;
-  json_input_detail::BoundedDomSax<J> sax(result, exceptions, list);
-  const bool ok = J::sax_parse(text, &sax, nlohmann::json::input_format_t::json,
-                               /*strict=*/true, /*ignore_comments=*/false);
-  if (sax.tooDeep()) throw UserError(tooDeep);
-  if (sax.tooLong()) throw JsonListTooLong{};
-  if (!ok || sax.errored()) return J(J::value_t::discarded);
+  try {
+    JsonTreeBuilder<J> builder(result);
+    readJsonText(text, builder, list);
+  } catch (const JsonTextError& error) {
+    wipeUnlessWiping(result);
+    if (error.fault == JsonTextError::Fault::TooDeep) throw UserError(tooDeep);
+    if (error.fault == JsonTextError::Fault::TooLong) throw JsonListTooLong{};
+    if (exceptions) throw;
+    return J(J::value_t::discarded);
+  } catch (...) {
+    wipeUnlessWiping(result);
+    throw;
+  }
+  return result;
+}
+
+// The same without a message: none when the text is not JSON or nests too deeply.
+template <class J = nlohmann::json>
+[[nodiscard]] std::optional<J> readJsonTree(std::string_view text) {
+  J result;
+  try {
+    JsonTreeBuilder<J> builder(result);
+    readJsonText(text, builder);
+  } catch (const JsonTextError&) {
+    wipeUnlessWiping(result);
+    return std::nullopt;
+  } catch (...) {
+    wipeUnlessWiping(result);
+    throw;
+  }
   return result;
 }
 

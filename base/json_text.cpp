@@ -1,10 +1,11 @@
 #include "base/json_text.h"
 
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale, POSIX only
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 #include "base/text.h"
@@ -40,16 +41,34 @@ const char* readEscape(const char* p, const char* end, WipingString& out) {
   if (p == end) fail();
   const char c = *p++;
   switch (c) {
-    case '"': out += '"'; return p;
-    case '\\': out += '\\'; return p;
-    case '/': out += '/'; return p;
-    case 'b': out += '\b'; return p;
-    case 'f': out += '\f'; return p;
-    case 'n': out += '\n'; return p;
-    case 'r': out += '\r'; return p;
-    case 't': out += '\t'; return p;
-    case 'u': break;
-    default: fail();
+    case '"':
+      out += '"';
+      return p;
+    case '\\':
+      out += '\\';
+      return p;
+    case '/':
+      out += '/';
+      return p;
+    case 'b':
+      out += '\b';
+      return p;
+    case 'f':
+      out += '\f';
+      return p;
+    case 'n':
+      out += '\n';
+      return p;
+    case 'r':
+      out += '\r';
+      return p;
+    case 't':
+      out += '\t';
+      return p;
+    case 'u':
+      break;
+    default:
+      fail();
   }
   std::uint32_t cp = hex4(p, end);
   if (cp >= 0xDC00 && cp <= 0xDFFF) fail();

@@ -1,25 +1,40 @@
 #pragma once
-// JSON text read as it goes and handed to an event sink, so that no tree has to be built
-// (the vault document) or so that one is built far faster than nlohmann's parser builds it
-// (the page's messages, base/json_tree.h; imported exports, base/json_sax.h). It accepts exactly the texts nlohmann's strict parser accepts
-// (UTF-8 checked inside strings, one leading byte-order mark skipped, a NUL byte after the
-// value taken for the end of the text) and checks the bounds of parseBoundedJson at the
-// same points: the 65th open bracket, and the item past the bound of a top-level list.
+// The core's one JSON reader: text read as it goes and handed to an event sink, so that no
+// tree has to be built (the vault document, other apps' exports) or, where a tree is wanted
+// at an edge, so that it is built several times faster than nlohmann's parser builds it
+// (base/json_input.h). It accepts exactly the texts nlohmann's strict parser accepts (UTF-8
+// checked inside strings, one leading byte-order mark skipped, a NUL byte after the value
+// taken for the end of the text). Nesting is bounded while reading: the 65th open bracket
+// stops it, so nothing built from the events recurses on a depth the sender chose, and a
+// text of brackets fills no memory; so is the length of one top-level list (the vault's
+// "entries"), whose item past the bound stops it before it is handed on.
 //
 // The sink has beginObject(), endObject(), beginArray(), endArray(), key(text), text(text),
 // number(text, integer), boolean(value) and null(); each text is valid only during its call.
+// A text with an escape is decoded into a buffer that is wiped as it grows and at the end.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "base/json_input.h"
 #include "base/secure.h"
 
 namespace qiro {
 
+// The exports, backups and documents we read nest four or five levels at most.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// A list member of the top-level object whose length is bounded as it is read (the vault's
+// "entries"): the item past `maxItems` stops the reading, before it is handed on.
+struct JsonListBound {
+  std::string_view member;
+  std::size_t maxItems = 0;
+};
+
 struct JsonTextError {
   enum class Fault { Syntax, TooDeep, TooLong } fault;
+  // Where the reading stopped, counted from 1 (past the end: the text's length + 1).
+  std::size_t byte = 0;
 };
 
 // A number's value as a script holds it: the text as the reader passed it to a sink, with
@@ -50,12 +65,24 @@ const char* readEscape(const char* p, const char* end, WipingString& out);
 template <class Events>
 class Reader {
  public:
-  Reader(std::string_view text, Events& events, const JsonListBound* list,
-         std::size_t maxDepth = kMaxJsonDepth)
-      : p_(text.data()), end_(text.data() + text.size()), events_(events), list_(list),
-        maxDepth_(maxDepth) {}
+  Reader(std::string_view text, Events& events, const JsonListBound* list)
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        events_(events),
+        list_(list) {}
 
   void read() {
+    try {
+      readValues();
+    } catch (JsonTextError& error) {
+      if (error.byte == 0) error.byte = static_cast<std::size_t>(p_ - begin_) + 1;
+      throw;
+    }
+  }
+
+ private:
+  void readValues() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
       if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB ||
           static_cast<unsigned char>(p_[2]) != 0xBF) {
@@ -69,7 +96,6 @@ class Reader {
     }
   }
 
- private:
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
@@ -81,7 +107,7 @@ class Reader {
     const char c = *p_;
     if (c == '{' || c == '[') {
       item();
-      if (++depth_ > maxDepth_) fail(JsonTextError::Fault::TooDeep);
+      if (++depth_ > kMaxJsonDepth) fail(JsonTextError::Fault::TooDeep);
       ++p_;
       object_[depth_] = c == '{';
       if (c == '{') {
@@ -243,12 +269,12 @@ class Reader {
     }
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   Events& events_;
   const JsonListBound* list_;
-  std::size_t maxDepth_;  // at most kMaxJsonDepth + 1
-  std::array<bool, kMaxJsonDepth + 2> object_{};
+  std::array<bool, kMaxJsonDepth + 1> object_{};
   std::size_t depth_ = 0;
   bool boundedKey_ = false;
   bool inList_ = false;
@@ -258,7 +284,8 @@ class Reader {
 
 }  // namespace json_text_detail
 
-// Throws JsonTextError at the first fault; whatever the sink was given is then void.
+// Throws JsonTextError at the first fault; whatever the sink was given is then void. What
+// the sink throws stops the reading and is thrown on.
 template <class Events>
 void readJsonText(std::string_view text, Events& events, const JsonListBound* list = nullptr) {
   json_text_detail::Reader<Events>(text, events, list).read();

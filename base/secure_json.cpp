@@ -3,8 +3,9 @@
 namespace qiro {
 namespace {
 
+// Only std::bad_alloc of the walk's list can escape, which ends the program anyway.
 template <class J>
-void wipeTree(J& root) noexcept {
+void wipeTree(J& root) noexcept {  // NOLINT(bugprone-exception-escape)
   std::vector<J*> pending{&root};
   while (!pending.empty()) {
     J* value = pending.back();
@@ -26,7 +27,14 @@ void wipeTree(J& root) noexcept {
 
 }  // namespace
 
+void appendJsonFloat(WipingString& out, double value) {
+  const std::string text = nlohmann::json(value).dump();
+  out.append(text.data(), text.size());
+}
+
+// NOLINTBEGIN(bugprone-exception-escape): as wipeTree
 void wipeJson(nlohmann::json& value) noexcept { wipeTree(value); }
 void wipeJson(nlohmann::ordered_json& value) noexcept { wipeTree(value); }
+// NOLINTEND(bugprone-exception-escape)
 
 }  // namespace qiro

@@ -77,7 +77,6 @@ void runImport(const Arguments& args, Passphrases& passphrases) {
   if (trimUnicodeSpace(text).empty()) throw UserError(import_messages::kEmpty);
   const auto vault = [&] { return session->unlockedVault(); };
   const ImportPreview preview = openEncrypted(draft, draft.update(text, vault), passphrases, vault);
-  if (!preview.error.empty()) throw UserError(preview.error);
 
   if (args.has("--json")) {
     nlohmann::ordered_json accounts = nlohmann::ordered_json::array();

@@ -1,14 +1,13 @@
 // readJsonTree on arbitrary text builds exactly the tree nlohmann's parser builds, kind of
 // every number included, or refuses where nlohmann refuses (or where the text nests past
 // the bound).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <string_view>
 
 #include "base/json_input.h"
-#include "base/json_tree.h"
 #include "tests/support/same_tree.h"
 
 namespace {
@@ -19,8 +18,10 @@ std::size_t depthOf(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "base/user_error.h"
 #include "transfer/import_entry.h"
@@ -18,11 +19,12 @@ std::vector<CsvRecord> parseCsv(std::string_view text) {
 
   const auto endRecord = [&] {
     record.endField();
-    if (!record.blank()) {
-      if (records.size() == kMaxCsvRecords) throw UserError("Too many imported accounts");
-      records.push_back(std::move(record));
+    if (record.blank()) {
+      record.clear();
+      return;
     }
-    record.clear();
+    if (records.size() == kMaxCsvRecords) throw UserError("Too many imported accounts");
+    records.push_back(std::exchange(record, CsvRecord()));
   };
   // Consumes one line break at i (LF, CR LF or a lone CR); false when there is none.
   const auto lineBreak = [&] {
@@ -132,7 +134,7 @@ std::vector<Entry> readCsvExport(std::string_view text) {
     names.account = cell(record, username);
     names.favorite = cell(record, favorite) == "1";
     names.note = cell(record, notes);
-    entries.push_back(completeImported(entryFromCodeValue(value), names));
+    entries.push_back(importedEntry(value, names));
   }
   if (entries.empty()) throw UserError("No authenticator accounts found");
   return entries;

@@ -159,7 +159,6 @@ ImportSelection selectNewEntries(std::vector<Entry> parsed, const std::vector<En
 nlohmann::json toJson(const ImportPreview& preview) {
   nlohmann::json out = nlohmann::json::object();
   out["revision"] = preview.revision;
-  if (!preview.error.empty()) out["error"] = preview.error;
   if (!preview.encryptedApp.empty()) {
     out["encrypted"] = {{"app", preview.encryptedApp},
                         {"prompt", encrypted_messages::prompt(preview.encryptedApp)}};
@@ -201,12 +200,12 @@ ImportPreview ImportDraft::updateLocked(std::string_view text, const std::vector
     clearLocked();
     preview_.encryptedApp = std::string(appName(e.format()));
     encryptedText_.assign(text.data(), text.size());
-  } catch (const UserError& e) {
+  } catch (const UserError&) {
     clearLocked();
-    preview_.error = e.what();
+    throw;
   } catch (const std::exception&) {
     clearLocked();
-    preview_.error = import_messages::kCouldNotRead;
+    throw UserError(import_messages::kCouldNotRead);
   }
   return preview_;
 }

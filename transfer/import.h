@@ -9,11 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/committed.h"
 #include "vault/document.h"
@@ -32,7 +31,8 @@ inline constexpr const char* kTooDeep = "Import is nested too deeply (more than 
 // Text that begins as JSON but is not JSON.
 inline constexpr const char* kNotJson = "This export is not valid JSON. Export it again.";
 // Text that is UTF-16 read as UTF-8 (a NUL beside its first characters).
-inline constexpr const char* kUtf16 = "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
+inline constexpr const char* kUtf16 =
+    "This file is UTF-16 text. Save it as UTF-8 and choose it again.";
 }  // namespace import_messages
 
 // Links (one per line: otpauth://, steam://, otpauth-migration:), a JSON export or a CSV
@@ -68,15 +68,14 @@ struct ImportPreviewLine {
 };
 
 struct ImportPreview {
-  std::uint64_t revision = 0;  // names this preview when importing
-  std::string error;           // the parse failure; empty when none
-  std::string encryptedApp;    // the app of an encrypted export awaiting its password
-  std::size_t parsed = 0;      // entries read from the text
-  std::size_t duplicates = 0;  // parsed - new
+  std::uint64_t revision = 0;               // names this preview when importing
+  std::string encryptedApp;                 // the app of an encrypted export awaiting its password
+  std::size_t parsed = 0;                   // entries read from the text
+  std::size_t duplicates = 0;               // parsed - new
   std::vector<ImportPreviewLine> accounts;  // the new entries
 };
 
-// {"revision", "error" (only on failure), "encrypted": {"app", "prompt"} (only for an
+// {"revision", "encrypted": {"app", "prompt"} (only for an
 //  encrypted export not yet opened), "parsed", "ready", "duplicates",
 //  "accounts": [{"issuer", "account", "type"}]}
 [[nodiscard]] nlohmann::json toJson(const ImportPreview& preview);
@@ -91,8 +90,9 @@ class ImportDraft {
   ImportDraft& operator=(const ImportDraft&) = delete;
 
   // Parses the text and compares it with every entry of the vault, Trash included. Empty
-  // (white-space) text gives no entries and no error; a failure without a message of its
-  // own reads "Could not read import".
+  // (white-space) text gives no entries and no error. A text that is refused leaves an empty
+  // preview under a new revision and throws UserError: parseImport's message, or "Could not
+  // read import" for a failure without a message of its own.
   ImportPreview update(std::string_view text, const std::vector<Entry>& existing);
   // The same against the committed vault that `vault` gives (or throws for, when locked),
   // taken while the draft is held: a clear() that follows a lock can never be overtaken by

@@ -3,27 +3,25 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/secure.h"
 #include "otp/base32.h"
 #include "vault/entry_link.h"
 
 namespace qiro {
 
-Entry entryFromCodeValue(std::string_view value) {
-  if (value.starts_with("otpauth://") || value.starts_with("steam://")) {
-    return entryFromLink(value);
-  }
+Entry importedEntry(std::string_view codeValue, const ImportedNames& names) {
   PartialEntry partial;
-  partial.secret = canonicalSecret(value);
+  if (codeValue.starts_with("otpauth://") || codeValue.starts_with("steam://")) {
+    partial = partialEntry(readSetupLink(codeValue));
+  } else {
+    partial.secret = canonicalSecret(codeValue);
+  }
+  const ScopedWipe wipeSecret(*partial.secret);
+  if (partial.issuer.value_or("").empty()) partial.issuer = names.issuer;
+  if (partial.account.value_or("").empty()) partial.account = names.account;
+  partial.favorite = names.favorite;
+  partial.note = names.note;
   return makeEntry(partial);
-}
-
-Entry completeImported(Entry entry, const ImportedNames& names) {
-  if (entry.issuer.empty()) entry.issuer = names.issuer;
-  if (entry.account.empty()) entry.account = names.account;
-  entry.favorite = names.favorite;
-  entry.note = names.note;
-  validateEntry(entry);
-  return entry;
 }
 
 std::string formatWhole(double value) {

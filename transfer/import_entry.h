@@ -32,15 +32,13 @@ struct ImportedNames {
   std::string issuer;   // used when the link gives none
   std::string account;  // used when the link gives none
   bool favorite = false;
-  std::string note;     // replaces any issuer-conflict note of the link
+  std::string note;  // replaces any issuer-conflict note of the link
 };
 
-// An otpauth:// or steam:// link through entryFromLink; anything else is a bare setup key
-// made into a totp/SHA1/6-digit/30-second entry. Throws UserError.
-[[nodiscard]] Entry entryFromCodeValue(std::string_view value);
-
-// The entry with the names and flags above, checked again as a whole.
-[[nodiscard]] Entry completeImported(Entry entry, const ImportedNames& names);
+// An otpauth:// or steam:// link read as entryFromLink reads it, or else a bare setup key of
+// a new entry's code fields, with the names and flags above; checked once, as a whole.
+// Throws UserError.
+[[nodiscard]] Entry importedEntry(std::string_view codeValue, const ImportedNames& names);
 
 // A whole number in decimal, as a script prints it up to 1e21.
 [[nodiscard]] std::string formatWhole(double value);

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/json_write.h"
 #include "base/text.h"
 #include "vault/document.h"
 #include "vault/field_rules.h"
@@ -18,40 +19,8 @@ nlohmann::ordered_json jsonNumber(double d) {
   return d;
 }
 
-// JSON text written directly, byte for byte what dumping toJson() gives: strings escaped
-// as nlohmann does by default (UTF-8 kept, control characters as \uXXXX or their short
-// forms), whole-valued lastUsed without a fraction.
-template <class Out>
-void appendString(Out& out, std::string_view s) {
-  if (!isStrictUtf8(s)) throw std::invalid_argument("text that is not UTF-8 cannot be written");
-  out += '"';
-  // Runs that need no escape (nearly all of a vault) are copied whole.
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0x0F];
-      }
-    }
-  }
-  out.append(s.data() + plain, s.size() - plain);
-  out += '"';
-}
-
+// JSON text written directly, byte for byte what dumping toJson() gives (strings as
+// base/json_write.h writes them), whole-valued lastUsed without a fraction.
 template <class Out>
 void appendEntry(Out& out, const Entry& e) {
   out += '{';
@@ -69,11 +38,11 @@ void appendEntry(Out& out, const Entry& e) {
           out += rule.name;
           out += "\":";
           if constexpr (std::is_same_v<T, std::string>) {
-            appendString(out, value);
+            appendJsonString(out, value);
           } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-            appendString(out, *value);
+            appendJsonString(out, *value);
           } else if constexpr (std::is_enum_v<T>) {
-            appendString(out, toString(value));
+            appendJsonString(out, toString(value));
           } else if constexpr (std::is_same_v<T, bool>) {
             out += value ? "true" : "false";
           } else if constexpr (std::is_same_v<T, double>) {
@@ -82,7 +51,7 @@ void appendEntry(Out& out, const Entry& e) {
             out += '[';
             for (std::size_t i = 0; i < value.size(); ++i) {
               if (i > 0) out += ',';
-              appendString(out, value[i]);
+              appendJsonString(out, value[i]);
             }
             out += ']';
           } else {

@@ -246,12 +246,10 @@ VaultEnvelope readEnvelope(std::string_view text, std::string_view expectedAppId
   nlohmann::json value;
   try {
     value = parseBoundedJson(text, msg::kTooDeep, /*exceptions=*/true);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const JsonTextError& e) {
+    // A number too large for a double among them: the reader refuses what a script engine
+    // would read as Infinity.
     throw UserError(std::string(msg::kNotJson) + " (at byte " + std::to_string(e.byte) + ")");
-  } catch (const nlohmann::json::exception&) {
-    // A number too large for a double: the reader refuses what a script engine would read
-    // as Infinity. No envelope holds one, so it is reported as unreadable JSON.
-    throw UserError(msg::kNotJson);
   }
 
   const auto isNumber = [](const nlohmann::json* v, double expected) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/json_tree.h"
+#include "base/json_input.h"
 #include "base/secure.h"
 
 namespace qiro::host {
@@ -28,6 +28,7 @@ std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
   // Whatever is not handed on is wiped here: members besides cmd and args are the page's own.
   struct Wipe {
     nlohmann::json& value;
+    // NOLINTNEXTLINE(bugprone-exception-escape): only std::bad_alloc, which ends the program
     ~Wipe() { wipeTexts(value); }
   } wipe{message};
   if (!message.is_object()) return std::nullopt;

@@ -1,11 +1,11 @@
+#include "base/json_input.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/json_input.h"
-#include "base/json_sax.h"
 #include "base/secure_json.h"
 #include "tests/support/user_error_message.h"
 
@@ -38,14 +38,25 @@ TEST(ParseBoundedJson, OtherFailuresAreDiscardedOrThrownAsTheParserReportsThem) 
   for (const char* text : {"", "[1,", "{\"a\" 1}", "1 2", "1e400"}) {
     EXPECT_TRUE(parseBoundedJson(text, kTooDeep).is_discarded()) << text;
   }
-  EXPECT_THROW((void)parseBoundedJson("[1,", kTooDeep, /*exceptions=*/true),
-               nlohmann::json::parse_error);
+  // With the place where the reading stopped, counted from 1.
+  const struct {
+    const char* text;
+    std::size_t byte;
+  } positions[] = {{"[1,", 4}, {"[", 2}, {"[1,x]", 4}, {"{\"a\" 1}", 6}};
+  for (const auto& c : positions) {
+    try {
+      (void)parseBoundedJson(c.text, kTooDeep, /*exceptions=*/true);
+      ADD_FAILURE() << c.text;
+    } catch (const JsonTextError& e) {
+      EXPECT_EQ(e.byte, c.byte) << c.text;
+    }
+  }
 }
 
-TEST(WipingJson, ReadsAndWritesLikeOrdinaryJson) {
+TEST(WipingOrderedJson, ReadsAndWritesLikeOrdinaryJson) {
   const std::string text =
       R"({"a":[1,2.5,-3,"four",null,true],"b":{"c":"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"}})";
-  const auto wiping = parseBoundedJson<WipingJson>(text, kTooDeep);
+  const auto wiping = parseBoundedJson<WipingOrderedJson>(text, kTooDeep);
   EXPECT_EQ(std::string_view(wiping.dump()), nlohmann::json::parse(text).dump());
   EXPECT_EQ(std::string_view(wiping["b"]["c"].get_ref<const WipingString&>()),
             "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP");
@@ -58,7 +69,16 @@ TEST(WipingJson, ReadsAndWritesLikeOrdinaryJson) {
   const auto plain = nlohmann::json::parse(text);
   EXPECT_EQ(std::string_view(dumpWiping(plain)), plain.dump());
   EXPECT_EQ(std::string_view(dumpWiping(wiping)), plain.dump());
-  EXPECT_THROW((void)dumpWiping(nlohmann::json("\xff not UTF-8")), nlohmann::json::type_error);
+  EXPECT_THROW((void)dumpWiping(nlohmann::json("\xff not UTF-8")), std::invalid_argument);
+  // Every kind of value and every escape, as nlohmann writes them.
+  const nlohmann::json kinds = {
+      {"escapes", "\"\\/\b\f\n\r\t\x01\x1f\x7f caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"numbers",
+       {0, -1, 18446744073709551615ULL, -9223372036854775807LL - 1, 0.1, 1.0, -0.0, 1e21, 1e-7,
+        123456.789, 5e-324, 1.7976931348623157e308}},
+      {"others", {nullptr, true, false, nlohmann::json::object(), nlohmann::json::array()}},
+      {"\n key", {{"b", 1}, {"a", {{"c", "d"}}}}}};
+  EXPECT_EQ(std::string_view(dumpWiping(kinds)), kinds.dump());
 }
 
 TEST(WipeJson, EmptiesEveryTextOfATree) {
@@ -68,46 +88,6 @@ TEST(WipeJson, EmptiesEveryTextOfATree) {
   nlohmann::ordered_json ordered = {{"passphrase", "correct horse battery staple"}};
   wipeJson(ordered);
   EXPECT_TRUE(ordered.is_null());
-}
-
-TEST(ReadListItems, HandsOverTheItemsOfOneListOneAtATime) {
-  const std::string text = R"({"a":[[1],[2,[3]]],"b":[{"x":[4]},5,[],"six",null],"c":[7]})";
-  struct Case {
-    std::size_t ordinal;
-    std::vector<std::string> items;
-  };
-  const Case cases[] = {
-      {0, {"[1]", R"([2,[3]])"}},
-      {1, {"1"}},
-      {3, {"3"}},
-      {4, {R"({"x":[4]})", "5", "[]", R"("six")", "null"}},
-      {7, {"7"}},  // the lists inside the items before it are counted too
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> items;
-    readListItems<WipingJson>(text, c.ordinal, [&](const WipingJson& item) {
-      items.emplace_back(std::string_view(item.dump()));
-    });
-    EXPECT_EQ(items, c.items) << c.ordinal;
-  }
-  std::vector<std::string> root;
-  readListItems<nlohmann::json>("[{}, [[]]]", 0,
-                                [&](const nlohmann::json& item) { root.push_back(item.dump()); });
-  EXPECT_EQ(root, (std::vector<std::string>{"{}", "[[]]"}));
-}
-
-TEST(ReadListItems, StopsWhereTheReaderThrows) {
-  std::size_t read = 0;
-  EXPECT_EQ(messageOf([&] {
-              readListItems<WipingJson>(R"([1,2,3,4])", 0, [&](const WipingJson& item) {
-                ++read;
-                if (item == 2) throw UserError("two");
-              });
-            }),
-            "two");
-  EXPECT_EQ(read, 2U);
-  EXPECT_THROW(readListItems<WipingJson>(R"({"a":1})", 0, [](const WipingJson&) {}),
-               std::logic_error);
 }
 
 }  // namespace

@@ -305,7 +305,6 @@ TEST(ImportDraftDecrypt, PreviewsOnlyOnceOpened) {
   ImportDraft draft;
   const ImportPreview waiting = draft.update(test::readFixture("aegis_encrypted.json"), committed);
   EXPECT_EQ(waiting.encryptedApp, "Aegis");
-  EXPECT_EQ(waiting.error, "");
   EXPECT_EQ(waiting.parsed, 0U);
   EXPECT_EQ(
       toJson(waiting)["encrypted"],

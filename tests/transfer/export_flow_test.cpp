@@ -1,18 +1,18 @@
+#include "transfer/export_flow.h"
+
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/user_error_message.h"
-#include "transfer/export_flow.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
 #include "vault/actions.h"
-#include "vault/vault_hooks.h"
 #include "vault/session.h"
+#include "vault/vault_hooks.h"
 
 namespace qiro {
 namespace {
@@ -39,9 +39,7 @@ class ExportFlowTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  std::vector<Entry> vaultEntries() const {
-    return session_->unlockedVault()->document().entries;
-  }
+  std::vector<Entry> vaultEntries() const { return session_->unlockedVault()->document().entries; }
 
   static std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +64,6 @@ class ExportFlowTest : public ::testing::Test {
 TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder) {
   ImportDraft draft;
   const auto preview = draft.update(test::readFixture("aegis_plain.json"), vaultEntries());
-  ASSERT_EQ(preview.error, "");
   ASSERT_EQ(preview.accounts.size(), 4U);
   (void)session_->dispatch(VaultAction::importEntries(draft.entriesFor(preview.revision)));
   test::expectCanonical(vaultEntries(), {});
@@ -81,7 +78,8 @@ TEST_F(ExportFlowTest, ImportsPreviewedEntriesAndExportsThemToTheDownloadFolder)
   const auto second = exportPlaintext(*session_, PlaintextFormat::Csv, true, downloads());
   ASSERT_TRUE(second);
   EXPECT_EQ(second->name, "qiro-auth-UNENCRYPTED (1).csv");
-  EXPECT_EQ((fs::status(first->path).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ((fs::status(first->path).permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
 
   const std::string text = slurp(first->path);
   EXPECT_EQ(text, std::string_view(plaintextExport(vaultEntries(), PlaintextFormat::Csv).text));

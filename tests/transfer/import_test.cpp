@@ -1,3 +1,5 @@
+#include "transfer/import.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "otp/messages.h"
 #include "tests/support/user_error_message.h"
-#include "transfer/import.h"
 #include "transfer_support.h"
 
 namespace qiro {
@@ -20,7 +21,7 @@ std::string importError(const std::string& text) {
 
 TEST(ParseImport, ReadsEnteLinksAndEveryExportFixture) {
   test::expectCanonical(parseImport(test::readFixture("ente_plain.txt")),
-                           {.favorite = false, .note = false});
+                        {.favorite = false, .note = false});
   test::expectCanonical(parseImport(test::readFixture("bitwarden_plain.csv")), {});
   test::expectCanonical(parseImport("\n  " + test::readFixture("aegis_plain.json")), {});
 }
@@ -41,14 +42,15 @@ TEST(ParseImport, RoutesByHowTheTextBegins) {
       {"JBSWY3DPEHPK3PXP", use},
       {kLinkA + "\n[{\"secret\":\"JBSWY3DPEHPK3PXP\"}]", notOtp},
       {kLinkA + "\nhello", notOtp},
-      {kLinkA + "\notpauth://totp/x?secret=JBSWY3DPEHPK3P", "The secret is too short (under 80 bits)."},
+      {kLinkA + "\notpauth://totp/x?secret=JBSWY3DPEHPK3P",
+       "The secret is too short (under 80 bits)."},
       {"otpauthx", notOtp},
       {"{\"items\": 5}", "Unrecognized export format"},
       {"42", "Unrecognized export format"},
       // Begins as JSON (after white space and a byte-order mark): judged as JSON.
       {"{\"items\": [", notJson},
       {"\ufeff \n[{\"secret\": \"JBSWY3DPEHPK3PXP\",}]", notJson},
-      {"[{\"issuer\": \"\\ud800\", \"secret\": \"JBSWY3DPEHPK3PXP\"}]", notJson},
+      {R"([{"issuer": "\ud800", "secret": "JBSWY3DPEHPK3PXP"}])", notJson},
       {"{\"a\": 1} x", notJson},
       // UTF-16 read as UTF-8, either byte order, with or without its byte-order mark.
       {std::string("{\0\"\0i\0", 6), utf16},
@@ -100,25 +102,25 @@ TEST(ParseImport, RefusesDeepNestingBeforeCopyingIt) {
 }
 
 TEST(SelectNewEntries, SkipsVaultAndTrashDuplicatesAndLaterRepeats) {
-  const auto parsed = parseImport(kLinkA + "\n" + kLinkB + "\n" + kLinkA + "&issuer=Renamed");
-  Entry trashed = parsed[1];
+  const auto read = parseImport(kLinkA + "\n" + kLinkB + "\n" + kLinkA + "&issuer=Renamed");
+  Entry trashed = read[1];
   trashed.id = newUuid();
   trashed.deleted = true;
   trashed.issuer = "Somewhere else";
 
-  const auto none = selectNewEntries(parsed, {});
+  const auto none = selectNewEntries(read, {});
   ASSERT_EQ(none.entries.size(), 2U);
   EXPECT_EQ(none.entries[0].issuer, "Site");  // the first occurrence is kept
   EXPECT_EQ(none.duplicates, 1U);
 
-  const auto withTrash = selectNewEntries(parsed, {trashed});
+  const auto withTrash = selectNewEntries(read, {trashed});
   ASSERT_EQ(withTrash.entries.size(), 1U);
   EXPECT_EQ(withTrash.entries[0].issuer, "Site");
   EXPECT_EQ(withTrash.duplicates, 2U);
 
   // Another period is another setup.
   const auto sixty = parseImport(kLinkA + "&period=60");
-  EXPECT_EQ(selectNewEntries(sixty, parsed).entries.size(), 1U);
+  EXPECT_EQ(selectNewEntries(sixty, read).entries.size(), 1U);
 }
 
 TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
@@ -126,7 +128,6 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   const auto existing = parseImport(kLinkB);
 
   const ImportPreview empty = draft.update("  \n ", existing);
-  EXPECT_EQ(empty.error, "");
   EXPECT_EQ(empty.parsed, 0U);
 
   const std::uint64_t first = draft.update(kLinkA + "\n" + kLinkA, existing).revision;
@@ -145,11 +146,14 @@ TEST(ImportDraft, PreviewsWithoutSecretsAndHandsOverTheShownEntries) {
   EXPECT_EQ(entries[0].secret, "JBSWY3DPEHPK3PXP");
   EXPECT_THROW((void)draft.entriesFor(first), std::logic_error);
 
-  const ImportPreview failed = draft.update(kLinkA + "\nnot a link", existing);
-  EXPECT_EQ(failed.error, otp_messages::kNotOtp);
+  // A refused text throws its message and leaves an empty preview under a new revision.
+  EXPECT_EQ(test::messageOf([&] { (void)draft.update(kLinkA + "\nnot a link", existing); }),
+            otp_messages::kNotOtp);
+  const ImportPreview failed = draft.preview();
+  EXPECT_GT(failed.revision, preview.revision);
   EXPECT_TRUE(failed.accounts.empty());
   EXPECT_TRUE(draft.entriesFor(failed.revision).empty());
-  EXPECT_EQ(toJson(failed)["error"], otp_messages::kNotOtp);
+  EXPECT_FALSE(toJson(failed).contains("error"));
 
   // Everything already in the vault: nothing to import.
   const ImportPreview dup = draft.update(kLinkB + "\n" + kLinkB, existing);

@@ -1,3 +1,5 @@
+#include "transfer/json_export.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -6,9 +8,9 @@
 #include <vector>
 
 #include "base/user_error.h"
-#include "transfer/json_export.h"
-#include "transfer_support.h"
 #include "tests/support/user_error_message.h"
+#include "transfer_support.h"
+#include "vault/field_rules.h"
 
 namespace qiro {
 namespace {
@@ -51,21 +53,22 @@ TEST_P(JsonFixture, ReadsTheCanonicalAccounts) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, JsonFixture,
     ::testing::Values(
-        FixtureCase{"aegis_plain.json", {}},
-        FixtureCase{"bitwarden_plain.json", {}},
+        FixtureCase{"aegis_plain.json", {}}, FixtureCase{"bitwarden_plain.json", {}},
         FixtureCase{"2fas_plain.2fas", {.favorite = false, .note = false}},
         FixtureCase{"lastpass_plain.json",
                     {.account = [](const CanonicalAccount& a) { return a.type == EntryType::Totp; },
                      .note = false}},
-        FixtureCase{"raivo_plain.json",
-                    {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
-                     .favorite = false,
-                     .note = false}},
+        FixtureCase{
+            "raivo_plain.json",
+            {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
+             .favorite = false,
+             .note = false}},
         FixtureCase{"stratum_plain.authpro", {.favorite = false, .note = false}},
-        FixtureCase{"freeotpplus_plain.json",
-                    {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
-                     .favorite = false,
-                     .note = false}}),
+        FixtureCase{
+            "freeotpplus_plain.json",
+            {.account = [](const CanonicalAccount& a) { return a.type != EntryType::Steam; },
+             .favorite = false,
+             .note = false}}),
     [](const auto& p) {
       std::string name = p.param.file;
       return name.substr(0, name.find('_'));
@@ -85,12 +88,12 @@ TEST(ReadJsonExport, ReadsStratumAndFreeOtpRecords) {
   EXPECT_EQ(stratum({{"Type", 9}}), "Unsupported token type: 9");
   EXPECT_EQ(stratum({{"Type", 1e300}}), "Unsupported token type: 1e+300");
   EXPECT_EQ(stratum({{"Type", 2.5}}), "Unsupported token type: 2.5");
-  EXPECT_EQ(stratum({{"Algorithm", 3}}),
-            "Imported account 1: Algorithm must be 0, 1 or 2");
+  EXPECT_EQ(stratum({{"Algorithm", 3}}), "Imported account 1: Algorithm must be 0, 1 or 2");
   EXPECT_EQ(stratum({{"Secret", nullptr}}), "An imported entry has no secret");
   EXPECT_EQ(stratum({{"Issuer", 5}}), "Imported account 1: Issuer must be text");
 
-  const json token = {{"type", "HOTP"}, {"counter", 3}, {"secret", {72, 101, 108, 108, 111, -1, -128, 0, 33, 127}}};
+  const json token = {
+      {"type", "HOTP"}, {"counter", 3}, {"secret", {72, 101, 108, 108, 111, -1, -128, 0, 33, 127}}};
   const auto freeotp = [&](const json& change) {
     json record = token;
     record.update(change);
@@ -100,8 +103,7 @@ TEST(ReadJsonExport, ReadsStratumAndFreeOtpRecords) {
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_EQ(entries[0].secret, "JBSWY3DP76AAAIL7");
   EXPECT_EQ(entries[0].counter, 3);
-  EXPECT_EQ(freeotp({{"secret", {1, 256}}}),
-            "Imported account 1: secret must be a list of bytes");
+  EXPECT_EQ(freeotp({{"secret", {1, 256}}}), "Imported account 1: secret must be a list of bytes");
   EXPECT_EQ(freeotp({{"secret", "JBSWY3DP"}}),
             "Imported account 1: secret must be a list of bytes");
   EXPECT_EQ(freeotp({{"secret", json::array()}}), "An imported entry has no secret");
@@ -125,11 +127,14 @@ TEST(ReadJsonExport, RefusesEncryptedExports) {
       {{"db", "base64ciphertext"}},
   };
   for (const auto& document : aegis) {
-    EXPECT_EQ(jsonError(document), "Aegis export, encrypted. Enter the password it was exported with.")
+    EXPECT_EQ(jsonError(document),
+              "Aegis export, encrypted. Enter the password it was exported with.")
         << document.dump();
   }
   // Markers that are not set do not count.
-  const json plain = {{"encrypted", "yes"}, {"servicesEncrypted", ""}, {"encryptedData", 0},
+  const json plain = {{"encrypted", "yes"},
+                      {"servicesEncrypted", ""},
+                      {"encryptedData", 0},
                       {"header", {{"slots", json::array()}}},
                       {"accounts", {{{"secret", kSecret}}}}};
   EXPECT_EQ(read(plain).size(), 1U);
@@ -143,7 +148,8 @@ TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
   const std::string b = R"({"login":{"totp":"JBSWY3DPEHPK3PXP"},"name":"B"})";
   const std::string aegis = R"({"issuer":"C","info":{"secret":"JBSWY3DPEHPK3PXP"}})";
   const std::string decrypt = "Decrypt this provider export in its original app before importing";
-  const std::string aegisPrompt = "Aegis export, encrypted. Enter the password it was exported with.";
+  const std::string aegisPrompt =
+      "Aegis export, encrypted. Enter the password it was exported with.";
   struct Case {
     std::string text;
     std::string result;  // the issuers read, joined by commas, or the message
@@ -159,23 +165,33 @@ TEST(ReadJsonExport, ReadsTheDocumentAsAWhole) {
       {R"({"items":[)" + b + R"(],"items":5,"accounts":[)" + a + "]}", "A"},
       {R"({"db":{"entries":[)" + aegis + R"(]},"db":"x"})", aegisPrompt},
       // Another list after the database does not take the place of its entries.
-      {R"({"version":1,"db":{"version":3,"entries":[)" + aegis + R"(],"groups":[]},"icons":[{"x":1}]})",
+      {R"({"version":1,"db":{"version":3,"entries":[)" + aegis +
+           R"(],"groups":[]},"icons":[{"x":1}]})",
        "C"},
       {R"({"db":{"entries":[)" + aegis + R"(]},"other":[[],[]],"more":{"list":[1]}})", "C"},
       {R"({"db":"","db":{"entries":[)" + aegis + "]}}", "C"},
       {R"({"db":{"entries":[)" + aegis + R"(],"entries":1}})", "Unrecognized export format"},
       {R"({"db":{"x":{"entries":[)" + aegis + "]}}}", "Unrecognized export format"},
       {R"({"x":{"entries":[1]},"accounts":[)" + a + "]}", "A"},
-      {R"({"db":{"entries":[)" + aegis + R"(]},"items":[]})", "No supported authenticator accounts found"},
+      {R"({"db":{"entries":[)" + aegis + R"(]},"items":[]})",
+       "No supported authenticator accounts found"},
       {R"({"services":[{"secret":"JBSWY3DPEHPK3PXP","otp":{"issuer":"E"}}],"accounts":[)" + a +
            "]}",
        "E"},
       {R"({"other":[[1],[2]],"tags":[],"accounts":[{"secret":"JBSWY3DPEHPK3PXP","issuer":"D",)"
-       R"("tags":["t"],"header":{"slots":[1]}},)" + a + "]}",
+       R"("tags":["t"],"header":{"slots":[1]}},)" +
+           a + "]}",
        "D,A"},
+      // A refusal of a record in a list that turns out not to hold the records, or in an
+      // export found encrypted further on, is not the export's.
+      {R"({"accounts":[{"issuer":"x"}],"items":[{"name":"B","login":{"totp":"JBSWY3DPEHPK3PXP"}}]})",
+       "B"},
+      {R"({"accounts":[{"issuer":"x"}],"encrypted":true})",
+       "Decrypt this provider export in its original app before importing"},
       // A text that is not JSON is never read as records, whatever its first record holds.
       {R"([{"issuer":"x"}] x)", "not JSON"},
-      {R"([{"issuer":"x"},)" + std::string(70, '['), "Import is nested too deeply (more than 64 levels)"},
+      {R"([{"issuer":"x"},)" + std::string(70, '['),
+       "Import is nested too deeply (more than 64 levels)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -198,9 +214,9 @@ TEST(ReadJsonExport, RecognisesKindsByShape) {
   EXPECT_EQ(readOne({{"accounts", {record}}}).issuer, "I");
   EXPECT_EQ(readOne({{"services", {{{"secret", kSecret}, {"otp", {{"issuer", "O"}}}}}}}).issuer,
             "O");
-  EXPECT_EQ(readOne({{"db", {{"entries", {{{"issuer", "A"}, {"info", {{"secret", kSecret}}}}}}}}})
-                .issuer,
-            "A");
+  EXPECT_EQ(
+      readOne({{"db", {{"entries", {{{"issuer", "A"}, {"info", {{"secret", kSecret}}}}}}}}}).issuer,
+      "A");
   // `items` is looked at before `accounts`.
   EXPECT_EQ(jsonError({{"items", json::array()}, {"accounts", {record}}}),
             "No supported authenticator accounts found");
@@ -220,7 +236,9 @@ TEST(ReadJsonExport, MapsRecordFields) {
   const Case cases[] = {
       {"otpauth wins and nothing else is read",
        {{"otpauth", "otpauth://hotp/L:a?secret=JBSWY3DPEHPK3PXP&counter=3"},
-        {"issuer", "ignored"}, {"isFavorite", true}, {"secret", "bad!"}},
+        {"issuer", "ignored"},
+        {"isFavorite", true},
+        {"secret", "bad!"}},
        [](const Entry& e) {
          EXPECT_EQ(e.issuer, "L");
          EXPECT_EQ(e.type, EntryType::Hotp);
@@ -231,14 +249,20 @@ TEST(ReadJsonExport, MapsRecordFields) {
        {{"otpauth", ""}, {"uri", "steam://JBSWY3DPEHPK3PXP"}},
        [](const Entry& e) { EXPECT_EQ(e.type, EntryType::Steam); }},
       {"issuer order",
-       {{"secret", kSecret}, {"name", "N"}, {"issuer", "I"}, {"issuerName", "IN"},
+       {{"secret", kSecret},
+        {"name", "N"},
+        {"issuer", "I"},
+        {"issuerName", "IN"},
         {"originalIssuerName", ""}},
        [](const Entry& e) { EXPECT_EQ(e.issuer, "IN"); }},
       {"name as the last issuer",
        {{"secret", kSecret}, {"name", "N"}, {"issuer", nullptr}},
        [](const Entry& e) { EXPECT_EQ(e.issuer, "N"); }},
       {"account order",
-       {{"secret", kSecret}, {"label", "L"}, {"account", "A"}, {"accountName", false},
+       {{"secret", kSecret},
+        {"label", "L"},
+        {"account", "A"},
+        {"accountName", false},
         {"userName", "U"}},
        [](const Entry& e) { EXPECT_EQ(e.account, "U"); }},
       {"label last",
@@ -264,7 +288,9 @@ TEST(ReadJsonExport, MapsRecordFields) {
        {{"secret", kSecret}, {"tokenType", "HOTP"}, {"kind", "steam"}},
        [](const Entry& e) { EXPECT_EQ(e.type, EntryType::Hotp); }},
       {"favorite, note and tags",
-       {{"secret", "jbsw y3dp ehpk 3pxp"}, {"isFavorite", 1}, {"note", "n"},
+       {{"secret", "jbsw y3dp ehpk 3pxp"},
+        {"isFavorite", 1},
+        {"note", "n"},
         {"tags", {"work", "work"}}},
        [](const Entry& e) {
          EXPECT_EQ(e.secret, kSecret);
@@ -288,14 +314,14 @@ TEST(ReadJsonExport, MapsRecordFields) {
 // Raivo keeps the type in `kind` and the period in `timer`; without reading them an HOTP
 // account would import as TOTP and a 60-second one with 30 seconds.
 TEST(ReadJsonExport, ReadsRaivoKindAndTimer) {
-  const Entry e = readOne(json::array({{{"secret", kSecret}, {"kind", "HOTP"}, {"timer", "60"},
-                                        {"counter", "9"}}}));
+  const Entry e = readOne(
+      json::array({{{"secret", kSecret}, {"kind", "HOTP"}, {"timer", "60"}, {"counter", "9"}}}));
   EXPECT_EQ(e.type, EntryType::Hotp);
   EXPECT_EQ(e.period, 60);
   EXPECT_EQ(e.counter, 9);
   // Only list records have them.
-  const Entry lastPass = readOne({{"accounts", {{{"secret", kSecret}, {"kind", "HOTP"},
-                                                 {"timer", 60}}}}});
+  const Entry lastPass =
+      readOne({{"accounts", {{{"secret", kSecret}, {"kind", "HOTP"}, {"timer", 60}}}}});
   EXPECT_EQ(lastPass.type, EntryType::Totp);
   EXPECT_EQ(lastPass.period, 30);
 }
@@ -304,12 +330,16 @@ TEST(ReadJsonExport, ReadsRaivoKindAndTimer) {
 // every account would lose its name, or turn it into the issuer.
 TEST(ReadJsonExport, ReadsAegisNameAsAccountAndItsFavorite) {
   const auto aegis = [](json entry) { return json{{"db", {{"entries", {entry}}}}}; };
-  const Entry withIssuer = readOne(aegis({{"issuer", "Site"}, {"name", "alice"},
-                                          {"favorite", true}, {"info", {{"secret", kSecret}}}}));
+  const Entry withIssuer = readOne(aegis({{"issuer", "Site"},
+                                          {"name", "alice"},
+                                          {"favorite", true},
+                                          {"info", {{"secret", kSecret}}}}));
   EXPECT_EQ(withIssuer.issuer, "Site");
   EXPECT_EQ(withIssuer.account, "alice");
   EXPECT_TRUE(withIssuer.favorite);
-  const Entry noIssuer = readOne(aegis({{"issuer", ""}, {"name", "alice"}, {"favorite", false},
+  const Entry noIssuer = readOne(aegis({{"issuer", ""},
+                                        {"name", "alice"},
+                                        {"favorite", false},
                                         {"info", {{"secret", kSecret}, {"algo", "sha512"}}}}));
   EXPECT_EQ(noIssuer.issuer, "");
   EXPECT_EQ(noIssuer.account, "alice");
@@ -364,11 +394,60 @@ TEST(ReadJsonExport, RefusesBadRecords) {
   }
 }
 
+// A member given twice counts with its last value, the code object's members with it; a
+// value no entry holds is refused beside the entry's own refusals, in field order.
+TEST(ReadJsonExport, ReadsEachRecordAsItsLastMembersSay) {
+  const std::string algorithm = "algorithm " + entryRule("algorithm").broken;
+  const std::string digits = "digits " + entryRule("digits").broken;
+  const struct {
+    const char* text;
+    std::string result;  // issuer/secret of each entry, or the message
+  } cases[] = {
+      {R"({"db":{"entries":[{"info":{"secret":"AAAAAAAAAAAAAAAA","issuer":"X"},)"
+       R"("issuer":"I","info":{"secret":"JBSWY3DPEHPK3PXP"}}]}})",
+       "I/JBSWY3DPEHPK3PXP"},
+      {R"({"db":{"entries":[{"info":{"secret":"JBSWY3DPEHPK3PXP"},"info":5}]}})",
+       "Imported account 1: info must be an object"},
+      {R"([{"secret":"AAAAAAAAAAAAAAAA","issuer":"a","secret":"JBSWY3DPEHPK3PXP","issuer":"b"}])",
+       "b/JBSWY3DPEHPK3PXP"},
+      {R"({"tokens":[{"issuerExt":"F","secret":[1,2,3],)"
+       R"("secret":[72,101,108,108,111,33,-34,-83,-66,-17]}]})",
+       "F/JBSWY3DPEHPK3PXP"},
+      {R"({"tokens":[{"secret":[72,101,108,108,111,33,-34,-83,-66,-17],"secret":"x"}]})",
+       "Imported account 1: secret must be a list of bytes"},
+      {R"({"items":[{"name":"N","login":{"totp":"AAAA"},"login":{"totp":"JBSWY3DPEHPK3PXP"}}]})",
+       "N/JBSWY3DPEHPK3PXP"},
+      {R"({"items":[{"name":"N","login":{"totp":"JBSWY3DPEHPK3PXP"},"login":null}]})",
+       "No supported authenticator accounts found"},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5","digits":4}])",
+       algorithm + "\n" + digits},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","algorithm":"MD5"}])", algorithm},
+      // The Steam rule is not judged of an algorithm already refused.
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","type":"steam","algorithm":"SHA2","period":31}])",
+       algorithm},
+      {R"([{"secret":"JBSWY3DPEHPK3PXP","type":"steam","period":31}])",
+       "Steam requires SHA1 and a 30-second period"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string result;
+    const std::string why = test::messageOf([&] {
+      for (const Entry& e : readText(c.text)) {
+        result += (result.empty() ? "" : ",") + e.issuer + "/" + e.secret;
+      }
+    });
+    EXPECT_EQ(why.empty() ? result : why, c.result);
+  }
+}
+
 TEST(ReadJsonExport, ReadsBitwardenItems) {
   const auto items = [](json list) { return json{{"encrypted", false}, {"items", list}}; };
   // A bare secret: totp, SHA1, 6 digits, 30 seconds; names from the item.
-  const Entry bare = readOne(items({{{"name", "Site"}, {"favorite", true}, {"notes", "n"},
-                                     {"login", {{"username", "me"}, {"totp", "jbsw y3dp ehpk 3pxp"}}}}}));
+  const Entry bare =
+      readOne(items({{{"name", "Site"},
+                      {"favorite", true},
+                      {"notes", "n"},
+                      {"login", {{"username", "me"}, {"totp", "jbsw y3dp ehpk 3pxp"}}}}}));
   EXPECT_EQ(bare.issuer, "Site");
   EXPECT_EQ(bare.account, "me");
   EXPECT_EQ(bare.secret, kSecret);
@@ -377,10 +456,11 @@ TEST(ReadJsonExport, ReadsBitwardenItems) {
   EXPECT_EQ(bare.algorithm, EntryAlgorithm::Sha1);
   EXPECT_EQ(bare.digits, 6);
   // The link's names win; its issuer note is replaced by the item's notes (none here).
-  const Entry link = readOne(items(
-      {{{"name", "Site"},
-        {"login", {{"username", "me"},
-                   {"totp", "otpauth://totp/Label:you?secret=JBSWY3DPEHPK3PXP&issuer=Param"}}}}}));
+  const Entry link = readOne(
+      items({{{"name", "Site"},
+              {"login",
+               {{"username", "me"},
+                {"totp", "otpauth://totp/Label:you?secret=JBSWY3DPEHPK3PXP&issuer=Param"}}}}}));
   EXPECT_EQ(link.issuer, "Param");
   EXPECT_EQ(link.account, "you");
   EXPECT_EQ(link.note, "");
@@ -412,8 +492,8 @@ TEST(ReadJsonExport, ReadsTenThousandAccountsAndRefusesMore) {
 // the outcome must be the one the whole list gives.
 TEST(ReadJsonExport, JudgesLongTagListsWhole) {
   // `count` tags "a", with the given items in place of some.
-  const auto tags = [](std::size_t count, const std::vector<std::pair<std::size_t, std::string>>&
-                                              items = {}) {
+  const auto tags = [](std::size_t count,
+                       const std::vector<std::pair<std::size_t, std::string>>& items = {}) {
     std::vector<std::string> list(count, R"("a")");
     for (const auto& [at, item] : items) list[at] = item;
     std::string text = "[";
@@ -441,11 +521,13 @@ TEST(ReadJsonExport, JudgesLongTagListsWhole) {
     std::string result;  // the tags read, joined by commas, or the message
   };
   const Case cases[] = {
-      {"fifty", record(R"("tags":)" + tags(50)), "a" + [] {
-         std::string rest;
-         for (int i = 1; i < 50; ++i) rest += ",a";
-         return rest;
-       }()},
+      {"fifty", record(R"("tags":)" + tags(50)),
+       "a" +
+           [] {
+             std::string rest;
+             for (int i = 1; i < 50; ++i) rest += ",a";
+             return rest;
+           }()},
       {"fifty-one", record(R"("tags":)" + tags(51)), tooMany},
       {"a hundred thousand", record(R"("tags":)" + tags(100000)), tooMany},
       {"bad items before and after the fiftieth",
@@ -487,9 +569,8 @@ TEST(ReadJsonExport, JudgesLongTagListsWhole) {
       {"in place of a short list", record(R"("tags":["b"],"tags":)" + tags(400)), tooMany},
       {"in place of no list", record(R"("tags":1,"tags":)" + tags(400)), tooMany},
       {"replaced by no list", record(R"("tags":)" + tags(400) + R"(,"tags":{"a":[]})"), ""},
-      {"beside a link", R"([{"otpauth":"otpauth://totp/A?secret=JBSWY3DPEHPK3PXP","tags":)" +
-                            tags(400) + "}]",
-       ""},
+      {"beside a link",
+       R"([{"otpauth":"otpauth://totp/A?secret=JBSWY3DPEHPK3PXP","tags":)" + tags(400) + "}]", ""},
       {"in the second record",
        R"([{"secret":"JBSWY3DPEHPK3PXP","tags":["b"]},{"secret":"JBSWY3DPEHPK3PXP","tags":)" +
            tags(400, {{399, "[]"}}) + "}]",

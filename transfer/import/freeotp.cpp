@@ -14,56 +14,57 @@ using namespace import_records;
 namespace {
 
 // The key as Java writes a byte[]: numbers from -128 to 127.
-std::string secretOf(std::size_t position, const WipingJson& list) {
-  if (!list.is_array()) refuseField(position, "secret", "a list of bytes");
+std::string secretOf(std::size_t position, const ExportRecord& record) {
+  const RecordValue* list = present(record.own, "secret");
+  if (list == nullptr) throw UserError(kNoSecret);
+  if (list->kind != RecordValue::Kind::List) refuseField(position, "secret", "a list of bytes");
   std::vector<std::uint8_t> key;
-  key.reserve(list.size());
+  key.reserve(record.secretBytes.size());
   struct Wipe {
     std::vector<std::uint8_t>& k;
     ~Wipe() { secureWipe(k.data(), k.size()); }
   } wipe{key};
-  for (const WipingJson& item : list) {
-    const double b = item.is_number() ? item.get<double>() : std::nan("");
+  for (const double b : record.secretBytes) {
     if (!(b >= -128 && b <= 255) || b != std::floor(b)) {
       refuseField(position, "secret", "a list of bytes");
     }
     key.push_back(static_cast<std::uint8_t>(static_cast<int>(b) & 0xff));
   }
-  if (key.empty()) throw UserError("An imported entry has no secret");
+  if (key.empty()) throw UserError(kNoSecret);
   return encodeBase32(key);
 }
 
 }  // namespace
 
-Entry readToken(std::size_t position, const WipingJson& record) {
-  if (!record.is_object()) refuseRecord(position);
+Entry readToken(std::size_t position, const ExportRecord& record) {
+  if (record.self.kind != RecordValue::Kind::Object) refuseRecord(position);
   WipedPartial wiped;
   PartialEntry& partial = wiped.partial;
 
-  const WipingJson* secret = present(record, "secret");
-  if (secret == nullptr) throw UserError("An imported entry has no secret");
-  partial.secret = secretOf(position, *secret);
+  partial.secret = secretOf(position, record);
 
   const std::string type = [&] {
-    const WipingJson* v = present(record, "type");
+    const RecordValue* v = present(record.own, "type");
     return v == nullptr ? std::string("totp") : lowerCaseFull(text(position, *v, "type"));
   }();
   const auto known = entryTypeFromString(type);
   if (!known) throw UserError("Unsupported token type: " + type);
   partial.type = *known;
 
-  if (const auto* v = present(record, "issuerExt"))
+  if (const auto* v = present(record.own, "issuerExt"))
     partial.issuer = text(position, *v, "issuerExt");
-  if (const auto* v = present(record, "label")) partial.account = text(position, *v, "label");
-  if (const auto* v = present(record, "algo")) {
+  if (const auto* v = present(record.own, "label")) partial.account = text(position, *v, "label");
+  if (const auto* v = present(record.own, "algo")) {
     const auto algorithm = entryAlgorithmFromString(upperCaseFull(text(position, *v, "algo")));
     if (!algorithm) refuseField(position, "algo", "SHA1, SHA256 or SHA512");
     partial.algorithm = *algorithm;
   }
-  if (const auto* v = present(record, "digits")) partial.digits = number(position, *v, "digits");
-  if (const auto* v = present(record, "period")) partial.period = number(position, *v, "period");
+  if (const auto* v = present(record.own, "digits"))
+    partial.digits = number(position, *v, "digits");
+  if (const auto* v = present(record.own, "period"))
+    partial.period = number(position, *v, "period");
   if (partial.type == EntryType::Hotp) {
-    if (const auto* v = present(record, "counter")) {
+    if (const auto* v = present(record.own, "counter")) {
       partial.counter = number(position, *v, "counter");
     }
   }

@@ -4,11 +4,11 @@
 // list of signed bytes, type), as the public write-up on FreeOTP's token records shows it.
 #include <cstddef>
 
-#include "base/secure_json.h"
+#include "transfer/export_record.h"
 #include "vault/document.h"
 
 namespace qiro::freeotp {
 
-[[nodiscard]] Entry readToken(std::size_t position, const WipingJson& record);
+[[nodiscard]] Entry readToken(std::size_t position, const ExportRecord& record);
 
 }  // namespace qiro::freeotp

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/json_input.h"
-#include "base/secure_json.h"
 #include "base/user_error.h"
+#include "transfer/export_record.h"
 #include "vault/document.h"
 
 namespace qiro::import_records {
+
+inline constexpr const char* kNoSecret = "An imported entry has no secret";
 
 [[noreturn]] inline void refuseField(std::size_t position, std::string_view field,
                                      std::string_view expected) {
@@ -23,19 +24,19 @@ namespace qiro::import_records {
 }
 
 // A member of an object record, or nullptr when it is missing or null.
-inline const WipingJson* present(const WipingJson& record, std::string_view name) {
-  const auto it = record.find(WipingString(name.data(), name.size()));
-  return it == record.end() || it->is_null() ? nullptr : &*it;
+inline const RecordValue* present(const RecordMembers& members, std::string_view name) {
+  const RecordValue* value = members.find(name);
+  return value == nullptr || value->kind == RecordValue::Kind::Null ? nullptr : value;
 }
 
-inline std::string text(std::size_t position, const WipingJson& value, std::string_view field) {
-  if (!value.is_string()) refuseField(position, field, "text");
-  return std::string(jsonText(value));
+inline std::string text(std::size_t position, const RecordValue& value, std::string_view field) {
+  if (value.kind != RecordValue::Kind::Text) refuseField(position, field, "text");
+  return {value.text.data(), value.text.size()};
 }
 
-inline double number(std::size_t position, const WipingJson& value, std::string_view field) {
-  if (!value.is_number()) refuseField(position, field, "a number");
-  return value.get<double>();
+inline double number(std::size_t position, const RecordValue& value, std::string_view field) {
+  if (value.kind != RecordValue::Kind::Number) refuseField(position, field, "a number");
+  return value.number;
 }
 
 // A record's partial entry, whose setup key is wiped however the record ends.
@@ -45,7 +46,12 @@ struct WipedPartial {
   WipedPartial(const WipedPartial&) = delete;
   WipedPartial& operator=(const WipedPartial&) = delete;
   ~WipedPartial() {
-    if (partial.secret) wipeString(*partial.secret);
+    for (auto* text : {&partial.secret, &partial.issuer, &partial.account, &partial.note}) {
+      if (*text) wipeString(**text);
+    }
+    if (partial.tags) {
+      for (std::string& tag : *partial.tags) wipeString(tag);
+    }
   }
 };
 

@@ -21,12 +21,12 @@ int wholeCode(double value) {
 
 }  // namespace
 
-Entry readAuthenticator(std::size_t position, const WipingJson& record) {
-  if (!record.is_object()) refuseRecord(position);
+Entry readAuthenticator(std::size_t position, const ExportRecord& record) {
+  if (record.self.kind != RecordValue::Kind::Object) refuseRecord(position);
   WipedPartial wiped;
   PartialEntry& partial = wiped.partial;
 
-  const WipingJson* type = present(record, "Type");
+  const RecordValue* type = present(record.own, "Type");
   if (type == nullptr) refuseField(position, "Type", "a number");
   // Type codes as the backup numbers them; Mobile-OTP and Yandex have no entry type here.
   static constexpr std::array<std::string_view, 6> kTypes = {"",           "hotp",  "totp",
@@ -34,21 +34,21 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
   const int code = wholeCode(number(position, *type, "Type"));
   const std::string typeName = code > 0 && code < static_cast<int>(kTypes.size())
                                    ? std::string(kTypes[static_cast<std::size_t>(code)])
-                                   : plainText(type->dump());
+                                   : type->shownNumber();
   const auto known = entryTypeFromString(typeName);
   if (!known) throw UserError("Unsupported token type: " + typeName);
   partial.type = *known;
-  const WipingJson* secret = present(record, "Secret");
-  if (secret == nullptr) throw UserError("An imported entry has no secret");
+  const RecordValue* secret = present(record.own, "Secret");
+  if (secret == nullptr) throw UserError(kNoSecret);
   std::string secretText = text(position, *secret, "Secret");
   const ScopedWipe wipeSecret(secretText);
   partial.secret = canonicalSecret(secretText);
 
-  if (const auto* v = present(record, "Issuer")) partial.issuer = text(position, *v, "Issuer");
-  if (const auto* v = present(record, "Username")) {
+  if (const auto* v = present(record.own, "Issuer")) partial.issuer = text(position, *v, "Issuer");
+  if (const auto* v = present(record.own, "Username")) {
     partial.account = text(position, *v, "Username");
   }
-  if (const auto* v = present(record, "Algorithm")) {
+  if (const auto* v = present(record.own, "Algorithm")) {
     static constexpr std::array<EntryAlgorithm, 3> kAlgorithms = {
         EntryAlgorithm::Sha1, EntryAlgorithm::Sha256, EntryAlgorithm::Sha512};
     const int algorithm = wholeCode(number(position, *v, "Algorithm"));
@@ -57,9 +57,11 @@ Entry readAuthenticator(std::size_t position, const WipingJson& record) {
     }
     partial.algorithm = kAlgorithms[static_cast<std::size_t>(algorithm)];
   }
-  if (const auto* v = present(record, "Digits")) partial.digits = number(position, *v, "Digits");
-  if (const auto* v = present(record, "Period")) partial.period = number(position, *v, "Period");
-  if (const auto* v = present(record, "Counter")) {
+  if (const auto* v = present(record.own, "Digits"))
+    partial.digits = number(position, *v, "Digits");
+  if (const auto* v = present(record.own, "Period"))
+    partial.period = number(position, *v, "Period");
+  if (const auto* v = present(record.own, "Counter")) {
     partial.counter = number(position, *v, "Counter");
   }
   // Steam codes are five characters whatever the backup says.

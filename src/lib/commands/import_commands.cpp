@@ -21,7 +21,6 @@ std::uint64_t revisionArg(const nlohmann::json& arguments) {
 }
 
 CommandReply previewReply(const ImportPreview& preview) {
-  if (!preview.error.empty()) throw UserError(preview.error);
   nlohmann::json shown = toJson(preview);
   shown.erase("revision");
   shown.erase("ready");
