@@ -39,6 +39,7 @@ struct WipingAllocator {
   WipingAllocator(const WipingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer where a deque rebinds it for its map.
     secureWipe(p, n * sizeof(T));
     std::allocator<T>{}.deallocate(p, n);
   }

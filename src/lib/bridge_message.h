@@ -34,6 +34,7 @@ struct BridgeCall {
   BridgeCall(const BridgeCall&) = delete;
   BridgeCall& operator=(const BridgeCall&) = delete;
   // Arguments may carry a passphrase or a setup secret; a handler that keeps them wipes its own.
+  // NOLINTNEXTLINE(bugprone-exception-escape): only the walk list's std::bad_alloc, ending the program.
   ~BridgeCall() { wipeTexts(args); }
 };
 
