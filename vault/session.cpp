@@ -65,7 +65,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       // openEnvelope has validated the document.
       auto dispatcher = std::make_shared<VaultDispatcher>(
           openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
-          VaultDispatcher::AlreadyValidated{});
+          AlreadyValidated{});
       if (!current()) return std::nullopt;
       nlohmann::json result = vaultView(dispatcher->committed()->document());
       if (!current()) return std::nullopt;
@@ -80,18 +80,19 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
     if (passphrase != confirmation) throw UserError(msg::kMismatch);
     NewKey fresh = newKey(passphrase, kdfIterations(s.options.hooks));
     VaultDocument document = emptyVault();
-    std::string text = envelopeText(sealDocument(document, fresh.key, fresh.salt));
-    if (!current()) return std::nullopt;
-    if (s.options.hooks != nullptr && s.options.hooks->beforeCreateWrite) {
-      s.options.hooks->beforeCreateWrite();
-    }
-    auto dispatcher = std::make_shared<VaultDispatcher>(
-        document, [&s](const VaultDocument& next) { s.persist(next); });
+    std::shared_ptr<VaultDispatcher> dispatcher;
     // A vault is never created once the attempt was cancelled (the window was hidden or is
     // locking).
-    if (!current()) return std::nullopt;
-    s.store->writeCurrent(std::nullopt, text);
-    s.storedText = std::move(text);
+    const bool written = s.save(document, fresh.key, fresh.salt, [&] {
+      if (!current()) return false;
+      if (s.options.hooks != nullptr && s.options.hooks->beforeCreateWrite) {
+        s.options.hooks->beforeCreateWrite();
+      }
+      dispatcher = std::make_shared<VaultDispatcher>(
+          document, [&s](const VaultDocument& next) { s.persist(next); });
+      return current();
+    });
+    if (!written) return std::nullopt;
     s.hasVault = true;
     s.key = fresh.key;
     s.salt = fresh.salt;
@@ -144,8 +145,8 @@ std::optional<std::string> VaultSession::entrySecret(std::string_view id) const 
   return entry->secret;
 }
 
-CommittedPtr VaultSession::dispatch(const VaultAction& action) {
-  return state_->unlockedDispatcher()->dispatch(action);
+CommittedPtr VaultSession::dispatch(VaultAction action) {
+  return state_->unlockedDispatcher()->dispatch(std::move(action));
 }
 
 nlohmann::json VaultSession::dispatch(const nlohmann::json& action) {
