@@ -8,8 +8,8 @@ namespace qiro {
 template <class Payload>
 struct [[nodiscard]] CheckResult {
   bool ok = false;
-  std::string why;      // user-facing message, set when !ok
-  Payload payload{};    // meaningful only when ok
+  std::string why;    // user-facing message, set when !ok
+  Payload payload{};  // meaningful only when ok
 
   static CheckResult fail(std::string message) { return {false, std::move(message), Payload{}}; }
   static CheckResult pass(Payload p) { return {true, {}, std::move(p)}; }

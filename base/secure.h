@@ -77,7 +77,9 @@ struct SecretAllocator {
   template <class U>
   // NOLINTNEXTLINE(google-explicit-constructor): containers rebind allocators implicitly.
   SecretAllocator(const SecretAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T))); }
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T)));
+  }
   void deallocate(T* p, std::size_t n) noexcept { secret_memory_detail::release(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const SecretAllocator<U>&) const noexcept {
@@ -109,7 +111,10 @@ class SecretString {
   [[nodiscard]] const char* data() const noexcept { return text_.data(); }
   [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
   [[nodiscard]] bool empty() const noexcept { return text_.empty(); }
-  void clear() noexcept { secureWipe(text_.data(), text_.size()); text_.clear(); }
+  void clear() noexcept {
+    secureWipe(text_.data(), text_.size());
+    text_.clear();
+  }
 
  private:
   static constexpr std::size_t kInline = 15;  // libstdc++'s inline capacity

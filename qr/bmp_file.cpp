@@ -27,7 +27,8 @@ class Bytes {
   [[nodiscard]] std::uint32_t le(std::uint64_t at, int n) const {
     if (!has(at, static_cast<std::uint64_t>(n))) imageUnreadable();
     std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | f_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
+    for (int i = n - 1; i >= 0; --i)
+      v = (v << 8) | f_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
     return v;
   }
   std::span<const std::uint8_t> f_;
@@ -39,10 +40,12 @@ struct Channel {
   int shift = 0;
   std::uint32_t max = 0;
 
-  explicit Channel(std::uint32_t m = 0) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m >> shift) {}
+  explicit Channel(std::uint32_t m = 0)
+      : mask(m), shift(m ? std::countr_zero(m) : 0), max(m >> shift) {}
   [[nodiscard]] std::uint8_t of(std::uint32_t pixel, std::uint8_t absent) const {
     if (max == 0) return absent;
-    return static_cast<std::uint8_t>((std::uint64_t{(pixel & mask) >> shift} * 255 + max / 2) / max);
+    return static_cast<std::uint8_t>((std::uint64_t{(pixel & mask) >> shift} * 255 + max / 2) /
+                                     max);
   }
 };
 
@@ -120,9 +123,15 @@ Layout readLayout(const Bytes& b) {
 
 std::uint32_t pixelAt(const std::uint8_t* row, std::uint64_t x, unsigned bits) {
   switch (bits) {
-    case 32: row += x * 4; return row[0] | row[1] << 8 | row[2] << 16 | std::uint32_t{row[3]} << 24;
-    case 24: row += x * 3; return row[0] | row[1] << 8 | row[2] << 16;
-    case 16: row += x * 2; return row[0] | row[1] << 8;
+    case 32:
+      row += x * 4;
+      return row[0] | row[1] << 8 | row[2] << 16 | std::uint32_t{row[3]} << 24;
+    case 24:
+      row += x * 3;
+      return row[0] | row[1] << 8 | row[2] << 16;
+    case 16:
+      row += x * 2;
+      return row[0] | row[1] << 8;
     default: {  // indexes packed from the high bits of each byte
       const std::uint64_t bit = x * bits;
       return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);

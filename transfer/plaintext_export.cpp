@@ -1,7 +1,7 @@
 #include "transfer/plaintext_export.h"
 
-#include "vault/entry_link.h"
 #include "base/secure_json.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 namespace {
@@ -45,9 +45,12 @@ std::optional<PlaintextFormat> plaintextFormatFromString(std::string_view id) {
 
 std::string_view toString(PlaintextFormat format) {
   switch (format) {
-    case PlaintextFormat::Links: return "links";
-    case PlaintextFormat::Json: return "json";
-    case PlaintextFormat::Csv: return "csv";
+    case PlaintextFormat::Links:
+      return "links";
+    case PlaintextFormat::Json:
+      return "json";
+    case PlaintextFormat::Csv:
+      return "csv";
   }
   return "links";
 }

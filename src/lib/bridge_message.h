@@ -2,12 +2,11 @@
 // The display-free half of the bridge: reading a page message and turning every outcome of
 // a command into a reply. The GTK half (lib/bridge.h) checks the caller and sends replies.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 namespace qiro::host {
 

@@ -53,7 +53,8 @@ struct FrameWork {
       refuse(request, *refusal);
     } else {
       // A code's text may be a setup link with its key.
-      respond(request, 200, "OK", reply, "application/json", reply == "null" ? 0 : kSecretBodyBytes);
+      respond(request, 200, "OK", reply, "application/json",
+              reply == "null" ? 0 : kSecretBodyBytes);
     }
   }
 };

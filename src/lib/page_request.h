@@ -10,10 +10,10 @@ namespace qiro::host {
 
 struct PageRequestFacts {
   std::string_view method;
-  std::string_view uri;           // the request's own address
-  bool from_main_view = false;    // made by the web view of the window below
-  std::string_view window_label;  // that window's label
-  std::string_view page_uri;      // the page that web view shows now
+  std::string_view uri;                         // the request's own address
+  bool from_main_view = false;                  // made by the web view of the window below
+  std::string_view window_label;                // that window's label
+  std::string_view page_uri;                    // the page that web view shows now
   std::optional<std::uint64_t> content_length;  // when the request states one
 };
 

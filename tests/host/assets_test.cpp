@@ -1,13 +1,13 @@
+#include "lib/assets.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "lib/assets.h"
 #include "lib/csp.h"
 
 namespace qiro::host {
@@ -122,18 +122,17 @@ class MimeTypes : public ::testing::TestWithParam<MimeCase> {};
 
 TEST_P(MimeTypes, ByExtension) { EXPECT_EQ(mimeTypeFor(GetParam().path), GetParam().type); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MimeTypes,
-    ::testing::Values(MimeCase{"/index.html", "text/html"},
-                      MimeCase{"/assets/app-1a2b.js", "text/javascript"},
-                      MimeCase{"/assets/app-1a2b.css", "text/css"},
-                      MimeCase{"/fonts/inter-latin.woff2", "font/woff2"},
-                      MimeCase{"/fonts/OFL-Inter.txt", "text/plain"},
-                      MimeCase{"/brand/icon-16.png", "image/png"},
-                      MimeCase{"/brand/favicon.ico", "image/x-icon"},
-                      MimeCase{"/brand/stamp.svg", "image/svg+xml"},
-                      MimeCase{"/brand/noext", "application/octet-stream"},
-                      MimeCase{"/assets/APP.JS", "application/octet-stream"}));
+INSTANTIATE_TEST_SUITE_P(Files, MimeTypes,
+                         ::testing::Values(MimeCase{"/index.html", "text/html"},
+                                           MimeCase{"/assets/app-1a2b.js", "text/javascript"},
+                                           MimeCase{"/assets/app-1a2b.css", "text/css"},
+                                           MimeCase{"/fonts/inter-latin.woff2", "font/woff2"},
+                                           MimeCase{"/fonts/OFL-Inter.txt", "text/plain"},
+                                           MimeCase{"/brand/icon-16.png", "image/png"},
+                                           MimeCase{"/brand/favicon.ico", "image/x-icon"},
+                                           MimeCase{"/brand/stamp.svg", "image/svg+xml"},
+                                           MimeCase{"/brand/noext", "application/octet-stream"},
+                                           MimeCase{"/assets/APP.JS", "application/octet-stream"}));
 
 TEST(ContentSecurityPolicy, DirectivesInOrder) {
   EXPECT_EQ(kContentSecurityPolicy,

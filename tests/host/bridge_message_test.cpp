@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "lib/bridge_message.h"
+
+#include <gtest/gtest.h>
 
 namespace qiro::host {
 namespace {
@@ -55,7 +55,8 @@ TEST(WipeTexts, OverwritesEveryTextAtAnyDepth) {
 
   // The page chooses the depth: no recursion that a deep value could exhaust.
   const std::size_t depth = 200000;
-  auto deep = nlohmann::json::parse(std::string(depth, '[') + "\"innermost text\"" + std::string(depth, ']'));
+  auto deep = nlohmann::json::parse(std::string(depth, '[') + "\"innermost text\"" +
+                                    std::string(depth, ']'));
   wipeTexts(deep);
   const nlohmann::json* inner = &deep;
   while (inner->is_array()) inner = &inner->front();

@@ -7,10 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "qr/decode.h"
 #include "tests/qr/qr_test_util.h"
@@ -24,8 +23,12 @@ constexpr std::string_view kPage = "norvo://localhost/index.html";
 constexpr std::string_view kFrame = "norvo://localhost/qr-frame?width=1280&height=720";
 
 FrameRequestFacts granted(std::string_view uri = kFrame) {
-  return {.method = "POST", .uri = uri, .from_main_view = true, .window_label = "main",
-          .page_uri = kPage, .content_length = std::nullopt};
+  return {.method = "POST",
+          .uri = uri,
+          .from_main_view = true,
+          .window_label = "main",
+          .page_uri = kPage,
+          .content_length = std::nullopt};
 }
 
 std::variant<FrameAsk, FrameRefusal> check(const FrameRequestFacts& facts) {
@@ -71,18 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, FrameRefused,
     ::testing::Values(
         // The caller comes first: nothing else is looked at for a stranger.
-        with("another web view", [](FrameRequestFacts& f) { f.from_main_view = false; }, kForbidden),
-        with("another window", [](FrameRequestFacts& f) { f.window_label = "settings"; }, kForbidden),
-        with("a page elsewhere", [](FrameRequestFacts& f) { f.page_uri = "https://example.com/"; }, kForbidden),
-        with("a blank page", [](FrameRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
-        with("no page", [](FrameRequestFacts& f) { f.page_uri = ""; }, kForbidden),
-        with("a stranger's GET", [](FrameRequestFacts& f) { f.from_main_view = false; f.method = "GET"; }, kForbidden),
-        with("GET", [](FrameRequestFacts& f) { f.method = "GET"; }, kNotPost),
-        with("PUT", [](FrameRequestFacts& f) { f.method = "PUT"; }, kNotPost),
-        with("post in lower case", [](FrameRequestFacts& f) { f.method = "post"; }, kNotPost),
+        with(
+            "another web view", [](FrameRequestFacts& f) { f.from_main_view = false; }, kForbidden),
+        with(
+            "another window", [](FrameRequestFacts& f) { f.window_label = "settings"; },
+            kForbidden),
+        with(
+            "a page elsewhere", [](FrameRequestFacts& f) { f.page_uri = "https://example.com/"; },
+            kForbidden),
+        with(
+            "a blank page", [](FrameRequestFacts& f) { f.page_uri = "about:blank"; }, kForbidden),
+        with(
+            "no page", [](FrameRequestFacts& f) { f.page_uri = ""; }, kForbidden),
+        with(
+            "a stranger's GET",
+            [](FrameRequestFacts& f) {
+              f.from_main_view = false;
+              f.method = "GET";
+            },
+            kForbidden),
+        with(
+            "GET", [](FrameRequestFacts& f) { f.method = "GET"; }, kNotPost),
+        with(
+            "PUT", [](FrameRequestFacts& f) { f.method = "PUT"; }, kNotPost),
+        with(
+            "post in lower case", [](FrameRequestFacts& f) { f.method = "post"; }, kNotPost),
         // The size in the address.
-        at("norvo://localhost/qr-frame"),
-        at("norvo://localhost/qr-frame?width=1280"),
+        at("norvo://localhost/qr-frame"), at("norvo://localhost/qr-frame?width=1280"),
         at("norvo://localhost/qr-frame?height=720"),
         at("norvo://localhost/qr-frame?width=&height=720"),
         at("norvo://localhost/qr-frame?width=0&height=720"),
@@ -102,10 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
         at("norvo://evil.example/qr-frame?width=1280&height=720"),
         at("https://norvo.localhost/qr-frame?width=1280&height=720"),
         // A stated length must be the frame's.
-        with("a longer body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 + 1; }, kTooLarge),
-        with("a huge body stated", [](FrameRequestFacts& f) { f.content_length = UINT64_MAX; }, kTooLarge),
-        with("a shorter body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 - 1; }, kTooSmall),
-        with("no body stated as empty", [](FrameRequestFacts& f) { f.content_length = 0; }, kTooSmall)));
+        with(
+            "a longer body stated", [](FrameRequestFacts& f) { f.content_length = 1280 * 720 + 1; },
+            kTooLarge),
+        with(
+            "a huge body stated", [](FrameRequestFacts& f) { f.content_length = UINT64_MAX; },
+            kTooLarge),
+        with(
+            "a shorter body stated",
+            [](FrameRequestFacts& f) { f.content_length = 1280 * 720 - 1; }, kTooSmall),
+        with(
+            "no body stated as empty", [](FrameRequestFacts& f) { f.content_length = 0; },
+            kTooSmall)));
 
 TEST(FrameRequest, TheBodyMustBeExactlyTheFrame) {
   const FrameAsk ask{4, 3};

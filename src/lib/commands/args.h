@@ -2,11 +2,10 @@
 // Reading a command's arguments. Every refusal is std::invalid_argument, which reaches the
 // page as the empty text: a well-behaved page never sends it.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 

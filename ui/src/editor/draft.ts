@@ -53,7 +53,19 @@ export function detailsOpen(entry: EntryView | null): boolean {
   return !!entry && (entry.note !== '' || entry.tags.length > 0 || entry.favorite);
 }
 
-const FIELDS = ['id', 'issuer', 'alias', 'account', 'type', 'algorithm', 'digits', 'period', 'counter', 'note', 'favorite'] as const;
+const FIELDS = [
+  'id',
+  'issuer',
+  'alias',
+  'account',
+  'type',
+  'algorithm',
+  'digits',
+  'period',
+  'counter',
+  'note',
+  'favorite',
+] as const;
 
 /**
  * One text for the form's state. An emptied nickname equals none and an emptied number field

@@ -56,7 +56,11 @@ function comparator(sort: SortKey, compare: Compare): (a: EntryView, b: EntryVie
 }
 
 /** A stable sort: entries that compare equal keep their stored order. */
-export function sortEntries(entries: readonly EntryView[], sort: SortKey, compare: Compare = localeCompare): EntryView[] {
+export function sortEntries(
+  entries: readonly EntryView[],
+  sort: SortKey,
+  compare: Compare = localeCompare,
+): EntryView[] {
   return [...entries].sort(comparator(sort, compare));
 }
 

@@ -26,7 +26,10 @@ export interface DragControl {
  * `canStart` says whether a list action may start now; `drop` gets the dragged id, the target
  * and the side once a real drag ends on another card.
  */
-export function useDrag(canStart: () => boolean, drop: (id: string, target: string, after: boolean) => void): DragControl {
+export function useDrag(
+  canStart: () => boolean,
+  drop: (id: string, target: string, after: boolean) => void,
+): DragControl {
   const canStartRef = useRef(canStart);
   canStartRef.current = canStart;
   const dropRef = useRef(drop);

@@ -74,7 +74,12 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
     <section class="qiro-scanner" aria-label="Scan QR code">
       <header class="qiro-scanner-head">
         <strong>Scan QR code</strong>
-        <button type="button" class="quiet qiro-scanner-close" aria-label="Close camera" onClick={() => callbacks.current.onclose()}>
+        <button
+          type="button"
+          class="quiet qiro-scanner-close"
+          aria-label="Close camera"
+          onClick={() => callbacks.current.onclose()}
+        >
           <Icon name="x" />
         </button>
       </header>
@@ -88,7 +93,9 @@ export function CameraScanner({ onread, onclose }: CameraScannerProps) {
           {view.message}
         </p>
       ) : (
-        <p class="qiro-scanner-text muted">Point your camera at the service’s setup QR code. Scanning stays on this device.</p>
+        <p class="qiro-scanner-text muted">
+          Point your camera at the service’s setup QR code. Scanning stays on this device.
+        </p>
       )}
     </section>
   );
