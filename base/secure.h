@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,35 @@ void secureWipe(void* data, std::size_t size) noexcept;
 // Overwrites the whole buffer of a string (capacity, not only size) and empties it.
 void wipeString(std::string& text) noexcept;
 
-// Wipes a string when the scope ends, however it ends.
+// What a scope may hold that carries a secret; other kinds declare their own wipe() beside
+// them (entries and documents in vault/document.h).
+inline void wipe(std::string& text) noexcept { wipeString(text); }
+inline void wipe(std::vector<std::uint8_t>& bytes) noexcept {
+  secureWipe(bytes.data(), bytes.size());
+}
+// Every text of a JSON tree, member names included; leaves it null (base/secure_json.cpp).
+// NOLINTNEXTLINE(bugprone-exception-escape): only the walk list's std::bad_alloc, ending the program.
+void wipe(nlohmann::json& value) noexcept;
+template <class T>
+void wipe(std::vector<T>& items) noexcept {
+  for (T& item : items) wipe(item);
+}
+
+// Wipes what a scope holds when it ends, however it ends, unless keep() said it was handed
+// on whole.
+template <class T>
 class ScopedWipe {
  public:
-  explicit ScopedWipe(std::string& text) noexcept : text_(text) {}
-  ~ScopedWipe() { wipeString(text_); }
+  explicit ScopedWipe(T& value) noexcept : value_(&value) {}
+  ~ScopedWipe() {
+    if (value_ != nullptr) wipe(*value_);
+  }
   ScopedWipe(const ScopedWipe&) = delete;
   ScopedWipe& operator=(const ScopedWipe&) = delete;
+  void keep() noexcept { value_ = nullptr; }
 
  private:
-  std::string& text_;
+  T* value_;
 };
 
 template <class T>

@@ -28,7 +28,7 @@ void appendCsvRecord(WipingString& out, std::initializer_list<std::string_view> 
 // A setup link made for the file, wiped once written into it.
 struct Link {
   explicit Link(const Entry& e) : text(buildOtpauthLink(e)) {}
-  ~Link() { wipeString(text); }
+  ~Link() { wipe(text); }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
   std::string text;

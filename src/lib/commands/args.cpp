@@ -74,15 +74,4 @@ std::vector<std::string> texts(nlohmann::json& args, std::string_view name) {
   return out;
 }
 
-// get_ptr, unlike get_ref, cannot throw: nothing escapes the noexcept.
-void wipe(nlohmann::json& value) noexcept {
-  if (auto* text = value.get_ptr<std::string*>()) {
-    wipeString(*text);
-  } else if (auto* items = value.get_ptr<nlohmann::json::array_t*>()) {
-    for (auto& item : *items) wipe(item);
-  } else if (auto* members = value.get_ptr<nlohmann::json::object_t*>()) {
-    for (auto& [name, item] : *members) wipe(item);
-  }
-}
-
 }  // namespace qiro::host::args

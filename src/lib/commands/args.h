@@ -21,7 +21,4 @@ namespace qiro::host::args {
 [[nodiscard]] const nlohmann::json& object(const nlohmann::json& args, std::string_view name);
 [[nodiscard]] std::vector<std::string> texts(nlohmann::json& args, std::string_view name);
 
-// Overwrites every text in a JSON value (arguments that carried a passphrase or a secret).
-void wipe(nlohmann::json& value) noexcept;
-
 }  // namespace qiro::host::args
