@@ -92,8 +92,8 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view reaso
   // The text itself, not a copy (a whole view is megabytes): WebKit reads it in place and it
   // is overwritten when WebKit lets go of it.
   auto* text = new std::string(std::move(body));
-  finish(request, status, reason, g_bytes_new_with_free_func(text->data(), text->size(), freeText, text),
-         type, {});
+  finish(request, status, reason,
+         g_bytes_new_with_free_func(text->data(), text->size(), freeText, text), type, {});
 }
 
 }  // namespace qiro::host

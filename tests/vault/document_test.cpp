@@ -616,7 +616,8 @@ TEST(Document, DirectSerialisationMatchesTheJsonTree) {
   std::string view = "[";
   serializeView(d, view);
   ASSERT_EQ(view.front(), '[');
-  json expected = {{"version", d.version}, {"entries", json::array()}, {"prefs", json(toJson(d.prefs))}};
+  json expected = {
+      {"version", d.version}, {"entries", json::array()}, {"prefs", json(toJson(d.prefs))}};
   for (const Entry& entry : d.entries) expected["entries"].push_back(entryView(entry));
   EXPECT_EQ(json::parse(view.substr(1)), expected);
   EXPECT_EQ(view.find(e.secret), std::string::npos);
