@@ -36,7 +36,7 @@ std::vector<std::vector<std::uint8_t>> randomKeys() {
 std::vector<qiro::Entry> totpEntries() {
   std::vector<qiro::Entry> entries;
   for (const auto& k : randomKeys()) {
-    qiro::Entry e;
+    qiro::Entry e = qiro::entryStart();
     e.secret = qiro::encodeBase32(k);
     entries.push_back(std::move(e));
   }

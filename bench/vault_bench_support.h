@@ -1,6 +1,8 @@
 #pragma once
 // What the vault benchmarks share: a timer, a folder for the store and a vault of many
 // entries.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -8,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "vault/document.h"
 #include "vault/session.h"
@@ -58,7 +58,7 @@ inline qiro::VaultDocument documentOf(std::size_t entries, bool fill = true) {
   qiro::VaultDocument doc = qiro::emptyVault();
   const char* secrets[] = {"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MFRGGZDFMZTWQ2LK"};
   for (std::size_t i = 0; i < entries; ++i) {
-    qiro::Entry e;
+    qiro::Entry e = qiro::entryStart();
     e.id = qiro::newUuid();
     e.issuer = "Issuer " + std::to_string(i);
     e.account = "user" + std::to_string(i) + "@example.com";

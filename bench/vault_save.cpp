@@ -1,8 +1,9 @@
-// One save of a 10000-entry, ~5 MB vault as the session does it (validate, serialise, seal
-// under a fresh nonce, conditional write in one store transaction) against its floor in the
-// same run: raw AES-256-GCM of the same plaintext plus a plain SQLite write (WAL, synchronous
-// FULL) of the same stored text. Prints `goal save RATIO (bound 1.5)`; then a whole
-// dispatched change (`use`), which adds applying the action to a copy.
+// One save of a 10000-entry, ~5 MB vault as the session does it (serialise, seal under a
+// fresh nonce, conditional write in one store transaction; the change was validated when it
+// was applied) against its floor in the same run: raw AES-256-GCM of the same plaintext plus
+// a plain SQLite write (WAL, synchronous FULL) of the same stored text. Prints
+// `goal save RATIO (bound 1.2)`; then a whole dispatched change (`use`), which adds applying
+// the action to a copy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -89,25 +90,27 @@ void saveGoal() {
 
   std::vector<unsigned char> sealed;
   const auto medians = bench_goal::inTurns(
-      kTurns,
-      {[&] {
-         return bench_goal::timed([&] {
-           std::string text = qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
-           store->writeCurrent(stored, text);
-           stored = std::move(text);
-         });
-       },
-       [&] {
-         return bench_goal::timed([&] {
-           rawSeal(key.key, plain, sealed);
-           benchmark::DoNotOptimize(sealed.data());
-           plainTable.write(*stored);
-         });
-       }});
-  std::printf("save: %.1f ms, AES-GCM + plain SQLite write %.1f ms (%.2f MB plaintext, %.2f MB stored, %d turns)\n",
-              1000 * medians[0], 1000 * medians[1], static_cast<double>(plain.size()) / 1e6,
-              static_cast<double>(stored->size()) / 1e6, kTurns);
-  bench_goal::printGoal("save", medians[0] / medians[1], 1.5);
+      kTurns, {[&] {
+                 return bench_goal::timed([&] {
+                   std::string text =
+                       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt));
+                   store->writeCurrent(stored, text);
+                   stored = std::move(text);
+                 });
+               },
+               [&] {
+                 return bench_goal::timed([&] {
+                   rawSeal(key.key, plain, sealed);
+                   benchmark::DoNotOptimize(sealed.data());
+                   plainTable.write(*stored);
+                 });
+               }});
+  std::printf(
+      "save: %.1f ms, AES-GCM + plain SQLite write %.1f ms (%.2f MB plaintext, %.2f MB stored, %d "
+      "turns)\n",
+      1000 * medians[0], 1000 * medians[1], static_cast<double>(plain.size()) / 1e6,
+      static_cast<double>(stored->size()) / 1e6, kTurns);
+  bench_goal::printGoal("save", medians[0] / medians[1], 1.2);
 }
 
 void DispatchUseOnLargeVault(benchmark::State& state) {
@@ -115,15 +118,17 @@ void DispatchUseOnLargeVault(benchmark::State& state) {
   const qiro::VaultDocument doc = largeDocument();
   {
     const auto key = qiro::newKey(kPassphrase, 1000);
-    qiro::openStore(dir.path())->writeCurrent(std::nullopt,
-                                       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt)));
+    qiro::openStore(dir.path())
+        ->writeCurrent(std::nullopt,
+                       qiro::envelopeText(qiro::sealDocument(doc, key.key, key.salt)));
   }
   qiro::VaultSession session(dir.options(1000));
   session.start();
   if (!session.submit(kPassphrase)) state.SkipWithError("unlock failed");
   double at = 1.7e12;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(session.dispatch(qiro::VaultAction::use(doc.entries[42].id, at += 1000)));
+    benchmark::DoNotOptimize(
+        session.dispatch(qiro::VaultAction::use(doc.entries[42].id, at += 1000)));
   }
   session.lock();
 }

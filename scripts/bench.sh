@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, all of them or those named (otp_codes vault_save
-# vault_unlock cli_code transfer_import decrypt_import aegis_export qr_decode qr_image screen_qr palette
+# vault_unlock vault_restore cli_code transfer_import decrypt_import aegis_export qr_decode qr_image screen_qr palette
 # bridge paint fast_path startup), and ends with every
 # `goal NAME RATIO (bound B)` line they printed. Each goal's two sides are measured in turns
 # in the same run, so the ratios hold on a busy machine where absolute times do not.

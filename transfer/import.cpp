@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "base/secure.h"
 #include "base/text.h"
@@ -63,19 +62,6 @@ std::vector<Entry> readLines(std::string_view text) {
   return entries;
 }
 
-std::string setupKey(const Entry& e) {
-  std::string key = e.secret;
-  key += '/';
-  key += toString(e.type);
-  key += '/';
-  key += toString(e.algorithm);
-  key += '/';
-  key += std::to_string(e.digits);
-  key += '/';
-  key += std::to_string(e.period);
-  return key;
-}
-
 }  // namespace
 
 std::vector<Entry> parseImport(std::string_view text) {
@@ -134,24 +120,16 @@ std::vector<Entry> parseImport(std::string_view text, std::string_view password)
 }
 
 ImportSelection selectNewEntries(std::vector<Entry> parsed, const std::vector<Entry>& existing) {
-  std::unordered_set<std::string> seen;
-  seen.reserve(existing.size() + parsed.size());
-  for (const Entry& e : existing) seen.insert(setupKey(e));
+  // The vault's own rule, the one its import change skips by.
+  const std::vector<bool> fresh = newSetups(parsed, existing);
   ImportSelection selection;
-  for (Entry& e : parsed) {
-    std::string key = setupKey(e);
-    if (seen.insert(key).second) {
-      selection.entries.push_back(std::move(e));
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    if (fresh[i]) {
+      selection.entries.push_back(std::move(parsed[i]));
     } else {
-      wipeEntry(e);
+      wipeEntry(parsed[i]);
       ++selection.duplicates;
     }
-    wipeString(key);
-  }
-  // The keys begin with the secrets.
-  for (auto it = seen.begin(); it != seen.end();) {
-    auto node = seen.extract(it++);
-    wipeString(node.value());
   }
   return selection;
 }

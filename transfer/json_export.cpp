@@ -90,8 +90,7 @@ enum class Kind { List, Bitwarden, Aegis, TwoFas, LastPass, Stratum, FreeOtp };
 // A new entry's value of a field, as the field-rule table holds it.
 template <class T>
 T freshValue(std::string_view field) {
-  static const Entry fresh{};
-  return fresh.*std::get<T Entry::*>(entryRule(field).member);
+  return entryStart().*std::get<T Entry::*>(entryRule(field).member);
 }
 
 Entry readRecord(Kind kind, std::size_t position, const ExportRecord& record) {

@@ -6,7 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/secure_json.h"
+#include "vault/checker.h"
+#include "vault/field_rules.h"
 
 namespace qiro {
 
@@ -90,33 +91,86 @@ void put(VaultDocument& doc, const Entry& entry) {
   }
 }
 
-void importEntries(VaultDocument& doc, const std::vector<Entry>& entries) {
-  for (const auto& given : entries) {
-    const bool known = std::any_of(doc.entries.begin(), doc.entries.end(),
-                                   [&](const Entry& e) { return sameSecret(e, given); });
-    if (known) continue;
-    Entry added = given;
+void importEntries(VaultDocument& doc, const VaultDocument& current,
+                   const std::vector<Entry>& entries) {
+  const std::vector<bool> fresh = newSetups(entries, current.entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!fresh[i]) continue;
+    Entry added = entries[i];
     added.id = newUuid();
     added.order = static_cast<std::int64_t>(doc.entries.size());
     doc.entries.push_back(std::move(added));
   }
 }
 
-// Overwrites the given preference members; the result is validated as a whole afterwards,
-// so unknown members and values out of range refuse the action.
-VaultDocument withPrefs(const VaultDocument& doc, const nlohmann::json& fields) {
-  if (!fields.is_object()) {
-    throw ValidationError(std::vector<ValidationIssue>{{"prefs", "prefs must be an object"}});
+void withPrefs(Prefs& prefs, const PrefsChange& change) {
+  if (change.theme) prefs.theme = *change.theme;
+  if (change.hide) prefs.hide = *change.hide;
+  if (change.compact) prefs.compact = *change.compact;
+  if (change.showNext) prefs.showNext = *change.showNext;
+  if (change.sort) prefs.sort = *change.sort;
+  if (change.autoLock) prefs.autoLock = *change.autoLock;
+}
+
+// The page's preference fields, judged by their rules as the document reader judges them:
+// known fields' failures in rule order, then unknown names in the message's order.
+PrefsChange readPrefsChange(const nlohmann::json& fields) {
+  if (!fields.is_object()) raiseOne("prefs", "prefs " + std::string(rule_messages::kObject));
+  const auto& rules = prefsRules();
+  Prefs values;
+  std::vector<bool> given(rules.size());
+  std::vector<Verdict> verdicts(rules.size(), Verdict::Ok);
+  std::vector<std::string_view> unknown;
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    std::size_t i = 0;
+    while (i < rules.size() && rules[i].name != it.key()) ++i;
+    if (i == rules.size()) {
+      unknown.emplace_back(it.key());
+      continue;
+    }
+    const auto& rule = rules[i];
+    const nlohmann::json& v = it.value();
+    given[i] = true;
+    Verdict& verdict = verdicts[i];
+    if (v.is_string()) {
+      verdict = judgeText(rule, v.get_ref<const std::string&>());
+      if (verdict == Verdict::Ok) storeText(rule, values, v.get_ref<const std::string&>());
+    } else if (v.is_number()) {
+      verdict = judgeNumber(rule, v.get<double>());
+      if (verdict == Verdict::Ok) storeNumber(rule, values, v.get<double>());
+    } else if (v.is_boolean()) {
+      verdict = rule.kind == FieldKind::Flag ? Verdict::Ok : Verdict::Broken;
+      if (verdict == Verdict::Ok) storeFlag(rule, values, v.get<bool>());
+    } else {
+      verdict = Verdict::Broken;
+    }
   }
-  // Only the preferences go through JSON; the entries are checked in memory afterwards.
-  nlohmann::json prefs = nlohmann::json::parse(toJson(doc.prefs).dump());
-  for (auto it = fields.begin(); it != fields.end(); ++it) prefs[it.key()] = it.value();
-  VaultDocument next = doc;
-  next.prefs =
-      parseVault(nlohmann::json{{"version", 1}, {"entries", nlohmann::json::array()}, {"prefs", prefs}})
-          .prefs;
-  validateVault(next);
-  return next;
+  Checker checker;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (given[i]) report(rules[i], verdicts[i], childPath("prefs", rules[i].name), checker);
+  }
+  for (std::size_t i = 0; i < unknown.size(); ++i) {
+    if (!checker.keepsMore()) {
+      checker.countOnly(unknown.size() - i);
+      break;
+    }
+    checker.must(childPath("prefs", shownKey(unknown[i])), rule_messages::kUnknown);
+  }
+  if (!checker.empty()) checker.raise();
+  const auto has = [&](std::string_view name) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (rules[i].name == name) return static_cast<bool>(given[i]);
+    }
+    return false;
+  };
+  PrefsChange change;
+  if (has("theme")) change.theme = values.theme;
+  if (has("hide")) change.hide = values.hide;
+  if (has("compact")) change.compact = values.compact;
+  if (has("showNext")) change.showNext = values.showNext;
+  if (has("sort")) change.sort = values.sort;
+  if (has("autoLock")) change.autoLock = values.autoLock;
+  return change;
 }
 
 const nlohmann::json& member(const nlohmann::json& v, const char* name) {
@@ -148,28 +202,28 @@ std::optional<VaultActionType> vaultActionTypeFromString(std::string_view name) 
 }
 
 VaultAction::~VaultAction() {
-  wipeJson(data);
+  wipeDocument(data);
   wipeEntry(entry);
   for (Entry& e : entries) wipeEntry(e);
 }
 
-VaultAction VaultAction::replace(nlohmann::json document) {
+VaultAction VaultAction::replace(VaultDocument document) {
   VaultAction a;
   a.type = VaultActionType::Replace;
   a.data = std::move(document);
   return a;
 }
 
-VaultAction VaultAction::replace(const VaultDocument& document) {
-  WipingString text;
-  serializeVault(document, text);
-  return replace(nlohmann::json::parse(text));
+VaultAction VaultAction::replace(VaultDocument document, AlreadyValidated) {
+  VaultAction a = replace(std::move(document));
+  a.dataValidated = true;
+  return a;
 }
 
-VaultAction VaultAction::setPrefs(nlohmann::json fields) {
+VaultAction VaultAction::setPrefs(PrefsChange change) {
   VaultAction a;
   a.type = VaultActionType::Prefs;
-  a.prefs = std::move(fields);
+  a.prefs = change;
   return a;
 }
 
@@ -194,7 +248,9 @@ VaultAction VaultAction::importEntries(std::vector<Entry> entries) {
   return a;
 }
 
-VaultAction VaultAction::purge(std::string id) { return withId(VaultActionType::Purge, std::move(id)); }
+VaultAction VaultAction::purge(std::string id) {
+  return withId(VaultActionType::Purge, std::move(id));
+}
 VaultAction VaultAction::favorite(std::string id) {
   return withId(VaultActionType::Favorite, std::move(id));
 }
@@ -203,7 +259,9 @@ VaultAction VaultAction::use(std::string id, double at) {
   a.at = at;
   return a;
 }
-VaultAction VaultAction::trash(std::string id) { return withId(VaultActionType::Delete, std::move(id)); }
+VaultAction VaultAction::trash(std::string id) {
+  return withId(VaultActionType::Delete, std::move(id));
+}
 VaultAction VaultAction::restore(std::string id) {
   return withId(VaultActionType::Restore, std::move(id));
 }
@@ -219,10 +277,12 @@ VaultAction parseVaultAction(const nlohmann::json& value) {
   a.type = *type;
   switch (*type) {
     case VaultActionType::Replace:
-      a.data = member(value, "data");
-      break;
+    case VaultActionType::Put:
+    case VaultActionType::Import:
+      throw UserError("The vault action " + std::string(toString(*type)) +
+                      " has a command of its own");
     case VaultActionType::Prefs:
-      a.prefs = member(value, "prefs");
+      a.prefs = readPrefsChange(member(value, "prefs"));
       break;
     case VaultActionType::Reorder: {
       const auto& ids = member(value, "ids");
@@ -231,15 +291,6 @@ VaultAction parseVaultAction(const nlohmann::json& value) {
         if (!id.is_string()) throw UserError(msg::kBadOrder);
         a.ids.push_back(id.get<std::string>());
       }
-      break;
-    }
-    case VaultActionType::Put:
-      a.entry = parseEntry(member(value, "entry"));
-      break;
-    case VaultActionType::Import: {
-      const auto& entries = member(value, "entries");
-      if (!entries.is_array()) throw UserError("The vault action's entries must be a list");
-      for (const auto& e : entries) a.entries.push_back(parseEntry(e));
       break;
     }
     default:
@@ -254,26 +305,14 @@ VaultAction parseVaultAction(const nlohmann::json& value) {
   return a;
 }
 
-VaultDocument applyAction(const VaultDocument& current, const VaultAction& action) {
-  switch (action.type) {
-    case VaultActionType::Replace:
-      return parseVault(action.data);
-    case VaultActionType::Prefs:
-      return withPrefs(current, action.prefs);
-    default:
-      break;
+VaultDocument applyAction(const VaultDocument& current, VaultAction action) {
+  if (action.type == VaultActionType::Replace) {
+    if (!action.dataValidated) validateVault(action.data);
+    return std::move(action.data);
   }
   VaultDocument next = current;
   // A refused change drops its copy of every secret: wiped first.
-  struct WipeUnlessKept {
-    VaultDocument& document;
-    int exceptions = std::uncaught_exceptions();
-    ~WipeUnlessKept() {
-      if (std::uncaught_exceptions() > exceptions) {
-        for (Entry& e : document.entries) wipeEntry(e);
-      }
-    }
-  } guard{next};
+  WipeUnlessKept<VaultDocument> guard(next);
   Entry* target = nullptr;
   if (takesId(action.type)) {
     auto it = std::find_if(next.entries.begin(), next.entries.end(),
@@ -282,6 +321,9 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
     target = &*it;
   }
   switch (action.type) {
+    case VaultActionType::Prefs:
+      withPrefs(next.prefs, action.prefs);
+      break;
     case VaultActionType::Reorder:
       reorder(next, action.ids);
       break;
@@ -289,11 +331,12 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
       put(next, action.entry);
       break;
     case VaultActionType::Import:
-      importEntries(next, action.entries);
+      importEntries(next, current, action.entries);
       break;
     case VaultActionType::Purge:
       if (!target->deleted) throw UserError(msg::kNotInTrash);
       next.entries.erase(next.entries.begin() + (target - next.entries.data()));
+      target = nullptr;
       break;
     case VaultActionType::Favorite:
       target->favorite = !target->favorite;
@@ -316,10 +359,22 @@ VaultDocument applyAction(const VaultDocument& current, const VaultAction& actio
       target->counter += 1;
       break;
     case VaultActionType::Replace:
-    case VaultActionType::Prefs:
       break;
   }
-  validateVault(next);
+  // `current` passed validation: what changed is all that can fail it.
+  Checker checker;
+  if (action.type == VaultActionType::Prefs) {
+    checkPrefsValues(next.prefs, "prefs", checker);
+  } else if (takesId(action.type)) {
+    if (target != nullptr) {
+      const auto index = static_cast<std::size_t>(target - next.entries.data());
+      checkEntryValues(*target, indexPath("entries", index), checker);
+    }
+  } else {
+    validateVault(next);
+  }
+  if (!checker.empty()) checker.raise();
+  guard.keep();
   return next;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The eleven changes a user can make to an unlocked vault, and the pure function that
 // applies one of them to a document.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/document.h"
 
@@ -20,7 +19,7 @@ inline constexpr const char* kCannotAdvance = "Cannot advance this code";
 
 enum class VaultActionType {
   Replace,   // data: a whole document (restore of a backup)
-  Prefs,     // prefs: an object with some preference fields
+  Prefs,     // prefs: some preference fields
   Reorder,   // ids: entry ids in their new order
   Put,       // entry: a complete entry, added or replacing the one with its id
   Import,    // entries: complete entries, appended unless their setup already exists
@@ -36,16 +35,29 @@ enum class VaultActionType {
 [[nodiscard]] std::string_view toString(VaultActionType type);
 [[nodiscard]] std::optional<VaultActionType> vaultActionTypeFromString(std::string_view name);
 
+// Some preference fields: each one given overwrites the same field of the preferences.
+struct PrefsChange {
+  std::optional<Theme> theme = std::nullopt;
+  std::optional<bool> hide = std::nullopt;
+  std::optional<bool> compact = std::nullopt;
+  std::optional<bool> showNext = std::nullopt;
+  std::optional<SortOrder> sort = std::nullopt;
+  std::optional<int> autoLock = std::nullopt;
+
+  bool operator==(const PrefsChange&) const = default;
+};
+
 // One requested change. Only the members of its type are used.
 struct VaultAction {
   VaultActionType type = VaultActionType::Prefs;
-  nlohmann::json data;                   // Replace
-  nlohmann::json prefs;                  // Prefs
-  std::vector<std::string> ids;          // Reorder
-  Entry entry;                           // Put
-  std::vector<Entry> entries;            // Import
-  std::string id;                        // Purge, Favorite, Use, Delete, Restore, Advance
-  double at = 0;                         // Use
+  VaultDocument data;            // Replace
+  bool dataValidated = false;    // Replace: data was read by parseVault
+  PrefsChange prefs;             // Prefs
+  std::vector<std::string> ids;  // Reorder
+  Entry entry;                   // Put
+  std::vector<Entry> entries;    // Import
+  std::string id;                // Purge, Favorite, Use, Delete, Restore, Advance
+  double at = 0;                 // Use
 
   VaultAction() = default;
   VaultAction(const VaultAction&) = default;
@@ -55,9 +67,9 @@ struct VaultAction {
   // Every copy wipes the secrets it carries when it goes.
   ~VaultAction();
 
-  static VaultAction replace(nlohmann::json document);
-  static VaultAction replace(const VaultDocument& document);
-  static VaultAction setPrefs(nlohmann::json fields);
+  static VaultAction replace(VaultDocument document);
+  static VaultAction replace(VaultDocument document, AlreadyValidated);
+  static VaultAction setPrefs(PrefsChange change);
   static VaultAction reorder(std::vector<std::string> ids);
   static VaultAction put(Entry entry);
   static VaultAction importEntries(std::vector<Entry> entries);
@@ -69,14 +81,17 @@ struct VaultAction {
   static VaultAction advance(std::string id);
 };
 
-// An action as the page sends it: {"type": "...", plus the members of that type}.
-// Throws UserError for an unknown type or missing / malformed members (entries are
-// checked with parseEntry).
+// An action as the page sends it: {"type": "...", plus the members of that type}, read
+// into its typed form here, once. The three types that carry accounts or a document
+// (replace, put, import) have commands of their own and are refused. Throws UserError for
+// an unknown type or missing / malformed members; ValidationError for preference fields
+// that are unknown or out of bounds, in the words the document reader uses.
 [[nodiscard]] VaultAction parseVaultAction(const nlohmann::json& value);
 
-// Applies the action to a deep copy of `current` and returns the result, which has passed
-// parseVault. Never changes `current`. Throws UserError with one of action_messages or the
-// ValidationError of the result.
-[[nodiscard]] VaultDocument applyAction(const VaultDocument& current, const VaultAction& action);
+// Applies the action to a deep copy of `current` and returns the result, validated: what
+// the action changed is checked against the field rules (the rest of `current` is valid
+// already), a replacement document as a whole. Never changes `current`. Throws UserError
+// with one of action_messages or the ValidationError of the result.
+[[nodiscard]] VaultDocument applyAction(const VaultDocument& current, VaultAction action);
 
 }  // namespace qiro

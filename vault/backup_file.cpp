@@ -21,7 +21,7 @@ VaultDocument openBackup(std::string_view backupText, std::string_view passphras
                          std::uint32_t iterations) {
   if (backupText.size() > kMaxEnvelopeChars) throw UserError(envelope_messages::kTooLarge);
   const VaultEnvelope envelope = readEnvelope(backupText);
-  // The backup's own salt; its iterations are necessarily 600000.
+  // The backup's own salt; its iterations are necessarily kKdfIterations.
   const VaultKey key = deriveKey(passphrase, envelope.salt, iterations);
   return openEnvelope(envelope, key);
 }

@@ -12,10 +12,6 @@ struct CommittedVault::Index {
   std::vector<SecureBytes> keys;  // aligned with the entries
 };
 
-void wipeDocument(VaultDocument& document) noexcept {
-  for (auto& e : document.entries) wipeEntry(e);
-}
-
 CommittedVault::CommittedVault(VaultDocument document) : document_(std::move(document)) {}
 
 CommittedVault::~CommittedVault() { wipeDocument(document_); }

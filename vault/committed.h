@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vault/document.h"
 #include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro {
 
@@ -54,8 +54,5 @@ using CommittedPtr = std::shared_ptr<const CommittedVault>;
 [[nodiscard]] inline CommittedPtr commit(VaultDocument document) {
   return std::make_shared<const CommittedVault>(std::move(document));
 }
-
-// Overwrites the texts of every entry (secrets, names, notes) before the document is freed.
-void wipeDocument(VaultDocument& document) noexcept;
 
 }  // namespace qiro

@@ -13,10 +13,10 @@ VaultDispatcher::VaultDispatcher(const VaultDocument& committed, Persist persist
 VaultDispatcher::VaultDispatcher(VaultDocument committed, Persist persist, AlreadyValidated)
     : committed_(commit(std::move(committed))), persist_(std::move(persist)) {}
 
-CommittedPtr VaultDispatcher::dispatch(const VaultAction& action) {
+CommittedPtr VaultDispatcher::dispatch(VaultAction action) {
   const CommittedPtr current = committed_.load();
   if (!current) throw UserError(session_messages::kLocked);
-  VaultDocument next = applyAction(current->document(), action);
+  VaultDocument next = applyAction(current->document(), std::move(action));
   try {
     persist_(next);
   } catch (...) {

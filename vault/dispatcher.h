@@ -24,16 +24,14 @@ class VaultDispatcher {
 
   // Validates the initial (committed) document with validateVault; throws its ValidationError.
   VaultDispatcher(const VaultDocument& committed, Persist persist);
-  // For a document parseVault has just accepted (a vault as it was opened): checking it again
-  // would repeat that answer, and on a large vault costs as much as the rest of the unlock.
-  struct AlreadyValidated {};
+  // For a document parseVault has just accepted (a vault as it was opened).
   VaultDispatcher(VaultDocument committed, Persist persist, AlreadyValidated);
   VaultDispatcher(const VaultDispatcher&) = delete;
   VaultDispatcher& operator=(const VaultDispatcher&) = delete;
 
   // Applies, stores and commits one action; returns the new committed vault. Throws the
   // failure of applyAction or persist, or UserError("Vault is locked") once closed.
-  CommittedPtr dispatch(const VaultAction& action);
+  CommittedPtr dispatch(VaultAction action);
 
   // The committed vault, or null once closed.
   [[nodiscard]] CommittedPtr committed() const noexcept { return committed_.load(); }

@@ -8,12 +8,13 @@
 // Text lengths are counted in UTF-16 code units.
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 #include "base/user_error.h"
@@ -28,29 +29,35 @@ enum class SortOrder { Issuer, Account, Recent, Frequent, Custom };  // lower-ca
 [[nodiscard]] std::string_view toString(Theme);
 [[nodiscard]] std::string_view toString(SortOrder);
 
-// One account. Members in their serialised order.
+// One account. Members in their serialised order. Each field's bounds, and the value a new
+// entry starts from, are in the field-rule table (vault/field_rules.cpp); an Entry{} is
+// blank, entryStart() holds those values.
 struct Entry {
-  std::string id;       // UUID
-  std::string issuer;   // <= 2048
-  std::string account;  // <= 2048
-  std::optional<std::string> alias;  // <= 100, "Local nickname"; absent stays absent
-  std::string secret;   // canonical base32, <= 1024
-  EntryType type = EntryType::Totp;
-  EntryAlgorithm algorithm = EntryAlgorithm::Sha1;
-  int digits = 6;                 // 5..10
-  int period = 30;                // 1..86400 seconds
-  std::int64_t counter = 0;       // 0..2^53 - 2
-  std::string created;            // e.g. "2024-05-01T12:00:00.000Z"
-  std::string note;               // <= 10000
-  std::vector<std::string> tags;  // <= 50 items, each 1..80
+  std::string id;  // UUID
+  std::string issuer;
+  std::string account;
+  std::optional<std::string> alias;  // "Local nickname"; absent stays absent
+  std::string secret;                // canonical base32
+  EntryType type{};
+  EntryAlgorithm algorithm{};
+  int digits = 0;
+  int period = 0;  // seconds
+  std::int64_t counter = 0;
+  std::string created;  // e.g. "2024-05-01T12:00:00.000Z"
+  std::string note;
+  std::vector<std::string> tags;
   bool favorite = false;
-  bool deleted = false;           // in the Trash
-  std::int64_t order = 0;         // custom order position, >= 0
-  std::int64_t used = 0;          // copies, >= 0
-  double lastUsed = 0;            // ms since 1970 UTC, 0 = never, >= 0
+  bool deleted = false;    // in the Trash
+  std::int64_t order = 0;  // custom order position
+  std::int64_t used = 0;   // copies
+  double lastUsed = 0;     // ms since 1970 UTC, 0 = never
 
   bool operator==(const Entry&) const = default;
 };
+
+// An entry holding every field's starting value from the field-rule table: what makeEntry
+// completes a partial entry from (its id and creation time aside).
+[[nodiscard]] const Entry& entryStart();
 
 [[nodiscard]] inline CodeParams codeParams(const Entry& e) {
   return {e.type, e.algorithm, e.digits, e.period, e.counter};
@@ -62,14 +69,14 @@ struct Prefs {
   bool compact = false;
   bool showNext = false;  // the only optional member when reading
   SortOrder sort = SortOrder::Issuer;
-  int autoLock = 300;     // 5..1800 seconds
+  int autoLock = 300;  // seconds
 
   bool operator==(const Prefs&) const = default;
 };
 
 struct VaultDocument {
-  int version = 1;               // always 1
-  std::vector<Entry> entries;    // <= 10000, ids unique
+  int version = 1;             // always 1
+  std::vector<Entry> entries;  // ids unique
   Prefs prefs;
 
   bool operator==(const VaultDocument&) const = default;
@@ -123,11 +130,9 @@ class ValidationError : public UserError {
 // version 1, no entries, default preferences. Serialises to 129 bytes.
 [[nodiscard]] VaultDocument emptyVault();
 
-// Validates a whole document strictly; absent optional fields get their defaults.
-// Throws ValidationError (a UserError) listing every failed check; "Duplicate account IDs"
-// alone once everything else passed. The text form also refuses text that is not JSON.
-[[nodiscard]] VaultDocument parseVault(const nlohmann::json& value);
-[[nodiscard]] VaultDocument parseVault(const nlohmann::ordered_json& value);
+// Reads JSON text into a document and validates it strictly; absent optional fields get
+// their defaults. Throws ValidationError (a UserError) listing every failed check ("Duplicate
+// account IDs" alone once everything else passed), or refusing text that is not JSON.
 [[nodiscard]] VaultDocument parseVault(std::string_view jsonText);
 [[nodiscard]] inline VaultDocument parseVault(const std::string& jsonText) {
   return parseVault(std::string_view(jsonText));
@@ -136,17 +141,17 @@ class ValidationError : public UserError {
   return parseVault(std::string_view(jsonText));
 }
 
+// Said of a document parseVault has just accepted (a vault or a backup as it was opened):
+// checking it again would repeat that answer, and on a large vault costs as much as a save.
+struct AlreadyValidated {};
+
 // Validates a document built in memory with the same checks and messages as parseVault of
 // its JSON form (operations use it on their results). Throws ValidationError.
 void validateVault(const VaultDocument& document);
 
-// Validates an entry built in memory with the same checks and messages as parseEntry of its
-// JSON form. Throws ValidationError.
+// Validates an entry built in memory with the same checks and messages as parseVault gives
+// its JSON form (paths are bare field names). Throws ValidationError.
 void validateEntry(const Entry& entry);
-
-// Validates one entry on its own (paths are bare field names). Throws ValidationError.
-[[nodiscard]] Entry parseEntry(const nlohmann::json& value);
-[[nodiscard]] Entry parseEntry(const nlohmann::ordered_json& value);
 
 // JSON in the member order above; `alias` only when present. serializeVault is compact.
 [[nodiscard]] nlohmann::ordered_json toJson(const Entry& entry);
@@ -162,33 +167,58 @@ void serializeVault(const VaultDocument& document, WipingString& out);
 void serializeView(const VaultDocument& document, std::string& out);
 
 // Completes a partial entry: checks and canonicalises the secret (its message first), then
-// starts from a fresh version-4 id, `created` = now (millisecond precision), empty names,
-// totp/SHA1/6 digits/30 s/counter 0, lets every given field replace the starting value and
-// validates the result. Throws UserError (the setup-key message) or ValidationError.
-[[nodiscard]] Entry makeEntry(const PartialEntry& partial,
-                              std::chrono::system_clock::time_point now =
-                                  std::chrono::system_clock::now());
-// The same from a JSON object (e.g. the editor's form); unknown members and wrong types
-// are refused like any other failed check.
-[[nodiscard]] Entry makeEntry(const nlohmann::json& partial,
-                              std::chrono::system_clock::time_point now =
-                                  std::chrono::system_clock::now());
-
+// starts from a fresh version-4 id, `created` = now (millisecond precision) and the other
+// fields of entryStart(), lets every given field replace the starting value and validates
+// the result. Throws UserError (the setup-key message) or ValidationError.
+[[nodiscard]] Entry makeEntry(
+    const PartialEntry& partial,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 // Overwrites and empties the texts of an entry that are secret or private (secret, names,
-// alias, note, tags): for copies that are dropped.
+// alias, note, tags): for copies that are dropped. The same for every entry of a document,
+// and for the texts a partial entry holds.
 void wipeEntry(Entry& entry) noexcept;
+void wipeDocument(VaultDocument& document) noexcept;
+void wipeEntry(PartialEntry& partial) noexcept;
+
+// Wipes what a scope holds (an entry, a document, a partial entry) when it ends, however it
+// ends, unless keep() said it was handed on whole.
+template <class T>
+class WipeUnlessKept {
+ public:
+  explicit WipeUnlessKept(T& value) noexcept : value_(&value) {}
+  ~WipeUnlessKept() {
+    if (value_ == nullptr) return;
+    if constexpr (std::is_same_v<T, VaultDocument>) {
+      wipeDocument(*value_);
+    } else {
+      wipeEntry(*value_);
+    }
+  }
+  WipeUnlessKept(const WipeUnlessKept&) = delete;
+  WipeUnlessKept& operator=(const WipeUnlessKept&) = delete;
+  void keep() noexcept { value_ = nullptr; }
+
+ private:
+  T* value_;
+};
 
 // Same account setup: secret, type, algorithm, digits and period all equal. For partial
 // entries an absent field equals only an absent field.
 [[nodiscard]] bool sameSecret(const Entry& a, const Entry& b);
 [[nodiscard]] bool sameSecret(const PartialEntry& a, const PartialEntry& b);
 
+// For each of `given` in turn, whether its setup is new: held neither by an entry of
+// `existing` (Trash included) nor by an earlier new one of `given`. The rule an import
+// skips by, in its preview and in the change itself.
+[[nodiscard]] std::vector<bool> newSetups(std::span<const Entry> given,
+                                          std::span<const Entry> existing);
+
 // A fresh random version-4 UUID in lower case (cryptographically secure source).
 [[nodiscard]] std::string newUuid();
 // 8-4-4-4-12 hex, version 1-8, variant 8/9/a/b, or the nil or max UUID.
-[[nodiscard]] bool isUuid(std::string_view text);
+[[nodiscard]] bool isUuid(std::string_view s);
 // "YYYY-MM-DDTHH:MM:SS[.fraction]Z" with a real calendar date.
-[[nodiscard]] bool isUtcDateTime(std::string_view text);
+[[nodiscard]] bool isUtcDateTime(std::string_view s);
 // The time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
 [[nodiscard]] std::string formatUtcMillis(std::chrono::system_clock::time_point time);
 

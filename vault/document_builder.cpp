@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/json_input.h"
 #include "base/secure.h"
 #include "vault/checker.h"
 #include "vault/field_rules.h"
@@ -32,14 +31,13 @@ class FieldNames {
     spans_.clear();
   }
   [[nodiscard]] bool empty() const { return spans_.empty(); }
-  [[nodiscard]] std::vector<std::string_view> listed(bool sorted) const {
+  // Each name once, in byte order.
+  [[nodiscard]] std::vector<std::string_view> listed() const {
     std::vector<std::string_view> names;
     names.reserve(spans_.size());
     for (auto [at, size] : spans_) names.emplace_back(text_.data() + at, size);
-    if (sorted) {
-      std::sort(names.begin(), names.end());
-      names.erase(std::unique(names.begin(), names.end()), names.end());
-    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
   }
 
@@ -60,7 +58,7 @@ void listUnknown(const std::vector<std::string_view>& names, const std::string& 
 }
 
 // One object read against its rules: the value of each field as it arrives (the last one
-// when a name comes twice, as a tree keeps it), then every failed check at its end.
+// when a name comes twice), then every failed check at its end.
 template <class R>
 class RecordReader {
  public:
@@ -118,7 +116,9 @@ class RecordReader {
         verdict = Verdict::Broken;
         return false;
       case Kind::Null:
-      case Kind::Object: verdict = Verdict::Broken; return false;
+      case Kind::Object:
+        verdict = Verdict::Broken;
+        return false;
     }
     return false;
   }
@@ -141,7 +141,7 @@ class RecordReader {
 
   // Lists every failed check of the object at `path` (built only when one failed).
   template <class Path>
-  bool finish(const Path& path, Checker& out, bool sortUnknown) {
+  bool finish(const Path& path, Checker& out) {
     if (clean()) return true;
     const std::string at = path();
     for (std::size_t i = 0; i < rules_.size(); ++i) {
@@ -155,11 +155,12 @@ class RecordReader {
       if (rule.kind == FieldKind::Tags) {
         const std::string tags = childPath(at, rule.name);
         if (tagCount_ > kMaxTags) out.must(tags, msg::kTooManyTags);
-        for (auto [index, verdict] : tagIssues_) report(tagRule(), verdict, indexPath(tags, index), out);
+        for (auto [index, verdict] : tagIssues_)
+          report(tagRule(), verdict, indexPath(tags, index), out);
         out.countOnly(tagIssuesOnlyCounted_);
       }
     }
-    listUnknown(unknowns_.listed(sortUnknown), at, out);
+    listUnknown(unknowns_.listed(), at, out);
     if constexpr (std::is_same_v<R, Entry>) {
       if (steamRuleApplies()) checkSteamRule(value_, at, out);
     }
@@ -194,9 +195,9 @@ class RecordReader {
 
   bool steamRuleApplies() const {
     if constexpr (std::is_same_v<R, Entry>) {
-      static const std::array<std::size_t, 3> fields = {
-          ruleIndex(entryRule("type")), ruleIndex(entryRule("algorithm")),
-          ruleIndex(entryRule("period"))};
+      static const std::array<std::size_t, 3> fields = {ruleIndex(entryRule("type")),
+                                                        ruleIndex(entryRule("algorithm")),
+                                                        ruleIndex(entryRule("period"))};
       return std::all_of(fields.begin(), fields.end(), [this](std::size_t i) {
         return states_[i].present && states_[i].verdict == Verdict::Ok;
       });
@@ -236,14 +237,10 @@ enum class Seen : std::uint8_t { Absent, Wrong, Read };
 }  // namespace
 
 struct DocumentBuilder::State {
-  State(Root r, bool sorted) : root(r), sortUnknown(sorted) {}
   ~State() {
     for (auto& e : entries) wipeEntry(e);
-    if (singleEntry) wipeEntry(*singleEntry);
   }
 
-  Root root;
-  bool sortUnknown;
   std::vector<Frame> frames;
   std::size_t skipping = 0;  // depth inside a value that is not read
   bool rootObject = false;
@@ -265,27 +262,17 @@ struct DocumentBuilder::State {
   const FieldRule<Entry>* entryField = nullptr;
   RecordReader<Prefs> prefsRecord{prefsRules()};
   const FieldRule<Prefs>* prefsField = nullptr;
-  Checker single;  // Root::Entry
-  std::optional<Entry> singleEntry;
 
   // A value where the top frame expects one; true when a container that starts here is read.
   bool value(Kind kind, std::string_view text = {}, double number = 0, bool flag = false) {
     if (frames.empty()) {
-      if (root == Root::Document) {
-        rootObject = kind == Kind::Object;
-        if (rootObject) frames.push_back(Frame::Document);
-        return rootObject;
-      }
-      if (kind == Kind::Object) {
-        entry.start();
-        frames.push_back(Frame::Entry);
-        return true;
-      }
-      single.must("", msg::kObject);
-      return false;
+      rootObject = kind == Kind::Object;
+      if (rootObject) frames.push_back(Frame::Document);
+      return rootObject;
     }
     switch (frames.back()) {
-      case Frame::Document: return documentMember(kind, number);
+      case Frame::Document:
+        return documentMember(kind, number);
       case Frame::Entries: {
         const std::size_t at = index++;
         if (at >= kMaxEntries) tooManyEntries();
@@ -303,8 +290,11 @@ struct DocumentBuilder::State {
           return true;
         }
         return false;
-      case Frame::Tags: entry.tag(kind, text); return false;
-      case Frame::Prefs: return prefsRecord.value(prefsField, kind, text, number, flag);
+      case Frame::Tags:
+        entry.tag(kind, text);
+        return false;
+      case Frame::Prefs:
+        return prefsRecord.value(prefsField, kind, text, number, flag);
     }
     return false;
   }
@@ -332,7 +322,8 @@ struct DocumentBuilder::State {
           frames.push_back(Frame::Prefs);
         }
         return kind == Kind::Object;
-      case Member::Unknown: return false;
+      case Member::Unknown:
+        return false;
     }
     return false;
   }
@@ -346,10 +337,15 @@ struct DocumentBuilder::State {
                                      : Member::Unknown;
         if (member == Member::Unknown) unknowns.add(name);
         break;
-      case Frame::Entry: entryField = entry.key(name); break;
-      case Frame::Prefs: prefsField = prefsRecord.key(name); break;
+      case Frame::Entry:
+        entryField = entry.key(name);
+        break;
+      case Frame::Prefs:
+        prefsField = prefsRecord.key(name);
+        break;
       case Frame::Entries:
-      case Frame::Tags: break;
+      case Frame::Tags:
+        break;
     }
   }
 
@@ -357,24 +353,20 @@ struct DocumentBuilder::State {
     const Frame frame = frames.back();
     frames.pop_back();
     if (frame == Frame::Entry) {
-      if (frames.empty()) {
-        if (entry.finish([] { return std::string(); }, single, sortUnknown)) singleEntry = entry.take();
-      } else {
-        const std::size_t at = index - 1;
-        if (entry.finish([at] { return indexPath("entries", at); }, entriesChecker, sortUnknown)) {
-          entries.push_back(entry.take());
-        }
+      const std::size_t at = index - 1;
+      if (entry.finish([at] { return indexPath("entries", at); }, entriesChecker)) {
+        entries.push_back(entry.take());
       }
     } else if (frame == Frame::Prefs) {
-      if (prefsRecord.finish([] { return std::string("prefs"); }, prefsChecker, sortUnknown)) {
+      if (prefsRecord.finish([] { return std::string("prefs"); }, prefsChecker)) {
         prefs = prefsRecord.take();
       }
     }
   }
 
-  // A tree's list past the bound is refused whole, after the version's check: checking each
-  // of a million entries would only list more problems. (Text is stopped at the bound as it
-  // is read, before any of this.)
+  // A list past the bound is refused whole, after the version's check: checking each of a
+  // million entries would only list more problems. (The text reader stops at the bound as it
+  // reads, before any of this.)
   [[noreturn]] void tooManyEntries() const {
     Checker checker;
     checkVersion(checker);
@@ -391,8 +383,7 @@ struct DocumentBuilder::State {
   }
 };
 
-DocumentBuilder::DocumentBuilder(Root root, bool sortUnknown)
-    : s_(std::make_unique<State>(root, sortUnknown)) {}
+DocumentBuilder::DocumentBuilder() : s_(std::make_unique<State>()) {}
 
 DocumentBuilder::~DocumentBuilder() = default;
 
@@ -445,7 +436,7 @@ VaultDocument DocumentBuilder::document() {
   if (s.prefsSeen == Seen::Absent) checker.must("prefs", msg::kRequired);
   if (s.prefsSeen == Seen::Wrong) checker.must("prefs", msg::kObject);
   checker.absorb(std::move(s.prefsChecker));
-  listUnknown(s.unknowns.listed(s.sortUnknown), "", checker);
+  listUnknown(s.unknowns.listed(), "", checker);
   if (!checker.empty()) checker.raise();
 
   std::unordered_set<std::string_view> ids;
@@ -458,100 +449,6 @@ VaultDocument DocumentBuilder::document() {
   for (auto& e : s.entries) document.entries.push_back(std::move(e));
   document.prefs = *s.prefs;
   return document;
-}
-
-Entry DocumentBuilder::entry() {
-  if (!s_->single.empty()) s_->single.raise();
-  return std::move(*s_->singleEntry);
-}
-
-bool DocumentBuilder::readsDocument() const { return s_->root == Root::Document; }
-
-namespace {
-
-template <class J>
-class TreeWalk {
- public:
-  explicit TreeWalk(DocumentBuilder& builder) : builder_(builder) {}
-
-  void read(const J& root) {
-    if (!builder_.readsDocument() || !root.is_object()) return value(root);
-    static constexpr std::string_view kOwn[] = {"version", "entries", "prefs"};
-    builder_.beginObject();
-    for (std::string_view name : kOwn) {
-      const auto it = root.find(typename J::string_t(name));
-      if (it == root.end()) continue;
-      builder_.key(name);
-      value(*it);
-    }
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      if (std::find(std::begin(kOwn), std::end(kOwn), it.key()) != std::end(kOwn)) continue;
-      builder_.key(it.key());
-      value(it.value());
-    }
-    builder_.endObject();
-  }
-
-  // One value and everything inside it.
-  void value(const J& root) {
-    struct Level {
-      const J* container;
-      typename J::const_iterator next;
-    };
-    std::vector<Level> levels;
-    const auto emit = [&](const J& v) {
-      switch (v.type()) {
-        case J::value_t::object:
-          builder_.beginObject();
-          levels.push_back({&v, v.begin()});
-          break;
-        case J::value_t::array:
-          builder_.beginArray();
-          levels.push_back({&v, v.begin()});
-          break;
-        case J::value_t::string: builder_.text(jsonText(v)); break;
-        case J::value_t::boolean: builder_.boolean(v.template get<bool>()); break;
-        case J::value_t::number_integer:
-          builder_.number(static_cast<double>(v.template get<std::int64_t>()));
-          break;
-        case J::value_t::number_unsigned:
-          builder_.number(static_cast<double>(v.template get<std::uint64_t>()));
-          break;
-        case J::value_t::number_float: builder_.number(v.template get<double>()); break;
-        default: builder_.null(); break;  // null, and what JSON text cannot hold
-      }
-    };
-    emit(root);
-    while (!levels.empty()) {
-      Level& top = levels.back();
-      if (top.next == top.container->end()) {
-        const bool object = top.container->is_object();
-        levels.pop_back();
-        if (object) {
-          builder_.endObject();
-        } else {
-          builder_.endArray();
-        }
-        continue;
-      }
-      const auto it = top.next++;
-      if (top.container->is_object()) builder_.key(it.key());
-      emit(*it);
-    }
-  }
-
- private:
-  DocumentBuilder& builder_;
-};
-
-}  // namespace
-
-void readTree(const nlohmann::json& value, DocumentBuilder& builder) {
-  TreeWalk<nlohmann::json>(builder).read(value);
-}
-
-void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder) {
-  TreeWalk<nlohmann::ordered_json>(builder).read(value);
 }
 
 }  // namespace qiro

@@ -1,12 +1,10 @@
 #pragma once
-// A vault document, or one entry, read from a stream of JSON events (a tree walked, or text
-// as it is read), each field judged by its rule as it arrives. Only the document being
-// built, the names of unknown fields and a bounded list of failed checks are kept: a long
-// list in a hostile document costs its reading, not its copy.
+// A vault document read from the text reader's events, each field judged by its rule as it
+// arrives. Only the document being built, the names of unknown fields and a bounded list of
+// failed checks are kept: a long list in a hostile document costs its reading, not its copy.
+// Unknown fields are listed once each, in byte order.
 #include <memory>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/document.h"
 
@@ -14,10 +12,7 @@ namespace qiro {
 
 class DocumentBuilder {
  public:
-  enum class Root { Document, Entry };
-  // `sortUnknown`: unknown fields are listed once each in byte order, as a tree keyed by
-  // name holds them (for text); otherwise in the order they come (a tree's own order).
-  DocumentBuilder(Root root, bool sortUnknown);
+  DocumentBuilder();
   ~DocumentBuilder();
   DocumentBuilder(const DocumentBuilder&) = delete;
   DocumentBuilder& operator=(const DocumentBuilder&) = delete;
@@ -32,20 +27,13 @@ class DocumentBuilder {
   void boolean(bool value);
   void null();
 
-  // After the last event: what was read. Throw ValidationError listing every failed check
+  // After the last event: what was read. Throws ValidationError listing every failed check
   // ("Duplicate account IDs" alone, once everything else passed).
   [[nodiscard]] VaultDocument document();
-  [[nodiscard]] Entry entry();
-  [[nodiscard]] bool readsDocument() const;
 
  private:
   struct State;
   std::unique_ptr<State> s_;
 };
-
-// Walks a tree as events, without recursion. A document's own members come first, so that
-// a refusal of the whole list still names a wrong version before it.
-void readTree(const nlohmann::json& value, DocumentBuilder& builder);
-void readTree(const nlohmann::ordered_json& value, DocumentBuilder& builder);
 
 }  // namespace qiro

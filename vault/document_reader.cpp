@@ -1,9 +1,8 @@
-// Reading and checking whole documents and single entries: from JSON text, from a parsed
-// tree, and as built in memory. All three judge by the same field rules.
+// Reading and checking whole documents: from JSON text, and as built in memory. Both judge
+// by the same field rules.
 #include <string>
 #include <unordered_set>
 
-#include "base/json_input.h"
 #include "base/json_text.h"
 #include "vault/checker.h"
 #include "vault/document.h"
@@ -26,53 +25,37 @@ struct BuilderEvents {
   void endArray() { builder.endArray(); }
   void key(std::string_view name) { builder.key(name); }
   void text(std::string_view value) { builder.text(value); }
-  void number(std::string_view text, bool integer) { builder.number(jsonNumberValue(text, integer)); }
+  void number(std::string_view text, bool integer) {
+    builder.number(jsonNumberValue(text, integer));
+  }
   void boolean(bool value) { builder.boolean(value); }
   void null() { builder.null(); }
 };
 
-template <class J>
-VaultDocument readDocumentTree(const J& value) {
-  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/false);
-  readTree(value, builder);
-  return builder.document();
-}
-
-template <class J>
-Entry readEntryTree(const J& value) {
-  DocumentBuilder builder(DocumentBuilder::Root::Entry, /*sortUnknown=*/false);
-  readTree(value, builder);
-  return builder.entry();
-}
-
 }  // namespace
-
-VaultDocument parseVault(const nlohmann::json& value) { return readDocumentTree(value); }
-VaultDocument parseVault(const nlohmann::ordered_json& value) { return readDocumentTree(value); }
 
 VaultDocument parseVault(std::string_view jsonText) {
   // Read as it goes, straight into the document: the text is a decrypted vault, and a tree
   // of it would hold a second copy of every secret and many times its size. The entries are
   // counted as they come, so a document over the bound stops at the first entry too many.
   static constexpr JsonListBound kEntries{"entries", kMaxEntries};
-  DocumentBuilder builder(DocumentBuilder::Root::Document, /*sortUnknown=*/true);
+  DocumentBuilder builder;
   try {
     BuilderEvents events{builder};
     readJsonText(jsonText, events, &kEntries);
   } catch (const JsonTextError& e) {
     switch (e.fault) {
-      case JsonTextError::Fault::TooDeep: raiseOne("", kVaultTooDeep);
+      case JsonTextError::Fault::TooDeep:
+        raiseOne("", kVaultTooDeep);
       case JsonTextError::Fault::TooLong:
         raiseOne("entries", "entries " + std::string(msg::kTooManyEntries));
-      case JsonTextError::Fault::Syntax: break;
+      case JsonTextError::Fault::Syntax:
+        break;
     }
     raiseOne("", "The vault is not valid JSON");
   }
   return builder.document();
 }
-
-Entry parseEntry(const nlohmann::json& value) { return readEntryTree(value); }
-Entry parseEntry(const nlohmann::ordered_json& value) { return readEntryTree(value); }
 
 void validateEntry(const Entry& entry) {
   Checker checker;

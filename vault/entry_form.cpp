@@ -1,8 +1,8 @@
 #include "vault/entry_form.h"
 
-#include "otp/base32.h"
-#include "base/text.h"
 #include "base/secure.h"
+#include "base/text.h"
+#include "otp/base32.h"
 
 namespace qiro {
 
@@ -19,12 +19,7 @@ std::vector<std::string> splitTags(std::string_view text) {
 
 Entry entryFromForm(const EntryForm& form, const Entry* stored) {
   PartialEntry partial = form.fields;
-  struct Wipe {
-    PartialEntry& p;
-    ~Wipe() {
-      if (p.secret) wipeString(*p.secret);
-    }
-  } wipe{partial};
+  const WipeUnlessKept<PartialEntry> wipe(partial);
   partial.secret = canonicalSecret(form.secretText);
   partial.tags = splitTags(form.tagsText);
   partial.id.reset();

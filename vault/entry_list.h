@@ -23,7 +23,7 @@ inline constexpr const char* kNoMatch = "No matching accounts.";
 [[nodiscard]] std::vector<const Entry*> sortedEntries(const std::vector<Entry>& entries,
                                                       SortOrder sort);
 // The same for some of them.
-[[nodiscard]] std::vector<const Entry*> sortedEntries(std::vector<const Entry*> entries,
+[[nodiscard]] std::vector<const Entry*> sortedEntries(std::vector<const Entry*> sorted,
                                                       SortOrder sort);
 
 }  // namespace qiro

@@ -22,12 +22,23 @@ namespace msg = envelope_messages;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
+
+// The members between the app id and the salt, as written, and the same fixed part of the
+// associated data: the KDF and its count, named once.
+const std::string& fixedMembers() {
+  static const std::string text = R"(,"kdf":")" + std::string(kEnvelopeKdf) + R"(","iterations":)" +
+                                  std::to_string(kKdfIterations) + R"(,"salt":")";
+  return text;
+}
+
 std::string associatedData(std::string_view app, std::string_view salt) {
+  static const std::string kdf =
+      ":" + std::string(kEnvelopeKdf) + ":" + std::to_string(kKdfIterations) + ":";
   std::string ad;
-  ad.reserve(kAssociatedDataPrefix.size() + app.size() + 24 + salt.size());
+  ad.reserve(kAssociatedDataPrefix.size() + app.size() + kdf.size() + salt.size());
   ad += kAssociatedDataPrefix;
   ad += app;
-  ad += ":PBKDF2-SHA256:600000:";
+  ad += kdf;
   ad += salt;
   return ad;
 }
@@ -61,13 +72,13 @@ std::vector<std::uint8_t> gcmSeal(const VaultKey& key, const std::uint8_t* nonce
   auto ctx = newCipherCtx();
   std::vector<std::uint8_t> out(size + kTagBytes);
   int len = 0;
-  bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-            EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                              reinterpret_cast<const unsigned char*>(ad.data()),
-                              checkedInt(ad.size())) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), out.data(), &len, plain, checkedInt(size)) == 1;
+  bool ok =
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(ad.data()),
+                        checkedInt(ad.size())) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), out.data(), &len, plain, checkedInt(size)) == 1;
   int tail = 0;
   ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &tail) == 1 &&
        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + size) == 1;
@@ -88,7 +99,8 @@ VaultKey deriveKey(std::string_view passphrase, std::string_view salt, std::uint
 
 NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
   const std::size_t units = utf16Length(passphrase);
-  if (units < kMinPassphraseLength || units > kMaxPassphraseLength) throw UserError(msg::kPassphraseLength);
+  if (units < kMinPassphraseLength || units > kMaxPassphraseLength)
+    throw UserError(msg::kPassphraseLength);
   std::uint8_t salt[kSaltBytes];
   randomBytes(salt, sizeof salt);
   NewKey result;
@@ -99,7 +111,6 @@ NewKey newKey(std::string_view passphrase, std::uint32_t iterations) {
 
 VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
                            std::string_view salt, std::string_view appId) {
-  validateVault(document);
   // Written straight into a wiping buffer: a growing text would free unwiped copies of
   // the plaintext.
   WipingString plain;
@@ -108,8 +119,8 @@ VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
   return sealPlaintext(plain, key, salt, appId);
 }
 
-VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key,
-                            std::string_view salt, std::string_view appId) {
+VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key, std::string_view salt,
+                            std::string_view appId) {
   std::uint8_t nonce[kNonceBytes];
   randomBytes(nonce, sizeof nonce);
   const std::vector<std::uint8_t> sealed =
@@ -143,7 +154,8 @@ std::string envelopeText(const VaultEnvelope& envelope) {
                envelope.ciphertext.size());
   text += R"({"version":1,"app":")";
   text += envelope.app;
-  text += R"(","kdf":"PBKDF2-SHA256","iterations":600000,"salt":")";
+  text += '"';
+  text += fixedMembers();
   text += envelope.salt;
   text += R"(","iv":")";
   text += envelope.iv;
@@ -178,20 +190,19 @@ bool readCanonical(std::string_view text, VaultEnvelope& out) {
     const std::size_t end = text.find('"');
     if (end == std::string_view::npos) return false;
     const std::string_view body = text.substr(0, end);
-    const bool plain = base64Only
-        ? std::all_of(body.begin(), body.end(),
-                      [](char c) { return kCoded[static_cast<unsigned char>(c)]; })
-        : std::all_of(body.begin(), body.end(), [](char c) {
-            const auto u = static_cast<unsigned char>(c);
-            return u >= 0x20 && u != '\\' && u < 0x80;
-          });
+    const bool plain =
+        base64Only ? std::all_of(body.begin(), body.end(),
+                                 [](char c) { return kCoded[static_cast<unsigned char>(c)]; })
+                   : std::all_of(body.begin(), body.end(), [](char c) {
+                       const auto u = static_cast<unsigned char>(c);
+                       return u >= 0x20 && u != '\\' && u < 0x80;
+                     });
     if (!plain) return false;
     into.assign(body);
     text.remove_prefix(end + 1);
     return true;
   };
-  return literal(R"({"version":1,"app":")") && value(out.app, false) &&
-         literal(R"(,"kdf":"PBKDF2-SHA256","iterations":600000,"salt":")") &&
+  return literal(R"({"version":1,"app":")") && value(out.app, false) && literal(fixedMembers()) &&
          value(out.salt, true) && literal(R"(,"iv":")") && value(out.iv, true) &&
          literal(R"(,"ciphertext":")") && value(out.ciphertext, true) && text == "}";
 }
@@ -204,8 +215,9 @@ void checkCodedMembers(const std::string* const (&coded)[3], bool charactersChec
     bool ok;
     if (charactersChecked) {
       const auto pad = v->find('=');
-      ok = pad != 0 && (pad == std::string::npos ||
-                        (v->size() - pad <= 2 && v->find_first_not_of('=', pad) == std::string::npos));
+      ok = pad != 0 &&
+           (pad == std::string::npos ||
+            (v->size() - pad <= 2 && v->find_first_not_of('=', pad) == std::string::npos));
     } else {
       ok = base64::isAlphabetText(*v);
     }
@@ -298,15 +310,14 @@ VaultDocument openEnvelope(const VaultEnvelope& envelope, const VaultKey& key) {
   SecureBytes plain(size + 1);  // +1: EVP wants a non-null output even for empty input
   auto ctx = newCipherCtx();
   int len = 0;
-  bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                              reinterpret_cast<const unsigned char*>(ad.data()),
-                              checkedInt(ad.size())) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), plain.data(), &len, sealed.data(), checkedInt(size)) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
-                                sealed.data() + size) == 1;
+  bool ok =
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(ad.data()),
+                        checkedInt(ad.size())) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), plain.data(), &len, sealed.data(), checkedInt(size)) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, sealed.data() + size) == 1;
   int tail = 0;
   if (!ok || EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) != 1) {
     throw EnvelopeAuthError();

@@ -5,7 +5,7 @@
 // (in that order). The key is PBKDF2-HMAC-SHA256 of the passphrase's UTF-8 bytes over a
 // 16-byte salt; the document is sealed with AES-256-GCM under a fresh 12-byte nonce, and the
 // associated data binds the format, the app id, the KDF and the salt text:
-//   "NORVO-ENVELOPE-V1:" + app + ":PBKDF2-SHA256:600000:" + salt
+//   "NORVO-ENVELOPE-V1:" + app + ":" + kEnvelopeKdf + ":" + kKdfIterations + ":" + salt
 // All functions are pure (apart from the random source) and safe to call from any thread.
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "vault/document.h"
 #include "base/identity.h"
 #include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro {
 
@@ -64,25 +64,23 @@ struct NewKey {
 };
 
 // A fresh key for a new passphrase (14..1024 UTF-16 code units, used exactly as typed).
-// `iterations` is for tests only; everything written records 600000.
-[[nodiscard]] NewKey newKey(std::string_view passphrase,
-                            std::uint32_t iterations = kKdfIterations);
+// `iterations` is for tests only; everything written records kKdfIterations.
+[[nodiscard]] NewKey newKey(std::string_view passphrase, std::uint32_t iterations = kKdfIterations);
 
 // Throws UserError on an undecodable salt.
 [[nodiscard]] VaultKey deriveKey(std::string_view passphrase, std::string_view salt,
                                  std::uint32_t iterations = kKdfIterations);
 
-// Validates as parseVault would (its ValidationError propagates), refuses a document over
-// 5242880 bytes of JSON, and encrypts under a fresh nonce.
+// Refuses a document over 5242880 bytes of JSON and encrypts it under a fresh nonce. The
+// document has passed validation already (it was read, made by applyAction or committed):
+// it is not checked again.
 [[nodiscard]] VaultEnvelope sealDocument(const VaultDocument& document, const VaultKey& key,
-                                         std::string_view salt,
-                                         std::string_view appId = kAppId);
+                                         std::string_view salt, std::string_view appId = kAppId);
 
-// Seals bytes as they are, unchecked: what sealDocument does after its checks. Tests and
+// Seals bytes as they are, unchecked: what sealDocument does after its size check. Tests and
 // the fuzzer reach the reader's handling of any decrypted text this way.
 [[nodiscard]] VaultEnvelope sealPlaintext(std::string_view plaintext, const VaultKey& key,
-                                          std::string_view salt,
-                                          std::string_view appId = kAppId);
+                                          std::string_view salt, std::string_view appId = kAppId);
 
 // Compact JSON in the fixed member order.
 [[nodiscard]] std::string envelopeText(const VaultEnvelope& envelope);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -15,7 +16,8 @@ namespace msg = rule_messages;
 
 std::string textRule(double minLength, double maxLength) {
   const auto shown = [](double d) { return std::to_string(static_cast<std::int64_t>(d)); };
-  if (minLength > 0) return "must be text of " + shown(minLength) + " to " + shown(maxLength) + " characters";
+  if (minLength > 0)
+    return "must be text of " + shown(minLength) + " to " + shown(maxLength) + " characters";
   return "must be text of at most " + shown(maxLength) + " characters";
 }
 
@@ -55,6 +57,7 @@ struct Field {
   FieldMember<R> member;
   double min = 0;
   double max = 0;
+  FieldStart start = {};
 };
 
 template <class R>
@@ -68,13 +71,18 @@ std::vector<FieldRule<R>> makeRules(std::initializer_list<Field<R>> fields) {
     rule.min = f.min;
     rule.max = f.max;
     rule.member = f.member;
+    rule.start = f.start;
     switch (f.kind) {
-      case FieldKind::Id: rule.broken = "must be a UUID (8-4-4-4-12 hexadecimal digits)"; break;
+      case FieldKind::Id:
+        rule.broken = "must be a UUID (8-4-4-4-12 hexadecimal digits)";
+        break;
       case FieldKind::Date:
         rule.broken = "must be a UTC date and time like 2024-01-31T12:00:00.000Z";
         break;
       case FieldKind::Text:
-      case FieldKind::Secret: rule.broken = textRule(f.min, f.max); break;
+      case FieldKind::Secret:
+        rule.broken = textRule(f.min, f.max);
+        break;
       case FieldKind::Whole:
       case FieldKind::Number:
         rule.broken = numberRule(f.kind == FieldKind::Whole, f.min, f.max);
@@ -82,7 +90,9 @@ std::vector<FieldRule<R>> makeRules(std::initializer_list<Field<R>> fields) {
       case FieldKind::Tags:
         rule.broken = "must be a list of at most " + std::to_string(kMaxTags) + " tags";
         break;
-      case FieldKind::Flag: rule.broken = "must be true or false"; break;
+      case FieldKind::Flag:
+        rule.broken = "must be true or false";
+        break;
       case FieldKind::Choice:
         std::visit(
             [&rule](auto member) {
@@ -121,7 +131,8 @@ Verdict judgeMember(const FieldRule<R>& rule, const R& record, bool& absent) {
           return value ? judgeText(rule, *value) : Verdict::Ok;
         } else if constexpr (std::is_enum_v<T>) {
           return choiceOf<T>(toString(value)) == value ? Verdict::Ok : Verdict::Broken;
-        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::vector<std::string>>) {
+        } else if constexpr (std::is_same_v<T, bool> ||
+                             std::is_same_v<T, std::vector<std::string>>) {
           return Verdict::Ok;  // flags are always right; tags are judged item by item
         } else {
           return judgeNumber(rule, static_cast<double>(value));
@@ -132,10 +143,12 @@ Verdict judgeMember(const FieldRule<R>& rule, const R& record, bool& absent) {
 
 template <class R>
 void checkValues(const std::vector<FieldRule<R>>& rules, const R& record, const std::string& path,
-                 Checker& checker, std::vector<Verdict>* verdicts) {
-  for (const auto& rule : rules) {
+                 Checker& checker, std::vector<Verdict>* verdicts, std::span<const bool> refused) {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto& rule = rules[i];
     bool absent = false;
-    const Verdict verdict = judgeMember(rule, record, absent);
+    const Verdict verdict =
+        i < refused.size() && refused[i] ? Verdict::Broken : judgeMember(rule, record, absent);
     if (verdicts) verdicts->push_back(verdict);
     if (absent) continue;
     if (verdict != Verdict::Ok) report(rule, verdict, childPath(path, rule.name), checker);
@@ -143,9 +156,9 @@ void checkValues(const std::vector<FieldRule<R>>& rules, const R& record, const 
       if (rule.kind != FieldKind::Tags) continue;
       const std::string at = childPath(path, rule.name);
       if (record.tags.size() > kMaxTags) checker.must(at, msg::kTooManyTags);
-      for (std::size_t i = 0; i < record.tags.size(); ++i) {
-        const Verdict tag = judgeText(tagRule(), record.tags[i]);
-        if (tag != Verdict::Ok) report(tagRule(), tag, indexPath(at, i), checker);
+      for (std::size_t t = 0; t < record.tags.size(); ++t) {
+        const Verdict tag = judgeText(tagRule(), record.tags[t]);
+        if (tag != Verdict::Ok) report(tagRule(), tag, indexPath(at, t), checker);
       }
     }
   }
@@ -162,11 +175,11 @@ const std::vector<FieldRule<Entry>>& entryRules() {
       {"account", Text, Required, &Entry::account, 0, 2048},
       {"alias", Text, Optional, &Entry::alias, 0, 100},
       {"secret", Secret, Required, &Entry::secret, 0, 1024},
-      {"type", Choice, Required, &Entry::type},
-      {"algorithm", Choice, Required, &Entry::algorithm},
-      {"digits", Whole, Required, &Entry::digits, 5, 10},
-      {"period", Whole, Required, &Entry::period, 1, 86400},
-      {"counter", Whole, Required, &Entry::counter, 0, kMaxCounter},
+      {"type", Choice, Required, &Entry::type, 0, 0, "totp"},
+      {"algorithm", Choice, Required, &Entry::algorithm, 0, 0, "SHA1"},
+      {"digits", Whole, Required, &Entry::digits, 5, 10, 6.0},
+      {"period", Whole, Required, &Entry::period, 1, 86400, 30.0},
+      {"counter", Whole, Required, &Entry::counter, 0, kMaxCounter, 0.0},
       {"created", Date, Required, &Entry::created},
       {"note", Text, Optional, &Entry::note, 0, 10000},
       {"tags", Tags, Optional, &Entry::tags},
@@ -176,6 +189,7 @@ const std::vector<FieldRule<Entry>>& entryRules() {
       {"used", Whole, Optional, &Entry::used, 0, static_cast<double>(kMaxWhole)},
       {"lastUsed", Number, Optional, &Entry::lastUsed, 0, HUGE_VAL},
   });
+  if (rules.size() != kEntryFields) throw std::logic_error("kEntryFields is out of date");
   return rules;
 }
 
@@ -218,20 +232,55 @@ std::size_t ruleIndex(const FieldRule<Entry>& rule) {
   return static_cast<std::size_t>(&rule - entryRules().data());
 }
 
+const Entry& entryStart() {
+  static const Entry start = [] {
+    Entry e;
+    for (const auto& rule : entryRules()) {
+      if (const auto* number = std::get_if<double>(&rule.start)) storeNumber(rule, e, *number);
+      if (const auto* text = std::get_if<std::string_view>(&rule.start)) storeText(rule, e, *text);
+    }
+    return e;
+  }();
+  return start;
+}
+
+namespace {
+
+// Most texts are ASCII, which is valid UTF-8 as long in UTF-16 units as in bytes: found a
+// word at a time, where UTF-8 is checked and counted a character at a time.
+bool isAscii(std::string_view s) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+  return (seen & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 Verdict judgeText(const FieldCheck& rule, std::string_view s) {
   switch (rule.kind) {
-    case FieldKind::Id: return isUuid(s) ? Verdict::Ok : Verdict::Broken;
-    case FieldKind::Date: return isUtcDateTime(s) ? Verdict::Ok : Verdict::Broken;
-    case FieldKind::Choice: return rule.isChoice(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Id:
+      return isUuid(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Date:
+      return isUtcDateTime(s) ? Verdict::Ok : Verdict::Broken;
+    case FieldKind::Choice:
+      return rule.isChoice(s) ? Verdict::Ok : Verdict::Broken;
     case FieldKind::Text:
     case FieldKind::Secret: {
-      if (!isStrictUtf8(s)) return Verdict::NotUnicode;
-      const auto length = static_cast<double>(utf16Length(s));
+      const bool ascii = isAscii(s);
+      if (!ascii && !isStrictUtf8(s)) return Verdict::NotUnicode;
+      const auto length = static_cast<double>(ascii ? s.size() : utf16Length(s));
       if (length < rule.min || length > rule.max) return Verdict::Broken;
       if (rule.kind == FieldKind::Secret && !isCanonicalSecret(s)) return Verdict::NotCanonical;
       return Verdict::Ok;
     }
-    default: return Verdict::Broken;
+    default:
+      return Verdict::Broken;
   }
 }
 
@@ -245,10 +294,17 @@ Verdict judgeNumber(const FieldCheck& rule, double d) {
 
 bool report(const FieldCheck& rule, Verdict verdict, const std::string& at, Checker& checker) {
   switch (verdict) {
-    case Verdict::Ok: return true;
-    case Verdict::Broken: checker.must(at, rule.broken); break;
-    case Verdict::NotUnicode: checker.must(at, msg::kNotUnicode); break;
-    case Verdict::NotCanonical: checker.own(at, msg::kSecret); break;
+    case Verdict::Ok:
+      return true;
+    case Verdict::Broken:
+      checker.must(at, rule.broken);
+      break;
+    case Verdict::NotUnicode:
+      checker.must(at, msg::kNotUnicode);
+      break;
+    case Verdict::NotCanonical:
+      checker.own(at, msg::kSecret);
+      break;
   }
   return false;
 }
@@ -259,7 +315,9 @@ void checkSteamRule(const Entry& e, const std::string& path, Checker& checker) {
   }
 }
 
-bool isWhole(double d) { return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kMaxWhole; }
+bool isWhole(double d) {
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kMaxWhole;
+}
 
 std::string childPath(const std::string& parent, std::string_view name) {
   if (parent.empty()) return std::string(name);
@@ -289,7 +347,8 @@ void storeText(const FieldRule<R>& rule, R& record, std::string_view text) {
       [&](auto member) {
         auto& value = record.*member;
         using T = std::remove_cvref_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
+        if constexpr (std::is_same_v<T, std::string> ||
+                      std::is_same_v<T, std::optional<std::string>>) {
           value = std::string(text);
         } else if constexpr (std::is_enum_v<T>) {
           if (auto choice = choiceOf<T>(text)) value = *choice;
@@ -315,7 +374,7 @@ void storeNumber(const FieldRule<R>& rule, R& record, double number) {
 
 template <class R>
 void storeFlag(const FieldRule<R>& rule, R& record, bool flag) {
-  if (auto member = std::get_if<bool R::*>(&rule.member)) record.**member = flag;
+  if (auto member = std::get_if<bool R::*>(&rule.member)) record.** member = flag;
 }
 
 template void storeText(const FieldRule<Entry>&, Entry&, std::string_view);
@@ -325,13 +384,14 @@ template void storeNumber(const FieldRule<Prefs>&, Prefs&, double);
 template void storeFlag(const FieldRule<Entry>&, Entry&, bool);
 template void storeFlag(const FieldRule<Prefs>&, Prefs&, bool);
 
-void checkEntryValues(const Entry& e, const std::string& path, Checker& checker) {
-  static const std::array<std::size_t, 3> steamFields = {
-      ruleIndex(entryRule("type")), ruleIndex(entryRule("algorithm")),
-      ruleIndex(entryRule("period"))};
+void checkEntryValues(const Entry& e, const std::string& path, Checker& checker,
+                      std::span<const bool> refused) {
+  static const std::array<std::size_t, 3> steamFields = {ruleIndex(entryRule("type")),
+                                                         ruleIndex(entryRule("algorithm")),
+                                                         ruleIndex(entryRule("period"))};
   std::vector<Verdict> verdicts;
   verdicts.reserve(entryRules().size());
-  checkValues(entryRules(), e, path, checker, &verdicts);
+  checkValues(entryRules(), e, path, checker, &verdicts, refused);
   for (std::size_t i : steamFields) {
     if (verdicts[i] != Verdict::Ok) return;
   }
@@ -339,7 +399,7 @@ void checkEntryValues(const Entry& e, const std::string& path, Checker& checker)
 }
 
 void checkPrefsValues(const Prefs& p, const std::string& path, Checker& checker) {
-  checkValues(prefsRules(), p, path, checker, nullptr);
+  checkValues(prefsRules(), p, path, checker, nullptr, {});
 }
 
 }  // namespace qiro

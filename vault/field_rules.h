@@ -1,11 +1,13 @@
 #pragma once
 // Every field of an entry and of the preferences, described once: its name, the kind of
 // value it holds, its bounds, whether it must be present and the words said when it fails.
-// The document reader and the in-memory check both judge by these rules, so a stored
-// document and one built in memory are refused in the same words and the same order.
+// The document reader, makeEntry and the in-memory check all judge by these rules, so a
+// stored document, a made entry and one built in memory are refused in the same words and
+// the same order. The value an entry starts from (makeEntry) is stated here too.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +21,7 @@ namespace qiro {
 
 inline constexpr std::size_t kMaxEntries = 10000;
 inline constexpr std::size_t kMaxTags = 50;
+inline constexpr std::size_t kEntryFields = 18;  // the rules of entryRules()
 // A stored counter stays one below the largest whole number, so that the code after it
 // (the counter advanced by one) can still be computed.
 inline constexpr double kMaxCounter = static_cast<double>(kMaxWhole - 1);
@@ -55,6 +58,10 @@ struct FieldCheck {
   std::string broken;  // "must …": said of a value of the wrong kind or out of bounds
 };
 
+// What a field of a new entry holds before anything is given: a number (or flag), the name
+// of a choice, or the blank value of its type.
+using FieldStart = std::variant<std::monostate, double, std::string_view>;
+
 template <class R>
 using FieldMember =
     std::variant<std::string R::*, std::optional<std::string> R::*, int R::*, std::int64_t R::*,
@@ -64,6 +71,7 @@ using FieldMember =
 template <class R>
 struct FieldRule : FieldCheck {
   FieldMember<R> member;
+  FieldStart start;
 };
 
 // In member order, which is also the written order and the order failed checks are listed.
@@ -78,8 +86,8 @@ struct FieldRule : FieldCheck {
 
 // A value of the JSON kind the rule reads as text (ids, texts, secrets, dates, choices),
 // or as a number; any other kind of value is Broken.
-[[nodiscard]] Verdict judgeText(const FieldCheck& rule, std::string_view text);
-[[nodiscard]] Verdict judgeNumber(const FieldCheck& rule, double value);
+[[nodiscard]] Verdict judgeText(const FieldCheck& rule, std::string_view s);
+[[nodiscard]] Verdict judgeNumber(const FieldCheck& rule, double d);
 // Lists a failed verdict at `at`; true when the verdict is Ok.
 bool report(const FieldCheck& rule, Verdict verdict, const std::string& at, Checker& checker);
 
@@ -96,12 +104,15 @@ void checkSteamRule(const Entry& entry, const std::string& path, Checker& checke
 template <class R>
 void storeText(const FieldRule<R>& rule, R& record, std::string_view text);
 template <class R>
-void storeNumber(const FieldRule<R>& rule, R& record, double value);
+void storeNumber(const FieldRule<R>& rule, R& record, double number);
 template <class R>
-void storeFlag(const FieldRule<R>& rule, R& record, bool value);
+void storeFlag(const FieldRule<R>& rule, R& record, bool flag);
 
 // The same checks on values built in memory, in the order the reader lists them.
-void checkEntryValues(const Entry& entry, const std::string& path, Checker& checker);
+// `refused`: by rule index, fields whose given value an Entry could not hold (a number out
+// of its bounds), listed in their place as the reader lists such a value.
+void checkEntryValues(const Entry& entry, const std::string& path, Checker& checker,
+                      std::span<const bool> refused = {});
 void checkPrefsValues(const Prefs& prefs, const std::string& path, Checker& checker);
 
 }  // namespace qiro

@@ -44,12 +44,10 @@ std::string VaultSession::backupText(std::string_view backupPassphrase) {
 Download VaultSession::restore(std::string_view backupText, std::string_view backupPassphrase) {
   State& s = *state_;
   return withFallback(msg::kCouldNotRestore, [&] {
-    VaultDocument restored = openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks));
-    struct Wipe {
-      VaultDocument& d;
-      ~Wipe() { wipeDocument(d); }
-    } wipe{restored};
-
+    // openBackup has validated the document.
+    VaultAction replace = VaultAction::replace(
+        openBackup(backupText, backupPassphrase, kdfIterations(s.options.hooks)),
+        AlreadyValidated{});
     if (!s.storedText || !unlocked()) throw UserError(msg::kUnlockCurrentFirst);
     // The safety copy is written once the replacement is sealed and checked and just before
     // it is stored: a replacement that cannot be saved leaves no copy, and a failed write of
@@ -63,7 +61,7 @@ Download VaultSession::restore(std::string_view backupText, std::string_view bac
       std::function<void()>& hook;
       ~Disarm() { hook = nullptr; }
     } disarm{s.beforeWrite};
-    (void)dispatch(VaultAction::replace(restored));
+    (void)dispatch(std::move(replace));
     if (!safety) throw std::logic_error("restore saved without its safety copy");
     return std::move(*safety);
   });
@@ -77,19 +75,14 @@ Download VaultSession::restoreFile(const std::filesystem::path& file,
   return restore(text, backupPassphrase);
 }
 
-void VaultSession::changePassphrase(std::string_view newPassphrase,
-                                    std::string_view confirmation) {
+void VaultSession::changePassphrase(std::string_view newPassphrase, std::string_view confirmation) {
   State& s = *state_;
   withFallback(msg::kCouldNotChange, [&] {
     if (newPassphrase != confirmation) throw UserError(msg::kMismatch);
     const CommittedPtr vault = committed();
     if (!vault || !s.key) throw UserError(msg::kUnlockFirst);
     NewKey fresh = newKey(newPassphrase, kdfIterations(s.options.hooks));
-    std::string text = envelopeText(sealDocument(vault->document(), fresh.key, fresh.salt));
-    if (!s.store) throw UserError(store_messages::kSaveFailed);
-    s.store->writeCurrent(s.storedText, text);
-    if (s.storedText) wipeString(*s.storedText);
-    s.storedText = std::move(text);
+    s.save(vault->document(), fresh.key, fresh.salt, [] { return true; });
     s.key = fresh.key;
     s.salt = fresh.salt;
   });

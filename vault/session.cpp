@@ -72,7 +72,7 @@ CommittedPtr VaultSession::open(std::uint64_t attempt, std::string_view passphra
       // openEnvelope has validated the document.
       auto dispatcher = std::make_shared<VaultDispatcher>(
           openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
-          VaultDispatcher::AlreadyValidated{});
+          AlreadyValidated{});
       if (!current()) return nullptr;
       CommittedPtr result = dispatcher->committed();
       s.storedText = std::move(stored);
@@ -86,18 +86,19 @@ CommittedPtr VaultSession::open(std::uint64_t attempt, std::string_view passphra
     if (passphrase != confirmation) throw UserError(msg::kMismatch);
     NewKey fresh = newKey(passphrase, kdfIterations(s.options.hooks));
     VaultDocument document = emptyVault();
-    std::string text = envelopeText(sealDocument(document, fresh.key, fresh.salt));
-    if (!current()) return nullptr;
-    if (s.options.hooks != nullptr && s.options.hooks->beforeCreateWrite) {
-      s.options.hooks->beforeCreateWrite();
-    }
-    auto dispatcher = std::make_shared<VaultDispatcher>(
-        document, [&s](const VaultDocument& next) { s.persist(next); });
+    std::shared_ptr<VaultDispatcher> dispatcher;
     // A vault is never created once the attempt was cancelled (the window was hidden or is
     // locking).
-    if (!current()) return nullptr;
-    s.store->writeCurrent(std::nullopt, text);
-    s.storedText = std::move(text);
+    const bool written = s.save(document, fresh.key, fresh.salt, [&] {
+      if (!current()) return false;
+      if (s.options.hooks != nullptr && s.options.hooks->beforeCreateWrite) {
+        s.options.hooks->beforeCreateWrite();
+      }
+      dispatcher = std::make_shared<VaultDispatcher>(
+          document, [&s](const VaultDocument& next) { s.persist(next); });
+      return current();
+    });
+    if (!written) return nullptr;
     s.hasVault = true;
     s.key = fresh.key;
     s.salt = fresh.salt;
@@ -151,8 +152,8 @@ std::optional<std::string> VaultSession::entrySecret(std::string_view id) const 
   return entry->secret;
 }
 
-CommittedPtr VaultSession::dispatch(const VaultAction& action) {
-  return state_->unlockedDispatcher()->dispatch(action);
+CommittedPtr VaultSession::dispatch(VaultAction action) {
+  return state_->unlockedDispatcher()->dispatch(std::move(action));
 }
 
 nlohmann::json VaultSession::dispatch(const nlohmann::json& action) {

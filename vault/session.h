@@ -19,11 +19,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "vault/actions.h"
 #include "vault/backup_file.h"
@@ -36,7 +35,8 @@
 namespace qiro {
 
 namespace session_messages {
-inline constexpr const char* kCouldNotUnlock = "Could not unlock. Check your passphrase and backup.";
+inline constexpr const char* kCouldNotUnlock =
+    "Could not unlock. Check your passphrase and backup.";
 inline constexpr const char* kCouldNotCreate = "Could not create vault";
 inline constexpr const char* kMismatch = "Passphrases do not match";
 inline constexpr const char* kLocked = "Vault is locked";
@@ -109,11 +109,11 @@ class VaultSession {
   // One entry's setup secret (for the editor), or none when no entry has that id.
   [[nodiscard]] std::optional<std::string> entrySecret(std::string_view id) const;
 
-  // Applies one action given as JSON ({"type":"put","entry":{…}}, …), stores it, and returns
-  // the view of the new document.
+  // Applies one action as the page sends it ({"type":"favorite","id":…}, …; read by
+  // parseVaultAction), stores it, and returns the view of the new document.
   nlohmann::json dispatch(const nlohmann::json& action);
   // The same for an action built in the core; returns the new committed vault.
-  CommittedPtr dispatch(const VaultAction& action);
+  CommittedPtr dispatch(VaultAction action);
 
   // Closes the dispatcher, wipes key, salt, stored text and document (readers still holding
   // it wipe it when they let go), closes the store and raises the attempt number. The session is
@@ -129,7 +129,8 @@ class VaultSession {
   // Replaces the vault with a backup's document. The backup text is checked (8 MB, envelope),
   // opened with its own passphrase and the replacement sealed under the current key and
   // checked (e.g. the save limit); only then is the stored text written as the safety copy
-  // "qiro-auth-before-restore-<ms>.norvo" and the replacement saved. Returns the safety copy. Failures without a message: "Could not restore".
+  // "qiro-auth-before-restore-<ms>.norvo" and the replacement saved. Returns the safety copy.
+  // Failures without a message: "Could not restore".
   Download restore(std::string_view backupText, std::string_view backupPassphrase);
   // The same from a file: only a regular file is read ("Backup is not a regular file"), and
   // its size is checked before it is read.

@@ -25,7 +25,7 @@ struct VaultSession::State {
   // Set while unlocked; readers take its committed vault.
   std::atomic<std::shared_ptr<VaultDispatcher>> dispatcher;
 
-  std::unique_ptr<VaultStore> store;     // lane
+  std::unique_ptr<VaultStore> store;      // lane
   std::optional<std::string> storedText;  // lane
   std::optional<VaultKey> key;            // lane
   SecretString salt;                      // lane
@@ -39,16 +39,32 @@ struct VaultSession::State {
     return d;
   }
 
-  // The session's save step: seal under the held key with a fresh nonce, write only over the
-  // text this session last read or wrote, and only then remember the new text.
-  void persist(const VaultDocument& next) {
-    if (!key) throw UserError(session_messages::kLocked);
-    std::string text = envelopeText(sealDocument(next, *key, salt));
+  // The one way a document reaches the store: sealed under `sealKey` with a fresh nonce,
+  // written only over the text this session last read or wrote (none: a new vault), and only
+  // then remembered as written. `proceed` runs between the sealing and the write; when it
+  // returns false nothing is written and false is returned. The document passed validation.
+  template <class BeforeWrite>
+  bool save(const VaultDocument& document, const VaultKey& sealKey, std::string_view sealSalt,
+            BeforeWrite&& proceed) {
+    std::string text = envelopeText(sealDocument(document, sealKey, sealSalt));
     if (!store) throw UserError(store_messages::kSaveFailed);
-    if (beforeWrite) std::exchange(beforeWrite, nullptr)();
+    if (!proceed()) {
+      wipeString(text);
+      return false;
+    }
     store->writeCurrent(storedText, text);
     if (storedText) wipeString(*storedText);
     storedText = std::move(text);
+    return true;
+  }
+
+  // The dispatcher's save of a change, under the held key.
+  void persist(const VaultDocument& next) {
+    if (!key) throw UserError(session_messages::kLocked);
+    save(next, *key, salt, [this] {
+      if (beforeWrite) std::exchange(beforeWrite, nullptr)();
+      return true;
+    });
   }
 
   // Drops the dispatcher (readers see a locked vault from now on), key, salt and stored text.

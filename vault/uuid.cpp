@@ -21,7 +21,7 @@ std::string newUuid() {
   // Drawn from the random source in batches: an import makes thousands of ids, and one call
   // per id cost more than the rest of making the entry. A forked child draws its own.
   struct Pool {
-    std::array<unsigned char, 16 * 256> bytes{};
+    std::array<unsigned char, std::size_t{16} * 256> bytes{};
     std::size_t used = bytes.size();
     pid_t owner = 0;
   };
@@ -50,8 +50,7 @@ std::string newUuid() {
 }
 
 bool isUuid(std::string_view s) {
-  if (s == "00000000-0000-0000-0000-000000000000" ||
-      s == "ffffffff-ffff-ffff-ffff-ffffffffffff") {
+  if (s == "00000000-0000-0000-0000-000000000000" || s == "ffffffff-ffff-ffff-ffff-ffffffffffff") {
     return true;
   }
   if (s.size() != 36) return false;

@@ -9,7 +9,7 @@
 namespace qiro {
 
 struct VaultHooks {
-  // A cheaper key derivation for new keys and unlocks. Envelopes always record 600000.
+  // A cheaper key derivation for new keys and unlocks. Envelopes always record kKdfIterations.
   std::uint32_t kdfIterations = kKdfIterations;
   // Runs during a create, after sealing and before the conditional write.
   std::function<void()> beforeCreateWrite;

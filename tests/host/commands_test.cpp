@@ -299,9 +299,9 @@ TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
       page.ok("auth_codes", {{"ids", {ids.hotp, newUuid(), ids.totp, ids.trash, ids.totp}},
                              {"at", at * 1000},
                              {"next", true}});
-  Entry totp;
+  Entry totp = entryStart();
   totp.secret = kSecret;
-  Entry hotp;
+  Entry hotp = entryStart();
   hotp.secret = kHotpSecret;
   hotp.type = EntryType::Hotp;
   hotp.counter = 7;
@@ -320,7 +320,7 @@ TEST(Commands, CodesAreAlignedWithTheIdsAndComputedInTheCore) {
 TEST(Commands, CopyHandsTheCurrentCodeToTheClipboardOnly) {
   Page page;
   const auto ids = page.fill();
-  Entry totp;
+  Entry totp = entryStart();
   totp.secret = kSecret;
   for (bool next : {false, true}) {
     const double before = unixNow();

@@ -1,9 +1,10 @@
 #include "vault/actions.h"
-#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -147,9 +148,9 @@ TEST_F(Actions, ImportPastTheEntryBoundFailsAsAWhole) {
 
 TEST_F(Actions, IdActionsOnAnUnknownIdFailFirst) {
   const std::string gone = newUuid();
-  for (auto action : {VaultAction::purge(gone), VaultAction::favorite(gone),
-                      VaultAction::use(gone, 1), VaultAction::trash(gone),
-                      VaultAction::restore(gone), VaultAction::advance(gone)}) {
+  for (const auto& action :
+       {VaultAction::purge(gone), VaultAction::favorite(gone), VaultAction::use(gone, 1),
+        VaultAction::trash(gone), VaultAction::restore(gone), VaultAction::advance(gone)}) {
     EXPECT_EQ(failure(doc, action), "Account no longer exists") << toString(action.type);
   }
 }
@@ -202,24 +203,53 @@ TEST_F(Actions, AdvanceOnlyCountsLiveHotpEntries) {
 
 TEST_F(Actions, PrefsMergeAndValidate) {
   const VaultDocument out =
-      applyAction(doc, VaultAction::setPrefs({{"theme", "dark"}, {"showNext", true}}));
+      applyAction(doc, VaultAction::setPrefs({.theme = Theme::Dark, .showNext = true}));
   EXPECT_EQ(out.prefs.theme, Theme::Dark);
   EXPECT_TRUE(out.prefs.showNext);
   EXPECT_EQ(out.prefs.autoLock, 300);
   EXPECT_EQ(out.entries, doc.entries);
-  EXPECT_NE(failure(doc, VaultAction::setPrefs({{"autoLock", 4}})).find("prefs.autoLock"),
-            std::string::npos);
-  EXPECT_NE(failure(doc, VaultAction::setPrefs({{"font", "big"}})).find("prefs.font"),
-            std::string::npos);
+  EXPECT_EQ(failure(doc, VaultAction::setPrefs({.autoLock = 4})),
+            "prefs.autoLock must be a whole number from 5 to 1800");
+}
+
+// The page's preference fields are judged as the document reader judges them, in its words.
+TEST(VaultActionJson, PrefsFromThePageAreJudgedByTheirRules) {
+  const auto read = [](nlohmann::json prefs) {
+    return parseVaultAction({{"type", "prefs"}, {"prefs", std::move(prefs)}}).prefs;
+  };
+  EXPECT_EQ(read({{"theme", "dark"}, {"autoLock", 60.0}, {"hide", true}}),
+            (PrefsChange{.theme = Theme::Dark, .hide = true, .autoLock = 60}));
+  EXPECT_EQ(read(nlohmann::json::object()), PrefsChange{});
+  struct Case {
+    nlohmann::json prefs;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{{"font", "big"}}, "prefs.font is not a known field"},
+      {{{"theme", "blue"}}, "prefs.theme must be one of light, dark"},
+      {{{"autoLock", 4.5}}, "prefs.autoLock must be a whole number from 5 to 1800"},
+      {{{"autoLock", "60"}}, "prefs.autoLock must be a whole number from 5 to 1800"},
+      {{{"hide", 1}}, "prefs.hide must be true or false"},
+      {{{"sort", nullptr}}, "prefs.sort must be one of issuer, account, recent, frequent, custom"},
+      {{{"zoom", 2}, {"hide", "yes"}, {"autoLock", 0}},
+       "prefs.hide must be true or false\nprefs.autoLock must be a whole number from 5 to 1800\n"
+       "prefs.zoom is not a known field"},
+      {nlohmann::json::array(), "prefs must be an object"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test::messageOf([&] { (void)read(c.prefs); }), c.refusal) << c.prefs.dump();
+  }
 }
 
 TEST_F(Actions, ReplaceIgnoresTheCurrentDocument) {
   VaultDocument other = emptyVault();
   other.prefs.compact = true;
   EXPECT_EQ(applyAction(doc, VaultAction::replace(other)), other);
-  nlohmann::json broken = nlohmann::json::parse(serializeVault(other));
-  broken["entries"] = nlohmann::json::array({{{"id", "x"}}});
-  EXPECT_THROW((void)applyAction(doc, VaultAction::replace(broken)), ValidationError);
+  VaultDocument broken = other;
+  broken.entries.push_back(doc.entries.front());
+  broken.entries.back().id = "x";
+  EXPECT_EQ(failure(doc, VaultAction::replace(broken)),
+            "entries[0].id must be a UUID (8-4-4-4-12 hexadecimal digits)");
 }
 
 TEST(VaultActionJson, ParsesWhatThePageSends) {
@@ -234,7 +264,13 @@ TEST(VaultActionJson, ParsesWhatThePageSends) {
   EXPECT_EQ(a.type, VaultActionType::Delete);
   EXPECT_THROW((void)parseVaultAction({{"type", "explode"}}), UserError);
   EXPECT_THROW((void)parseVaultAction({{"type", "favorite"}}), UserError);
-  EXPECT_THROW((void)parseVaultAction({{"type", "put"}, {"entry", {{"id", id}}}}), UserError);
+  // Accounts and documents come through commands of their own, never as a page's action.
+  for (const char* type : {"put", "import", "replace"}) {
+    EXPECT_EQ(test::messageOf([&] {
+                (void)parseVaultAction({{"type", type}});
+              }),
+              "The vault action " + std::string(type) + " has a command of its own");
+  }
 }
 
 }  // namespace

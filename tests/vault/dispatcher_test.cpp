@@ -1,5 +1,4 @@
 #include "vault/dispatcher.h"
-#include "tests/support/user_error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -60,7 +61,8 @@ TEST(Dispatcher, AppliesActionsInOrderAndCommitsWhatWasStored) {
     EXPECT_EQ(dispatcher.committed(), doc);
   }
   ASSERT_EQ(store.stored.size(), 40u);
-  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(store.stored[i].entries[0].lastUsed, double(i + 1));
+  for (std::size_t i = 0; i < 40; ++i)
+    EXPECT_EQ(store.stored[i].entries[0].lastUsed, double(i + 1));
   EXPECT_EQ(dispatcher.snapshot(), store.stored.back());
 }
 
@@ -96,8 +98,9 @@ TEST(Dispatcher, FailedPersistOrActionKeepsTheCommittedDocument) {
             "Another window changed this vault. Lock and unlock to reload it.");
   EXPECT_EQ(dispatcher.snapshot(), start);
 
-  EXPECT_NE(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::setPrefs({{"autoLock", 4}})); })
-                .find("prefs.autoLock"),
+  EXPECT_NE(test::messageOf([&] {
+              (void)dispatcher.dispatch(VaultAction::setPrefs({.autoLock = 4}));
+            }).find("prefs.autoLock"),
             std::string::npos);
   EXPECT_EQ(test::messageOf([&] { (void)dispatcher.dispatch(VaultAction::purge(newUuid())); }),
             "Account no longer exists");

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
+
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -15,16 +19,20 @@ constexpr const char* kSecret = "JBSWY3DPEHPK3PXP";  // canonical, 10 bytes
 constexpr const char* kId = "3b241101-e2bb-4255-8caf-4136c566a962";
 
 json validEntry() {
-  return json{{"id", kId},           {"issuer", "Example"},
+  return json{{"id", kId},
+              {"issuer", "Example"},
               {"account", "ann@example.com"},
-              {"secret", kSecret},   {"type", "totp"},
-              {"algorithm", "SHA1"}, {"digits", 6},
-              {"period", 30},        {"counter", 0},
+              {"secret", kSecret},
+              {"type", "totp"},
+              {"algorithm", "SHA1"},
+              {"digits", 6},
+              {"period", 30},
+              {"counter", 0},
               {"created", "2024-05-01T12:00:00.000Z"}};
 }
 
 json validPrefs() {
-  return json{{"theme", "light"}, {"hide", false},     {"compact", false},
+  return json{{"theme", "light"},  {"hide", false},    {"compact", false},
               {"showNext", false}, {"sort", "issuer"}, {"autoLock", 300}};
 }
 
@@ -32,9 +40,12 @@ json documentWith(const json& entry) {
   return json{{"version", 1}, {"entries", json::array({entry})}, {"prefs", validPrefs()}};
 }
 
+// One entry read as the text of a document holding it alone.
+Entry readEntry(const json& entry) { return parseVault(documentWith(entry).dump()).entries.at(0); }
+
 std::string refusal(const json& document) {
   try {
-    (void)parseVault(document);
+    (void)parseVault(document.dump());
   } catch (const ValidationError& e) {
     return e.what();
   }
@@ -45,7 +56,7 @@ std::string refusal(const json& document) {
 struct EntryCase {
   const char* name;
   const char* field;
-  json value;          // null with erase = true removes the field
+  json value;  // null with erase = true removes the field
   bool erase;
   const char* refusedWith;  // nullptr: accepted
 };
@@ -109,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"period 86400", "period", 86400, false, nullptr},
         EntryCase{"period 86401", "period", 86401, false, "1 to 86400"},
         EntryCase{"counter at 2^53 - 2", "counter", 9007199254740990LL, false, nullptr},
-        EntryCase{"counter at 2^53 - 1", "counter", 9007199254740991LL, false,
-                  "9007199254740990"},
+        EntryCase{"counter at 2^53 - 1", "counter", 9007199254740991LL, false, "9007199254740990"},
         EntryCase{"counter negative", "counter", -1, false, "entries[0].counter"},
         EntryCase{"counter as a huge unsigned", "counter", 18446744073709551615ULL, false,
                   "entries[0].counter"},
@@ -120,17 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"created with an offset", "created", "2024-05-01T12:00:00+00:00", false,
                   "entries[0].created"},
         EntryCase{"created without seconds", "created", "2024-05-01T12:00Z", false, "created"},
-        EntryCase{"created 29 February of a leap year", "created", "2024-02-29T00:00:00Z",
-                  false, nullptr},
-        EntryCase{"created 29 February 1900", "created", "1900-02-29T00:00:00Z", false,
-                  "created"},
+        EntryCase{"created 29 February of a leap year", "created", "2024-02-29T00:00:00Z", false,
+                  nullptr},
+        EntryCase{"created 29 February 1900", "created", "1900-02-29T00:00:00Z", false, "created"},
         EntryCase{"created 29 February 2000", "created", "2000-02-29T00:00:00Z", false, nullptr},
         EntryCase{"created 31 April", "created", "2024-04-31T00:00:00Z", false, "created"},
         EntryCase{"created hour 24", "created", "2024-04-01T24:00:00Z", false, "created"},
         EntryCase{"created second 60", "created", "2024-04-01T23:59:60Z", false, "created"},
         EntryCase{"created lower-case z", "created", "2024-04-01T23:59:59z", false, "created"},
-        EntryCase{"created empty fraction", "created", "2024-04-01T23:59:59.Z", false,
-                  "created"},
+        EntryCase{"created empty fraction", "created", "2024-04-01T23:59:59.Z", false, "created"},
         EntryCase{"id upper case", "id", "3B241101-E2BB-4255-8CAF-4136C566A962", false, nullptr},
         EntryCase{"id nil", "id", "00000000-0000-0000-0000-000000000000", false, nullptr},
         EntryCase{"id max", "id", "ffffffff-ffff-ffff-ffff-ffffffffffff", false, nullptr},
@@ -163,9 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Document, EmptyVaultSerialisesCompactlyInMemberOrder) {
   const std::string text = serializeVault(emptyVault());
-  EXPECT_EQ(text,
-            R"({"version":1,"entries":[],"prefs":{"theme":"light","hide":false,)"
-            R"("compact":false,"showNext":false,"sort":"issuer","autoLock":300}})");
+  EXPECT_EQ(text, R"({"version":1,"entries":[],"prefs":{"theme":"light","hide":false,)"
+                  R"("compact":false,"showNext":false,"sort":"issuer","autoLock":300}})");
   EXPECT_EQ(text.size(), 129u);
   EXPECT_EQ(parseVault(text), emptyVault());
 }
@@ -174,7 +181,7 @@ TEST(Document, AbsentOptionalFieldsTakeDefaults) {
   json entry = validEntry();  // no note, tags, favorite, deleted, order, used, lastUsed
   json doc = documentWith(entry);
   doc["prefs"].erase("showNext");
-  const VaultDocument v = parseVault(doc);
+  const VaultDocument v = parseVault(doc.dump());
   ASSERT_EQ(v.entries.size(), 1u);
   const Entry& e = v.entries[0];
   EXPECT_EQ(e.note, "");
@@ -196,12 +203,12 @@ TEST(Document, PrefsBoundsAndRequiredFields) {
     bool accepted;
   };
   const Case cases[] = {
-      {"hide", nullptr, true, false},       {"theme", nullptr, true, false},
-      {"theme", "dark", false, true},       {"theme", "Dark", false, false},
-      {"sort", "custom", false, true},      {"sort", "name", false, false},
-      {"autoLock", 5, false, true},         {"autoLock", 4, false, false},
-      {"autoLock", 1800, false, true},      {"autoLock", 1801, false, false},
-      {"autoLock", 300.0, false, true},     {"extra", true, false, false},
+      {"hide", nullptr, true, false},     {"theme", nullptr, true, false},
+      {"theme", "dark", false, true},     {"theme", "Dark", false, false},
+      {"sort", "custom", false, true},    {"sort", "name", false, false},
+      {"autoLock", 5, false, true},       {"autoLock", 4, false, false},
+      {"autoLock", 1800, false, true},    {"autoLock", 1801, false, false},
+      {"autoLock", 300.0, false, true},   {"extra", true, false, false},
       {"compact", "false", false, false},
   };
   for (const auto& c : cases) {
@@ -249,7 +256,7 @@ TEST(Document, NumbersAsAScriptReadsThem) {
 
 TEST(Document, WholeNumberLastUsedIsWrittenWithoutFraction) {
   VaultDocument v = emptyVault();
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   e.lastUsed = 1714564800123.0;
   v.entries.push_back(e);
   const std::string text = serializeVault(v);
@@ -258,14 +265,14 @@ TEST(Document, WholeNumberLastUsedIsWrittenWithoutFraction) {
 }
 
 TEST(Document, EntrySerialisesInMemberOrderWithAliasOnlyWhenPresent) {
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   std::vector<std::string> keys;
   auto j = toJson(e);
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "issuer", "account", "secret", "type",
-                                            "algorithm", "digits", "period", "counter",
-                                            "created", "note", "tags", "favorite", "deleted",
-                                            "order", "used", "lastUsed"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "issuer", "account", "secret", "type", "algorithm",
+                                      "digits", "period", "counter", "created", "note", "tags",
+                                      "favorite", "deleted", "order", "used", "lastUsed"}));
   e.alias = "Work";
   j = toJson(e);
   EXPECT_EQ(std::next(j.begin(), 3).key(), "alias");
@@ -279,7 +286,7 @@ TEST(Document, EveryFailedCheckIsListed) {
   json doc = documentWith(entry);
   doc["prefs"]["autoLock"] = 1;
   try {
-    (void)parseVault(doc);
+    (void)parseVault(doc.dump());
     FAIL() << "accepted";
   } catch (const ValidationError& e) {
     std::set<std::string> paths;
@@ -321,7 +328,7 @@ TEST(Document, DuplicateIdsAreRefusedAloneButDuplicateSecretsPass) {
 
 TEST(Document, EntryCountBound) {
   VaultDocument v = emptyVault();
-  const Entry base = parseEntry(validEntry());
+  const Entry base = readEntry(validEntry());
   for (int i = 0; i < 10000; ++i) {
     Entry e = base;
     e.id = newUuid();
@@ -341,7 +348,8 @@ TEST(Document, OversizeListIsRefusedAtTheBoundNotCheckedEntryByEntry) {
   constexpr std::size_t kEmpties = 1700000;
   text.reserve(text.size() + kEmpties * 3 + 200);
   for (std::size_t i = 0; i < kEmpties; ++i) text += i == 0 ? "{}" : ",{}";
-  text += R"(],"prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300}})";
+  text +=
+      R"(],"prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300}})";
   try {
     (void)parseVault(text);
     FAIL() << "accepted";
@@ -368,21 +376,22 @@ TEST(Document, ManyProblemsAreCountedButOnlyTheFirstKept) {
   }
 }
 
-TEST(Document, FailedParseLeavesItsInputAlone) {
-  json doc = documentWith(validEntry());
-  doc["prefs"].erase("showNext");
-  doc["entries"][0]["digits"] = 4;
-  const json before = doc;
-  EXPECT_THROW((void)parseVault(doc), ValidationError);
-  EXPECT_EQ(doc, before);
-}
-
 TEST(Document, InvalidUtf8IsRefusedNotCrashed) {
-  json entry = validEntry();
-  entry["issuer"] = std::string("\xC3\x28", 2);
-  EXPECT_NE(refusal(documentWith(entry)).find("entries[0].issuer"), std::string::npos);
-  entry["issuer"] = std::string("\xED\xA0\x80", 3);  // an encoded surrogate
-  EXPECT_NE(refusal(documentWith(entry)).find("entries[0].issuer"), std::string::npos);
+  const std::string text = documentWith(validEntry()).dump();
+  const std::size_t at = text.find("\"Example\"");
+  ASSERT_NE(at, std::string::npos);
+  for (const std::string& bytes :
+       {std::string("\xC3\x28", 2), std::string("\xED\xA0\x80", 3)}) {  // an encoded surrogate
+    // In the text (the envelope repairs a decrypted text before it is read)...
+    std::string broken = text;
+    broken.replace(at + 1, 7, bytes);
+    EXPECT_EQ(test::messageOf([&] { (void)parseVault(broken); }), "The vault is not valid JSON");
+    // ...and in a document built in memory.
+    VaultDocument built = parseVault(text);
+    built.entries[0].issuer = bytes;
+    EXPECT_EQ(test::messageOf([&] { validateVault(built); }),
+              "entries[0].issuer must be valid Unicode text");
+  }
 }
 
 TEST(MakeEntry, FillsDefaultsAndAFreshId) {
@@ -437,8 +446,9 @@ TEST(MakeEntry, SecretMessageComesFirst) {
   const Case cases[] = {
       {std::nullopt, "This link has no secret."},
       {" = ", "This link has no secret."},
-      {"JBSWY3DPEHPK3PX1", "The secret uses characters base32 doesn\u2019t have (only A\u2013Z "
-                           "and 2\u20137)."},
+      {"JBSWY3DPEHPK3PX1",
+       "The secret uses characters base32 doesn\u2019t have (only A\u2013Z "
+       "and 2\u20137)."},
       {"JBSWY3DPEHPK3PX", "The secret is too short (under 80 bits)."},
   };
   for (const auto& c : cases) {
@@ -480,17 +490,75 @@ TEST(MakeEntry, ValidatesTheResult) {
   }
 }
 
-TEST(MakeEntry, FromJsonRefusesUnknownFieldsAndWrongTypes) {
-  EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"colour", "red"}}), ValidationError);
-  EXPECT_THROW((void)makeEntry(json{{"secret", kSecret}, {"digits", "6"}}), ValidationError);
-  EXPECT_THROW((void)makeEntry(json{{"secret", 5}}), ValidationError);
-  const Entry e = makeEntry(json{{"secret", "jbswy3dpehpk3pxp"}, {"digits", 8.0}});
-  EXPECT_EQ(e.digits, 8);
-  EXPECT_EQ(e.secret, kSecret);
+// Numbers an entry cannot hold are refused in the document reader's words, each in its
+// field's place among the other failed checks, and the field-rule table's starting values
+// fill what is not given.
+TEST(MakeEntry, RefusesNumbersAsTheReaderDoes) {
+  struct Case {
+    void (*set)(PartialEntry&);
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {[](PartialEntry& p) { p.digits = 6.5; }, "digits must be a whole number from 5 to 10"},
+      {[](PartialEntry& p) { p.period = 1e300; }, "period must be a whole number from 1 to 86400"},
+      {[](PartialEntry& p) { p.counter = 9007199254740991.0; },
+       "counter must be a whole number from 0 to 9007199254740990"},
+      {[](PartialEntry& p) { p.order = -1; }, "order must be a whole number of 0 or more"},
+      {[](PartialEntry& p) { p.used = std::nan(""); }, "used must be a whole number of 0 or more"},
+      {[](PartialEntry& p) { p.lastUsed = -HUGE_VAL; }, "lastUsed must be a number of 0 or more"},
+      {[](PartialEntry& p) {
+         p.lastUsed = -1;
+         p.issuer = std::string(2049, 'i');
+         p.tags = std::vector<std::string>{""};
+         p.digits = 11;
+       },
+       "issuer must be text of at most 2048 characters\ndigits must be a whole number from 5 to "
+       "10\ntags[0] must be text of 1 to 80 characters\nlastUsed must be a number of 0 or more"},
+  };
+  for (const Case& c : cases) {
+    PartialEntry p;
+    p.secret = kSecret;
+    c.set(p);
+    EXPECT_EQ(test::messageOf([&] { (void)makeEntry(p); }), c.refusal);
+  }
+  PartialEntry p;
+  p.secret = kSecret;
+  p.lastUsed = -0.0;
+  p.counter = 9007199254740990.0;
+  const Entry e = makeEntry(p);
+  EXPECT_FALSE(std::signbit(e.lastUsed));
+  EXPECT_EQ(e.counter, 9007199254740990);
+  Entry start = entryStart();
+  EXPECT_EQ(start.type, EntryType::Totp);
+  EXPECT_EQ(start.algorithm, EntryAlgorithm::Sha1);
+  EXPECT_EQ(std::make_tuple(start.digits, start.period, start.counter), std::make_tuple(6, 30, 0));
+}
+
+TEST(NewSetups, SkipsWhatTheVaultOrAnEarlierOneHolds) {
+  const Entry a = readEntry(validEntry());
+  Entry trashed = a;
+  trashed.id = newUuid();
+  trashed.secret = "GEZDGNBVGY3TQOJQ";
+  trashed.deleted = true;
+  Entry fresh = a;
+  fresh.secret = "MFRGGZDFMZTWQ2LK";
+  Entry otherPeriod = a;
+  otherPeriod.period = 60;
+  Entry renamed = a;
+  renamed.issuer = "Else";
+  renamed.counter = 5;
+  Entry inTrash = trashed;
+  inTrash.deleted = false;
+  const std::vector<Entry> existing = {a, trashed};
+  const std::vector<Entry> given = {renamed, fresh, inTrash, otherPeriod, fresh, otherPeriod};
+  EXPECT_EQ(newSetups(given, existing),
+            (std::vector<bool>{false, true, false, true, false, false}));
+  EXPECT_EQ(newSetups(given, {}), (std::vector<bool>{true, true, true, true, false, false}));
+  EXPECT_TRUE(newSetups({}, existing).empty());
 }
 
 TEST(SameSecret, ComparesTheSetupOnly) {
-  const Entry a = parseEntry(validEntry());
+  const Entry a = readEntry(validEntry());
   Entry b = a;
   b.id = newUuid();
   b.issuer = "Else";
@@ -538,7 +606,7 @@ namespace {
 
 // A document built in memory is judged exactly as its JSON form is.
 TEST(Document, InMemoryChecksMatchTheJsonReader) {
-  const Entry good = parseEntry(validEntry());
+  const Entry good = readEntry(validEntry());
   std::vector<std::function<void(VaultDocument&)>> breakages = {
       [](VaultDocument&) {},
       [](VaultDocument& d) { d.entries[0].digits = 4; },
@@ -553,7 +621,9 @@ TEST(Document, InMemoryChecksMatchTheJsonReader) {
       [](VaultDocument& d) { d.entries[0].issuer = std::string(2049, 'i'); },
       [](VaultDocument& d) { d.entries[0].alias = std::string(101, 'a'); },
       [](VaultDocument& d) { d.entries[0].tags = std::vector<std::string>(51, "t"); },
-      [](VaultDocument& d) { d.entries[0].tags = {"", std::string(81, 't')}; },
+      [](VaultDocument& d) {
+        d.entries[0].tags = {"", std::string(81, 't')};
+      },
       [](VaultDocument& d) {
         d.entries[0].type = EntryType::Steam;
         d.entries[0].algorithm = EntryAlgorithm::Sha512;
@@ -582,7 +652,7 @@ TEST(Document, InMemoryChecksMatchTheJsonReader) {
     VaultDocument d = emptyVault();
     d.entries.push_back(good);
     breakages[i](d);
-    const std::string fromJson = messages([&] { (void)parseVault(toJson(d)); });
+    const std::string fromJson = messages([&] { (void)parseVault(toJson(d).dump()); });
     const std::string inMemory = messages([&] { validateVault(d); });
     EXPECT_EQ(inMemory, fromJson) << "case " << i;
     EXPECT_EQ(i == 0, fromJson == "accepted") << "case " << i << ": " << fromJson;
@@ -593,7 +663,7 @@ TEST(Document, DirectSerialisationMatchesTheJsonTree) {
   VaultDocument d = emptyVault();
   d.prefs.theme = Theme::Dark;
   d.prefs.sort = SortOrder::Custom;
-  Entry e = parseEntry(validEntry());
+  Entry e = readEntry(validEntry());
   e.issuer = "Quote \" backslash \\ tab \t newline \n bell \x07 del \x7f";
   e.account = "\xC3\xA9\xF0\x9F\x94\x91 \xE2\x80\xA8";
   e.alias = "/slash/";

@@ -1,17 +1,16 @@
-// The vault's text is read as it goes, never as a tree. What it accepts and how it refuses
-// must be what reading the same text as a tree gives: the same document, or the same lines.
+// The vault's text is read as it goes, never as a tree: what it accepts, and how it refuses
+// (the first line and the number of lines of the refusal).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
-#include "base/json_input.h"
-#include "vault/document.h"
 #include "tests/support/user_error_message.h"
+#include "vault/document.h"
 
 namespace qiro {
 namespace {
-
-using nlohmann::json;
 
 constexpr const char* kPrefs =
     R"("prefs":{"theme":"light","hide":false,"compact":false,"sort":"issuer","autoLock":300})";
@@ -24,21 +23,10 @@ std::string withEntry(const std::string& extra) {
   return std::string(R"({"version":1,"entries":[)") + kEntry + extra + "}]," + kPrefs + "}";
 }
 
-// The reference: the text parsed whole (with the same bounds), then the tree read.
-std::string throughTree(const std::string& text, VaultDocument& out) {
-  try {
-    const JsonListBound entries{"entries", 10000};
-    const json tree = parseBoundedJson<json>(
-        text, "The vault is nested too deeply (more than 64 levels)", false, &entries);
-    if (tree.is_discarded()) return "The vault is not valid JSON";
-    out = parseVault(tree);
-    return "accepted";
-  } catch (const JsonListTooLong&) {
-    return "entries must have at most 10000 accounts";
-  } catch (const UserError& e) {
-    return e.what();
-  }
-}
+struct Outcome {
+  const char* first;  // "accepted", or the refusal's first line
+  std::size_t lines;
+};
 
 std::string asText(const std::string& text, VaultDocument& out) {
   const std::string message = test::messageOf([&] { out = parseVault(text); });
@@ -51,7 +39,7 @@ std::string ones(int count) {
   return list;
 }
 
-TEST(DocumentText, ReadsAsTheTreeReaderDoes) {
+TEST(DocumentText, AcceptsAndRefusesWordForWord) {
   const std::string deep = std::string(64, '[') + std::string(64, ']');
   const std::string tooDeep = std::string(65, '[') + "1" + std::string(65, ']');
   std::string unknownFields;  // past the checks kept, and some twice
@@ -99,9 +87,9 @@ TEST(DocumentText, ReadsAsTheTreeReaderDoes) {
       withEntry(",\"note\":\"\xE2\x82\""),
       withEntry(",\"n\xC3\xA9\":1,\"\\u00e9\":2,\"b\":3,\"B\":4"),
       withEntry(unknownFields),
-      R"({"version":1,"entries":[)" + std::string(kEntry) + unknownFields + "}]" +
-          unknownFields + "," + std::string(kPrefs).substr(0, std::string(kPrefs).size() - 1) +
-          unknownFields + "}}",
+      R"({"version":1,"entries":[)" + std::string(kEntry) + unknownFields + "}]" + unknownFields +
+          "," + std::string(kPrefs).substr(0, std::string(kPrefs).size() - 1) + unknownFields +
+          "}}",
       withEntry(R"(,"lastUsed":-0)"),
       withEntry(R"(,"lastUsed":-0.0)"),
       withEntry(R"(,"lastUsed":1e-400)"),
@@ -129,15 +117,96 @@ TEST(DocumentText, ReadsAsTheTreeReaderDoes) {
       manyEntries,
       manyEntries.substr(0, manyEntries.size() - 6) + "\"x",
       R"({"x":{"entries":[)" + ones(20001) + "]}}",
-      // Two lists of one name count as one, as the bounded tree reader counts them.
+      // Two lists of one name count as one.
       R"({"entries":[)" + ones(5001) + R"(],"entries":[)" + ones(5000) + "]}",
       R"({"entries":[)" + ones(5000) + R"(],"entries":[)" + ones(5000) + "]}",
   };
-  for (const std::string& text : cases) {
-    VaultDocument fromTree, fromText;
-    const std::string tree = throughTree(text, fromTree);
-    EXPECT_EQ(asText(text, fromText), tree) << text.substr(0, 160);
-    EXPECT_EQ(fromText, fromTree) << text.substr(0, 160);
+  const Outcome expected[] = {
+      {"accepted", 1},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"accepted", 1},
+      {"accepted", 1},
+      {"The vault must be a JSON object", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault must be a JSON object", 1},
+      {"The vault must be a JSON object", 1},
+      {"The vault must be a JSON object", 1},
+      {"version is required", 3},
+      {"accepted", 1},
+      {"version must be 1", 3},
+      {"prefs.theme is required", 7},
+      {"version must be 1", 16},
+      {"accepted", 1},
+      {"entries[0].issuer must be text of at most 2048 characters", 1},
+      {"accepted", 1},
+      {"accepted", 1},
+      {"entries[0].tags[0] must be text of 1 to 80 characters", 3},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"entries[0].B is not a known field", 4},
+      {"entries[0].u0 is not a known field", 21},
+      {"entries[0].u0 is not a known field", 21},
+      {"accepted", 1},
+      {"accepted", 1},
+      {"accepted", 1},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"accepted", 1},
+      {"entries[0].order must be a whole number of 0 or more", 1},
+      {"entries[0].order must be a whole number of 0 or more", 1},
+      {"accepted", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"The vault is not valid JSON", 1},
+      {"entries[0].alias must be text of at most 100 characters", 1},
+      {"entries[0].colour is not a known field", 2},
+      {"The vault is not valid JSON", 1},
+      {"The vault must be a JSON object", 1},
+      {"The vault is nested too deeply (more than 64 levels)", 1},
+      {"The vault is nested too deeply (more than 64 levels)", 1},
+      {"The vault is not valid JSON", 1},
+      {"entries must have at most 10000 accounts", 1},
+      {"The vault is not valid JSON", 1},
+      {"version is required", 4},
+      {"entries must have at most 10000 accounts", 1},
+      {"version is required", 21},
+  };
+  static_assert(std::size(expected) == std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string& text = cases[i];
+    VaultDocument read;
+    const std::string outcome = asText(text, read);
+    EXPECT_EQ(outcome.substr(0, outcome.find('\n')), expected[i].first) << text.substr(0, 160);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(outcome.begin(), outcome.end(), '\n')) + 1,
+              expected[i].lines)
+        << text.substr(0, 160);
+    // What is accepted writes out as text that reads back to the same document.
+    if (outcome == "accepted") {
+      EXPECT_EQ(parseVault(serializeVault(read)), read);
+    }
   }
 }
 

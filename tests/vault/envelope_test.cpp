@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/base64.h"
 #include "base/text.h"
 #include "base/user_error.h"
-#include "base/base64.h"
 #include "tests/support/user_error_message.h"
 
 namespace qiro {
@@ -22,7 +22,7 @@ constexpr std::string_view kPassphrase = "correct horse battery staple";
 
 Entry sampleEntry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP",
                   std::string id = newUuid()) {
-  Entry e;
+  Entry e = entryStart();
   e.id = std::move(id);
   e.issuer = std::move(issuer);
   e.account = "ada@example.com";
@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto&) { return "{" + std::string(kMaxEnvelopeChars - 1, ' '); },
                  msg::kNotJson},
         ReadCase{"not JSON", [](auto&) { return std::string("{version:1}"); }, msg::kNotJson},
-        ReadCase{"number beyond a double",
-                 [](auto&) { return std::string("{\"version\":1e400}"); }, msg::kNotJson},
+        ReadCase{"number beyond a double", [](auto&) { return std::string("{\"version\":1e400}"); },
+                 msg::kNotJson},
         ReadCase{"null", [](auto&) { return std::string("null"); }, msg::kUnsupported},
         ReadCase{"false", [](auto&) { return std::string("false"); }, msg::kUnsupported},
         ReadCase{"zero", [](auto&) { return std::string("0"); }, msg::kUnsupported},
@@ -150,13 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                  msg::kUnsupported},
         ReadCase{"other app", [](auto& v) { return withMember(v, "app", "notes"); },
                  msg::kUnsupported},
-        ReadCase{"app missing", [](auto& v) { return withoutMember(v, "app"); },
-                 msg::kUnsupported},
+        ReadCase{"app missing", [](auto& v) { return withoutMember(v, "app"); }, msg::kUnsupported},
         ReadCase{"other kdf", [](auto& v) { return withMember(v, "kdf", "PBKDF2-SHA512"); },
                  msg::kUnsupported},
         ReadCase{"iterations as text",
-                 [](auto& v) { return withMember(v, "iterations", "600000"); },
-                 msg::kUnsupported},
+                 [](auto& v) { return withMember(v, "iterations", "600000"); }, msg::kUnsupported},
         ReadCase{"fewer iterations", [](auto& v) { return withMember(v, "iterations", 100000); },
                  msg::kUnsupported},
         ReadCase{"iterations 600000.0",
@@ -182,25 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
                  msg::kInvalid},
         ReadCase{"salt without padding", [](auto& v) { return withMember(v, "salt", kSalt22); },
                  ""},
-        ReadCase{"salt one = short",
-                 [](auto& v) { return withMember(v, "salt", kSalt22 + "="); }, msg::kBadBase64},
+        ReadCase{"salt one = short", [](auto& v) { return withMember(v, "salt", kSalt22 + "="); },
+                 msg::kBadBase64},
         ReadCase{"ciphertext length leaves 1",
                  [](auto& v) { return withMember(v, "ciphertext", std::string(25, 'A')); },
                  msg::kBadBase64},
-        ReadCase{"form is checked on all three before decoding",
-                 [](auto& v) {
-                   return withMember(withMember(v, "salt", kSalt22 + "="), "ciphertext", "*");
-                 },
-                 msg::kInvalid},
+        ReadCase{
+            "form is checked on all three before decoding",
+            [](auto&
+                   v) { return withMember(withMember(v, "salt", kSalt22 + "="), "ciphertext", "*"); },
+            msg::kInvalid},
         ReadCase{"decoding is checked on all three before sizes",
-                 [](auto& v) {
-                   return withMember(withMember(v, "salt", "AAAA"), "iv", "AAAAA");
-                 },
+                 [](auto& v) { return withMember(withMember(v, "salt", "AAAA"), "iv", "AAAAA"); },
                  msg::kBadBase64},
         ReadCase{"iv of 16 bytes",
                  [](auto& v) { return withMember(v, "iv", "AAAAAAAAAAAAAAAAAAAAAA=="); },
                  msg::kInvalid},
-        ReadCase{"salt of 15 bytes", [](auto& v) { return withMember(v, "salt", std::string(20, 'A')); },
+        ReadCase{"salt of 15 bytes",
+                 [](auto& v) { return withMember(v, "salt", std::string(20, 'A')); },
                  msg::kInvalid},
         ReadCase{"ciphertext of 15 bytes",
                  [](auto& v) { return withMember(v, "ciphertext", std::string(20, 'A')); },
@@ -210,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const auto& caseInfo) {
       std::string name;
-      for (char c : std::string(caseInfo.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(caseInfo.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 
@@ -244,7 +242,7 @@ TEST(EnvelopeTest, ReadsAnyMemberOrderAndSpacingLikeItsOwnOutput) {
   EXPECT_EQ(readEnvelope(json.dump()), canonical);
   // An escaped character is read as the JSON reader reads it.
   std::string escaped = sealed.text;
-  escaped.replace(escaped.find("\"iv\":\"") + 6, 1, "\\u0041");
+  escaped.replace(escaped.find(R"("iv":")") + 6, 1, R"(\u0041)");
   EXPECT_NO_THROW((void)readEnvelope(escaped));
 }
 
@@ -271,8 +269,9 @@ TEST(EnvelopeTest, ChangedBoundMembersOrBytesFailAuthentication) {
   otherSalt.salt = newKey(kPassphrase, kFastIterations).salt;
   EXPECT_THROW((void)openEnvelope(otherSalt, key.key), EnvelopeAuthError);
   // Even the key derived from the right passphrase over the substituted salt fails.
-  EXPECT_THROW((void)openEnvelope(otherSalt, deriveKey(kPassphrase, otherSalt.salt, kFastIterations)),
-               EnvelopeAuthError);
+  EXPECT_THROW(
+      (void)openEnvelope(otherSalt, deriveKey(kPassphrase, otherSalt.salt, kFastIterations)),
+      EnvelopeAuthError);
 
   auto otherApp = sealed;
   otherApp.app = "notes";
@@ -313,25 +312,24 @@ TEST(EnvelopeTest, OpensIndependentlySealedBytesAndDecodesUtf8Forgivingly) {
             sampleDocument());
   // A malformed sequence becomes U+FFFD instead of refusing the vault.
   std::string raw = serializeVault(sampleDocument());
-  const auto notePos = raw.find("\"note\":\"\"");
+  const auto notePos = raw.find(R"("note":"")");
   ASSERT_NE(notePos, std::string::npos);
   raw.replace(notePos, 9, "\"note\":\"x\xFFy\"");
-  const auto opened = openEnvelope(readEnvelope(sealIndependently(raw, key.key, key.salt)), key.key);
+  const auto opened =
+      openEnvelope(readEnvelope(sealIndependently(raw, key.key, key.salt)), key.key);
   EXPECT_EQ(opened.entries[0].note, "x\xEF\xBF\xBDy");
 }
 
-TEST(EnvelopeTest, ValidatesBeforeSealingAndAfterOpening) {
+// A document is validated where it is made (read, or changed by applyAction: the dispatcher's
+// tests show a refused change never reaching the store), not again when sealed.
+TEST(EnvelopeTest, ValidatesAfterOpening) {
   const auto key = newKey(kPassphrase, kFastIterations);
-  VaultDocument bad = sampleDocument();
-  bad.prefs.autoLock = 4;
-  EXPECT_THROW((void)sealDocument(bad, key.key, key.salt), ValidationError);
-
-  EXPECT_THROW((void)openEnvelope(readEnvelope(sealIndependently("{\"version\":1}", key.key, key.salt)),
-                                  key.key),
+  EXPECT_THROW((void)openEnvelope(
+                   readEnvelope(sealIndependently("{\"version\":1}", key.key, key.salt)), key.key),
                UserError);
-  EXPECT_THROW((void)openEnvelope(readEnvelope(sealIndependently("{not json", key.key, key.salt)),
-                                  key.key),
-               UserError);
+  EXPECT_THROW(
+      (void)openEnvelope(readEnvelope(sealIndependently("{not json", key.key, key.salt)), key.key),
+      UserError);
 }
 
 TEST(EnvelopeTest, DeepNestingIsRefusedWhileParsing) {
@@ -347,7 +345,7 @@ TEST(EnvelopeTest, DeepNestingIsRefusedWhileParsing) {
 
   // The decrypted text is held to the same bound.
   const auto key = newKey(kPassphrase, kFastIterations);
-  const std::string deep = "{\"version\":1,\"entries\":" + nested(100000) + "}";
+  const std::string deep = R"({"version":1,"entries":)" + nested(100000) + "}";
   EXPECT_EQ(messageOf([&] {
               (void)openEnvelope(readEnvelope(envelopeText(sealPlaintext(deep, key.key, key.salt))),
                                  key.key);
@@ -407,16 +405,17 @@ TEST_P(NewKeyLengthTest, CountsUtf16CodeUnits) {
 const std::string kAstral = "\xF0\x9F\x94\x91";  // U+1F511: two UTF-16 code units
 const std::string kAccent = "\xC3\xA9";          // U+00E9: one code unit, two bytes
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, NewKeyLengthTest,
-    ::testing::Values(LengthCase{std::string(13, 'a'), false}, LengthCase{std::string(14, 'a'), true},
-                      LengthCase{std::string(1024, 'a'), true},
-                      LengthCase{std::string(1025, 'a'), false},
-                      LengthCase{std::string(12, 'a') + kAstral, true},
-                      LengthCase{std::string(11, 'a') + kAstral, false},
-                      LengthCase{std::string(1023, 'a') + kAstral, false},
-                      LengthCase{std::string(13, 'a') + kAccent, true},
-                      LengthCase{std::string(1024, 'a') + kAccent, false}, LengthCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Lengths, NewKeyLengthTest,
+                         ::testing::Values(LengthCase{std::string(13, 'a'), false},
+                                           LengthCase{std::string(14, 'a'), true},
+                                           LengthCase{std::string(1024, 'a'), true},
+                                           LengthCase{std::string(1025, 'a'), false},
+                                           LengthCase{std::string(12, 'a') + kAstral, true},
+                                           LengthCase{std::string(11, 'a') + kAstral, false},
+                                           LengthCase{std::string(1023, 'a') + kAstral, false},
+                                           LengthCase{std::string(13, 'a') + kAccent, true},
+                                           LengthCase{std::string(1024, 'a') + kAccent, false},
+                                           LengthCase{"", false}));
 
 TEST(KeyTest, FreshSaltForEveryNewKey) {
   EXPECT_NE(newKey(kPassphrase, 1).salt, newKey(kPassphrase, 1).salt);

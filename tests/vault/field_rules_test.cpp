@@ -73,8 +73,8 @@ std::vector<Bound> bounds() {
        [=](auto& d) { first(d).secret = text(1024, 'A'); }, ""},
       {"secret 1025", "/entries/0/secret", kAs, [](auto& d) { first(d).secret = kAs; },
        "entries[0].secret must be text of at most 1024 characters"},
-      {"secret padded", "/entries/0/secret", "JBSWY3DPEHPK3PXP=",
-       [](auto& d) { first(d).secret = "JBSWY3DPEHPK3PXP="; },
+      {"secret padded", "/entries/0/secret",
+       "JBSWY3DPEHPK3PXP=", [](auto& d) { first(d).secret = "JBSWY3DPEHPK3PXP="; },
        "entries[0].secret: Invalid or noncanonical base32 secret"},
       {"type unknown", "/entries/0/type", "TOTP",
        [](auto& d) { first(d).type = static_cast<EntryType>(7); },
@@ -108,12 +108,13 @@ std::vector<Bound> bounds() {
       {"tags 50", "/entries/0/tags", std::vector<std::string>(50, "t"),
        [](auto& d) { first(d).tags.assign(50, "t"); }, ""},
       {"tags 51", "/entries/0/tags", std::vector<std::string>(51, "t"),
-       [](auto& d) { first(d).tags.assign(51, "t"); },
-       "entries[0].tags must have at most 50 tags"},
+       [](auto& d) { first(d).tags.assign(51, "t"); }, "entries[0].tags must have at most 50 tags"},
       {"tag of 80", "/entries/0/tags", json::array({text(80)}),
        [=](auto& d) { first(d).tags = {text(80)}; }, ""},
       {"tag of 81 after an empty one", "/entries/0/tags", json::array({"a", "", text(81)}),
-       [=](auto& d) { first(d).tags = {"a", "", text(81)}; },
+       [=](auto& d) {
+         first(d).tags = {"a", "", text(81)};
+       },
        "entries[0].tags[1] must be text of 1 to 80 characters\n"
        "entries[0].tags[2] must be text of 1 to 80 characters"},
       {"favorite as 1", "/entries/0/favorite", 1, nullptr,
@@ -158,7 +159,7 @@ std::string refusalOf(const std::function<void()>& read) {
   return "";
 }
 
-TEST(FieldRules, EachBoundIsJudgedAlikeInTextTreeAndMemory) {
+TEST(FieldRules, EachBoundIsJudgedAlikeInTextAndMemory) {
   for (Bound b : bounds()) {
     json document = validDocument();
     document[json::json_pointer(b.path)] = b.value;
@@ -168,9 +169,8 @@ TEST(FieldRules, EachBoundIsJudgedAlikeInTextTreeAndMemory) {
     }
     const std::string text = document.dump();
     EXPECT_EQ(refusalOf([&] { (void)parseVault(text); }), b.refusal) << b.name << " (text)";
-    EXPECT_EQ(refusalOf([&] { (void)parseVault(document); }), b.refusal) << b.name << " (tree)";
     if (b.inMemory) {
-      VaultDocument built = parseVault(validDocument());
+      VaultDocument built = parseVault(validDocument().dump());
       b.inMemory(built);
       EXPECT_EQ(refusalOf([&] { validateVault(built); }), b.refusal) << b.name << " (memory)";
     }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +25,6 @@ constexpr std::string_view kVaultPassphrase = "correct horse battery staple";
 constexpr std::string_view kBackupPassphrase = "backup passphrase of my own";
 constexpr std::string_view kNewPassphrase = "brand new vault passphrase";
 
-
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -44,9 +43,7 @@ std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();
 }
 
-nlohmann::json putAction(const Entry& entry) {
-  return {{"type", "put"}, {"entry", nlohmann::json(toJson(entry))}};
-}
+VaultAction putAction(const Entry& entry) { return VaultAction::put(entry); }
 
 class FlowsTest : public ::testing::Test {
  protected:
@@ -91,10 +88,9 @@ TEST_F(FlowsTest, BackupOpensOnlyWithItsOwnPassphrase) {
   const auto envelope = readEnvelope(text);
   // Its own salt, not the vault's; the vault's stored text is untouched.
   EXPECT_NE(envelope.salt, readEnvelope(*storedText(dir)).salt);
-  EXPECT_EQ(openEnvelope(envelope, deriveKey(kBackupPassphrase, envelope.salt, 1000))
-                .entries[0]
-                .issuer,
-            "Original");
+  EXPECT_EQ(
+      openEnvelope(envelope, deriveKey(kBackupPassphrase, envelope.salt, 1000)).entries[0].issuer,
+      "Original");
   EXPECT_THROW((void)openEnvelope(envelope, deriveKey(kVaultPassphrase, envelope.salt, 1000)),
                EnvelopeAuthError);
 
@@ -110,7 +106,8 @@ TEST_F(FlowsTest, BackupOpensOnlyWithItsOwnPassphrase) {
 TEST_F(FlowsTest, RestoreReplacesTheVaultAfterASafetyCopy) {
   const Download backup = session->backup(kBackupPassphrase);
   (void)session->dispatch(putAction(test::entry("Added later", "GEZDGNBVGY3TQOJQ")));
-  (void)session->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}, {"autoLock", 15}}}});
+  (void)session->dispatch(
+      nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}, {"autoLock", 15}}}});
   const std::string before = *storedText(dir);
 
   const Download safety = session->restore(slurp(backup.path), kBackupPassphrase);
@@ -183,10 +180,12 @@ TEST_F(FlowsTest, RestoreFileSizeIsCheckedBeforeReading) {
             envelope_messages::kTooLarge);
   const auto exact = dir.path() / "exact.norvo";
   std::ofstream(exact) << std::string(kMaxEnvelopeChars, ' ');
-  EXPECT_TRUE(messageOf([&] { (void)session->restoreFile(exact, kBackupPassphrase); })
-                  .starts_with("Backup is not valid JSON"));
-  EXPECT_EQ(messageOf([&] { (void)session->restoreFile(dir.path() / "missing", kBackupPassphrase); }),
-            msg::kCouldNotRestore);
+  EXPECT_TRUE(messageOf([&] {
+                (void)session->restoreFile(exact, kBackupPassphrase);
+              }).starts_with("Backup is not valid JSON"));
+  EXPECT_EQ(
+      messageOf([&] { (void)session->restoreFile(dir.path() / "missing", kBackupPassphrase); }),
+      msg::kCouldNotRestore);
 
   const Download backup = session->backup(kBackupPassphrase);
   EXPECT_NO_THROW((void)session->restoreFile(backup.path, kBackupPassphrase));
@@ -210,8 +209,8 @@ TEST_F(FlowsTest, RestoreFileReadsOnlyRegularFiles) {
     FAIL() << "restoring from a FIFO blocked";
   }
   EXPECT_EQ(reading.get(), msg::kNotRegularFile);
-  for (const std::filesystem::path& special : {folder, std::filesystem::path("/dev/zero"),
-                                               std::filesystem::path("/dev/null")}) {
+  for (const std::filesystem::path& special :
+       {folder, std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null")}) {
     EXPECT_EQ(messageOf([&] { (void)session->restoreFile(special, kBackupPassphrase); }),
               msg::kNotRegularFile)
         << special;
@@ -225,8 +224,9 @@ TEST_F(FlowsTest, PassphraseChangeReencryptsAndOldBackupsKeepTheirs) {
   const Download oldBackup = session->backup(kBackupPassphrase);
   const std::string oldSalt = readEnvelope(*storedText(dir)).salt;
 
-  EXPECT_EQ(messageOf([&] { session->changePassphrase(kNewPassphrase, "something else entirely"); }),
-            msg::kMismatch);
+  EXPECT_EQ(
+      messageOf([&] { session->changePassphrase(kNewPassphrase, "something else entirely"); }),
+      msg::kMismatch);
   EXPECT_EQ(messageOf([&] { session->changePassphrase("short", "short"); }),
             envelope_messages::kPassphraseLength);
   EXPECT_EQ(readEnvelope(*storedText(dir)).salt, oldSalt);

@@ -1,7 +1,7 @@
 #include "vault/session.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,14 +23,11 @@ constexpr auto optionsFor = test::sessionOptions;
 constexpr std::string_view kPassphrase = "correct horse battery staple";
 constexpr std::string_view kOtherPassphrase = "a different long passphrase";
 
-
 std::optional<std::string> storedText(const TempDir& dir) {
   return openStore(dir.path() / "data")->readCurrent();
 }
 
-nlohmann::json putAction(const Entry& entry) {
-  return {{"type", "put"}, {"entry", nlohmann::json(toJson(entry))}};
-}
+VaultAction putAction(const Entry& entry) { return VaultAction::put(entry); }
 
 // A session over a vault that already exists, unlocked.
 std::unique_ptr<VaultSession> unlockedSession(const TempDir& dir,
@@ -96,7 +93,7 @@ TEST(SessionTest, ViewCarriesNoSecretsAndChangesAreStoredBeforeTheyShow) {
   TempDir dir;
   auto session = unlockedSession(dir);
   const Entry entry = test::entry("Example", "JBSWY3DPEHPK3PXP");
-  const auto view = session->dispatch(putAction(entry));
+  const auto view = vaultView(session->dispatch(putAction(entry))->document());
   ASSERT_EQ(view["entries"].size(), 1u);
   EXPECT_FALSE(view["entries"][0].contains("secret"));
   EXPECT_EQ(view["entries"][0]["issuer"], "Example");
@@ -130,7 +127,9 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
   EXPECT_EQ(b->view(), bBefore);
   EXPECT_EQ(*storedText(dir), afterA);
   // Every later save of B fails the same way, until B reloads.
-  EXPECT_EQ(messageOf([&] { (void)b->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}}); }),
+  EXPECT_EQ(messageOf([&] {
+              (void)b->dispatch(nlohmann::json{{"type", "prefs"}, {"prefs", {{"theme", "dark"}}}});
+            }),
             store_messages::kConflict);
 
   b->lock();
@@ -138,7 +137,7 @@ TEST(SessionTest, FailedSaveLeavesTheCommittedDocumentAndStoredTextUnchanged) {
   ASSERT_TRUE(b->start());
   ASSERT_TRUE(b->submit(kPassphrase));
   EXPECT_EQ(b->view()["entries"].size(), 1u);
-  EXPECT_EQ(b->dispatch(putAction(second))["entries"].size(), 2u);
+  EXPECT_EQ(b->dispatch(putAction(second))->document().entries.size(), 2u);
 }
 
 TEST(SessionTest, CreateThatLosesTheRaceToAnotherProcessGetsTheConflict) {
@@ -245,7 +244,9 @@ TEST(SessionTest, LockForgetsEverythingWhileAReadInFlightFinishes) {
   EXPECT_EQ(session->committed(), nullptr);
   EXPECT_EQ(messageOf([&] { (void)session->view(); }), msg::kLocked);
   EXPECT_EQ(messageOf([&] { (void)session->entrySecret("x"); }), msg::kLocked);
-  EXPECT_EQ(messageOf([&] { (void)session->dispatch(putAction(test::entry("Late", "NBSWY3DPFQQHO33S"))); }),
+  EXPECT_EQ(messageOf([&] {
+              (void)session->dispatch(putAction(test::entry("Late", "NBSWY3DPFQQHO33S")));
+            }),
             msg::kLocked);
   EXPECT_EQ(reading->document().entries.size(), 5u);
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/user_error.h"
+#include "tests/support/user_error_message.h"
 #include "vault/document.h"
 #include "vault/session.h"
-#include "tests/support/user_error_message.h"
 
 namespace qiro::test {
 
@@ -52,7 +52,7 @@ inline SessionOptions sessionOptions(const TempDir& dir) {
 }
 
 inline Entry entry(std::string issuer, std::string secret = "JBSWY3DPEHPK3PXP") {
-  Entry e;
+  Entry e = entryStart();
   e.id = newUuid();
   e.issuer = std::move(issuer);
   e.account = "ada@example.com";

@@ -99,9 +99,9 @@ std::string whole(double d) { return std::to_string(static_cast<std::int64_t>(d)
 
 // A member of a new entry as a script literal.
 std::string defaultOf(const FieldRule<Entry>& rule) {
-  static const Entry fresh{};
+  const Entry& fresh = entryStart();
   return std::visit(
-      [](auto member) -> std::string {
+      [&fresh](auto member) -> std::string {
         const auto& value = fresh.*member;
         using T = std::remove_cvref_t<decltype(value)>;
         if constexpr (std::is_enum_v<T>) {

@@ -70,14 +70,14 @@ CommandReply lock(CommandContext& c, CommandCall&) {
   return nullptr;
 }
 
-CommandReply storeChange(CommandContext& c, const VaultAction& action) {
+CommandReply storeChange(CommandContext& c, VaultAction action) {
   // On the vault lane: the committed vault is the one the action applies to.
   const CommittedPtr before = c.session.unlockedVault();
   CommittedPtr after;
   {
     // The core's own work (apply, check, seal, write); telling the page is the bridge's.
     const CoreTimer timer("vault_change");
-    after = c.session.dispatch(action);
+    after = c.session.dispatch(std::move(action));
   }
   return viewChange(before->document(), after->document(), ++c.revision);
 }

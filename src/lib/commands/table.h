@@ -147,7 +147,7 @@ CommandReply clock(CommandContext&, CommandCall&);
 
 // Applies and stores `action` (on the vault lane); the reply is the page's view change
 // (lib/commands/view_change.h).
-CommandReply storeChange(CommandContext& c, const VaultAction& action);
+CommandReply storeChange(CommandContext& c, VaultAction action);
 
 // Wipes the import draft's accounts and the chosen file, and retires the draft's revision.
 void forgetImportDraft(CommandContext& c);
