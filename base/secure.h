@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,35 @@ void secureWipe(void* data, std::size_t size) noexcept;
 // Overwrites the whole buffer of a string (capacity, not only size) and empties it.
 void wipeString(std::string& text) noexcept;
 
-// Wipes a string when the scope ends, however it ends.
+// What a scope may hold that carries a secret; other kinds declare their own wipe() beside
+// them (entries and documents in vault/document.h).
+inline void wipe(std::string& text) noexcept { wipeString(text); }
+inline void wipe(std::vector<std::uint8_t>& bytes) noexcept {
+  secureWipe(bytes.data(), bytes.size());
+}
+// Every text of a JSON tree, member names included; leaves it null (base/secure_json.cpp).
+// Only std::bad_alloc of its walk's list could escape, ending the program.
+void wipe(nlohmann::json& value) noexcept;  // NOLINT(bugprone-exception-escape)
+template <class T>
+void wipe(std::vector<T>& items) noexcept {
+  for (T& item : items) wipe(item);
+}
+
+// Wipes what a scope holds when it ends, however it ends, unless keep() said it was handed
+// on whole.
+template <class T>
 class ScopedWipe {
  public:
-  explicit ScopedWipe(std::string& text) noexcept : text_(text) {}
-  ~ScopedWipe() { wipeString(text_); }
+  explicit ScopedWipe(T& value) noexcept : value_(&value) {}
+  ~ScopedWipe() {
+    if (value_ != nullptr) wipe(*value_);
+  }
   ScopedWipe(const ScopedWipe&) = delete;
   ScopedWipe& operator=(const ScopedWipe&) = delete;
+  void keep() noexcept { value_ = nullptr; }
 
  private:
-  std::string& text_;
+  T* value_;
 };
 
 template <class T>
@@ -74,7 +94,9 @@ struct SecretAllocator {
   SecretAllocator() noexcept = default;
   template <class U>
   SecretAllocator(const SecretAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
-  T* allocate(std::size_t n) { return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T))); }
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T)));
+  }
   void deallocate(T* p, std::size_t n) noexcept { secret_memory_detail::release(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const SecretAllocator<U>&) const noexcept {
@@ -96,7 +118,8 @@ class SecretString {
     return *this;
   }
   SecretString& operator=(const SecretString& other) {
-    return this == &other ? *this : *this = other.view();
+    if (this != &other) *this = other.view();
+    return *this;
   }
 
   [[nodiscard]] std::string_view view() const noexcept { return text_; }
@@ -104,7 +127,10 @@ class SecretString {
   [[nodiscard]] const char* data() const noexcept { return text_.data(); }
   [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
   [[nodiscard]] bool empty() const noexcept { return text_.empty(); }
-  void clear() noexcept { secureWipe(text_.data(), text_.size()); text_.clear(); }
+  void clear() noexcept {
+    secureWipe(text_.data(), text_.size());
+    text_.clear();
+  }
 
  private:
   static constexpr std::size_t kInline = 15;  // libstdc++'s inline capacity

@@ -35,6 +35,7 @@ void appendJsonFloat(WipingString& out, double value) {
 // NOLINTBEGIN(bugprone-exception-escape): as wipeTree
 void wipeJson(nlohmann::json& value) noexcept { wipeTree(value); }
 void wipeJson(nlohmann::ordered_json& value) noexcept { wipeTree(value); }
+void wipe(nlohmann::json& value) noexcept { wipeTree(value); }
 // NOLINTEND(bugprone-exception-escape)
 
 }  // namespace qiro

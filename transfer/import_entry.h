@@ -15,9 +15,7 @@ class WipeOnFailure {
  public:
   explicit WipeOnFailure(std::vector<Entry>& entries) noexcept : entries_(entries) {}
   ~WipeOnFailure() {
-    if (std::uncaught_exceptions() > exceptions_) {
-      for (Entry& e : entries_) wipeEntry(e);
-    }
+    if (std::uncaught_exceptions() > exceptions_) wipe(entries_);
   }
   WipeOnFailure(const WipeOnFailure&) = delete;
   WipeOnFailure& operator=(const WipeOnFailure&) = delete;

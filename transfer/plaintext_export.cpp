@@ -1,7 +1,7 @@
 #include "transfer/plaintext_export.h"
 
-#include "vault/entry_link.h"
 #include "base/secure_json.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 namespace {
@@ -28,7 +28,7 @@ void appendCsvRecord(WipingString& out, std::initializer_list<std::string_view> 
 // A setup link made for the file, wiped once written into it.
 struct Link {
   explicit Link(const Entry& e) : text(buildOtpauthLink(e)) {}
-  ~Link() { wipeString(text); }
+  ~Link() { wipe(text); }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
   std::string text;
@@ -45,9 +45,12 @@ std::optional<PlaintextFormat> plaintextFormatFromString(std::string_view id) {
 
 std::string_view toString(PlaintextFormat format) {
   switch (format) {
-    case PlaintextFormat::Links: return "links";
-    case PlaintextFormat::Json: return "json";
-    case PlaintextFormat::Csv: return "csv";
+    case PlaintextFormat::Links:
+      return "links";
+    case PlaintextFormat::Json:
+      return "json";
+    case PlaintextFormat::Csv:
+      return "csv";
   }
   return "links";
 }

@@ -312,7 +312,7 @@ VaultDocument applyAction(const VaultDocument& current, VaultAction action) {
   }
   VaultDocument next = current;
   // A refused change drops its copy of every secret: wiped first.
-  WipeUnlessKept<VaultDocument> guard(next);
+  ScopedWipe guard(next);
   Entry* target = nullptr;
   if (takesId(action.type)) {
     auto it = std::find_if(next.entries.begin(), next.entries.end(),

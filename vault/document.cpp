@@ -38,7 +38,7 @@ Entry makeEntry(const PartialEntry& partial, std::chrono::system_clock::time_poi
   const ScopedWipe wipe(checked.payload);
   if (!checked.ok) throw UserError(checked.why);
   Entry e = entryStart();
-  WipeUnlessKept<Entry> guard(e);
+  ScopedWipe guard(e);
   e.id = partial.id ? *partial.id : newUuid();
   if (partial.issuer) e.issuer = *partial.issuer;
   if (partial.account) e.account = *partial.account;

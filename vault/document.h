@@ -180,27 +180,10 @@ void wipeEntry(Entry& entry) noexcept;
 void wipeDocument(VaultDocument& document) noexcept;
 void wipeEntry(PartialEntry& partial) noexcept;
 
-// Wipes what a scope holds (an entry, a document, a partial entry) when it ends, however it
-// ends, unless keep() said it was handed on whole.
-template <class T>
-class WipeUnlessKept {
- public:
-  explicit WipeUnlessKept(T& value) noexcept : value_(&value) {}
-  ~WipeUnlessKept() {
-    if (value_ == nullptr) return;
-    if constexpr (std::is_same_v<T, VaultDocument>) {
-      wipeDocument(*value_);
-    } else {
-      wipeEntry(*value_);
-    }
-  }
-  WipeUnlessKept(const WipeUnlessKept&) = delete;
-  WipeUnlessKept& operator=(const WipeUnlessKept&) = delete;
-  void keep() noexcept { value_ = nullptr; }
-
- private:
-  T* value_;
-};
+// The same as wipe() overloads, for ScopedWipe.
+inline void wipe(Entry& entry) noexcept { wipeEntry(entry); }
+inline void wipe(VaultDocument& document) noexcept { wipeDocument(document); }
+inline void wipe(PartialEntry& partial) noexcept { wipeEntry(partial); }
 
 // Same account setup: secret, type, algorithm, digits and period all equal. For partial
 // entries an absent field equals only an absent field.

@@ -19,7 +19,7 @@ std::vector<std::string> splitTags(std::string_view text) {
 
 Entry entryFromForm(const EntryForm& form, const Entry* stored) {
   PartialEntry partial = form.fields;
-  const WipeUnlessKept<PartialEntry> wipe(partial);
+  const ScopedWipe wipe(partial);
   partial.secret = canonicalSecret(form.secretText);
   partial.tags = splitTags(form.tagsText);
   partial.id.reset();

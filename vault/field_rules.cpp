@@ -310,7 +310,8 @@ bool report(const FieldCheck& rule, Verdict verdict, const std::string& at, Chec
 }
 
 void checkSteamRule(const Entry& e, const std::string& path, Checker& checker) {
-  if (e.type == EntryType::Steam && (e.algorithm != EntryAlgorithm::Sha1 || e.period != 30)) {
+  if (e.type == EntryType::Steam &&
+      (e.algorithm != kSteamCode.algorithm || e.period != kSteamCode.period)) {
     checker.own(path, msg::kSteam);
   }
 }

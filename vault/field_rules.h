@@ -26,6 +26,14 @@ inline constexpr std::size_t kEntryFields = 18;  // the rules of entryRules()
 // (the counter advanced by one) can still be computed.
 inline constexpr double kMaxCounter = static_cast<double>(kMaxWhole - 1);
 
+// What a Steam entry's code fields always hold: five characters of SHA-1 every 30 seconds.
+struct SteamCode {
+  EntryAlgorithm algorithm;
+  int period;
+  int digits;
+};
+inline constexpr SteamCode kSteamCode{EntryAlgorithm::Sha1, 30, 5};
+
 namespace rule_messages {
 inline constexpr std::string_view kRequired = "is required";
 inline constexpr std::string_view kUnknown = "is not a known field";

@@ -1,24 +1,10 @@
 #include "lib/bridge_message.h"
 
-#include <vector>
-
 #include "base/json_input.h"
 #include "base/secure.h"
+#include "base/secure_json.h"
 
 namespace qiro::host {
-
-void wipeTexts(nlohmann::json& value) {
-  std::vector<nlohmann::json*> pending{&value};
-  while (!pending.empty()) {
-    nlohmann::json* item = pending.back();
-    pending.pop_back();
-    if (item->is_string()) {
-      qiro::wipeString(item->get_ref<std::string&>());
-    } else if (item->is_structured()) {
-      for (auto& child : *item) pending.push_back(&child);
-    }
-  }
-}
 
 std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
   if (json_text.size() > kMaxMessageBytes) return std::nullopt;
@@ -26,11 +12,7 @@ std::optional<BridgeCall> parseBridgeMessage(std::string_view json_text) {
   if (!parsed) return std::nullopt;
   nlohmann::json message = std::move(*parsed);
   // Whatever is not handed on is wiped here: members besides cmd and args are the page's own.
-  struct Wipe {
-    nlohmann::json& value;
-    // NOLINTNEXTLINE(bugprone-exception-escape): only std::bad_alloc, which ends the program
-    ~Wipe() { wipeTexts(value); }
-  } wipe{message};
+  const ScopedWipe wipe(message);
   if (!message.is_object()) return std::nullopt;
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return std::nullopt;

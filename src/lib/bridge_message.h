@@ -2,26 +2,23 @@
 // The display-free half of the bridge: reading a page message and turning every outcome of
 // a command into a reply. The GTK half (lib/bridge.h) checks the caller and sends replies.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "base/secure_json.h"
 
 namespace qiro::host {
 
 // A page message larger than this is refused before it is read: room for the largest image
 // the page may hand over (15 MB, as base64) and its JSON, with margin.
-inline constexpr std::size_t kMaxMessageBytes = 24 * 1024 * 1024;
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{24} * 1024 * 1024;
 inline constexpr std::string_view kMessageTooLarge = "Request too large (limit 24 MiB)";
 // Request bodies read and not yet answered, together: what waits for the lanes is bounded.
 // A request that would pass it is refused with kMessageTooLarge before its body is read.
 inline constexpr std::size_t kMaxBytesInFlight = 2 * kMaxMessageBytes;
-
-// Overwrites every text value in a JSON value before it is freed. Iterative: the page decides
-// how deep the value is. Member names are left alone (they are the protocol's own words).
-void wipeTexts(nlohmann::json& value);
 
 struct BridgeCall {
   std::string cmd;
@@ -34,7 +31,7 @@ struct BridgeCall {
   BridgeCall(const BridgeCall&) = delete;
   BridgeCall& operator=(const BridgeCall&) = delete;
   // Arguments may carry a passphrase or a setup secret; a handler that keeps them wipes its own.
-  ~BridgeCall() { wipeTexts(args); }
+  ~BridgeCall() { wipeJson(args); }
 };
 
 // Reads {cmd: text, args?: object} from the JSON the page posted. None when malformed or

@@ -1,9 +1,48 @@
-#include <gtest/gtest.h>
-
 #include "lib/bridge_message.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+// While `watched` is set, every block given back is searched for it: a wipe must leave no
+// copy in freed memory. Blocks come from malloc, so their usable size is known.
+namespace {
+std::string_view watched;
+bool watchedFreed = false;
+
+void release(void* p) noexcept {
+  if (p != nullptr && !watched.empty()) {
+    const auto* bytes = static_cast<const char*>(p);
+    const std::string_view block(bytes, malloc_usable_size(p));
+    if (block.find(watched) != std::string_view::npos) watchedFreed = true;
+  }
+  std::free(p);  // NOLINT(cppcoreguidelines-no-malloc): the replaced allocation functions
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the replaced allocation functions
+  if (void* p = std::malloc(std::max<std::size_t>(size, 1))) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
 
 namespace qiro::host {
 namespace {
+
+// True when wiping `value` left `text` in a block given back.
+bool leavesInFreedMemory(nlohmann::json& value, std::string_view text) {
+  watched = text;
+  watchedFreed = false;
+  wipeJson(value);
+  watched = {};
+  return watchedFreed;
+}
 
 TEST(BridgeMessage, ReadsCommandAndArguments) {
   auto call = parseBridgeMessage(R"({"cmd":"norvo_window","args":{"action":"state"}})");
@@ -39,27 +78,31 @@ TEST(BridgeMessage, RefusesMoreThanTheSizeLimitBeforeReadingIt) {
   EXPECT_FALSE(parseBridgeMessage(text));
 }
 
-TEST(WipeTexts, OverwritesEveryTextAtAnyDepth) {
-  auto call = parseBridgeMessage(
-      R"({"cmd":"auth_dispatch","args":{"action":{"type":"put","entry":{"secret":"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP","tags":["a long tag that is not inline"]}}}})");
-  ASSERT_TRUE(call);
-  std::string& secret = call->args["action"]["entry"]["secret"].get_ref<std::string&>();
-  std::string& tag = call->args["action"]["entry"]["tags"][0].get_ref<std::string&>();
-  const char* secret_bytes = secret.data();
-  const std::size_t secret_room = secret.capacity();
-  wipeTexts(call->args);
-  EXPECT_EQ(secret, "");
-  EXPECT_EQ(tag, "");
-  EXPECT_EQ(std::string(secret_bytes, secret_room), std::string(secret_room, '\0'));
-  EXPECT_EQ(call->args["action"]["type"], "");
+TEST(WipeJson, LeavesNoTextOfAMessageAtAnyDepth) {
+  const std::string message =
+      R"({"cmd":"auth_dispatch","args":{"action":{"type":"put","entry":{"secret":"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP","tags":["a long tag that is not inline"],"an inline name":1}}}})";
+  for (const std::string_view text :
+       {"JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP", "a long tag that is not inline", "an inline name"}) {
+    // The search finds a text left behind: what the plain destructor gives back holds it.
+    watched = text;
+    watchedFreed = false;
+    auto plain = nlohmann::json::parse(message);
+    plain = nullptr;
+    watched = {};
+    EXPECT_TRUE(watchedFreed) << text;
+
+    auto call = parseBridgeMessage(message);
+    ASSERT_TRUE(call);
+    EXPECT_FALSE(leavesInFreedMemory(call->args, text)) << text;
+    EXPECT_TRUE(call->args.is_null());
+  }
 
   // The page chooses the depth: no recursion that a deep value could exhaust.
   const std::size_t depth = 200000;
-  auto deep = nlohmann::json::parse(std::string(depth, '[') + "\"innermost text\"" + std::string(depth, ']'));
-  wipeTexts(deep);
-  const nlohmann::json* inner = &deep;
-  while (inner->is_array()) inner = &inner->front();
-  EXPECT_EQ(*inner, "");
+  auto deep = nlohmann::json::parse(std::string(depth, '[') + "\"innermost secret text\"" +
+                                    std::string(depth, ']'));
+  EXPECT_FALSE(leavesInFreedMemory(deep, "innermost secret text"));
+  EXPECT_TRUE(deep.is_null());
 }
 
 }  // namespace

@@ -20,10 +20,7 @@ std::string secretOf(std::size_t position, const ExportRecord& record) {
   if (list->kind != RecordValue::Kind::List) refuseField(position, "secret", "a list of bytes");
   std::vector<std::uint8_t> key;
   key.reserve(record.secretBytes.size());
-  struct Wipe {
-    std::vector<std::uint8_t>& k;
-    ~Wipe() { secureWipe(k.data(), k.size()); }
-  } wipe{key};
+  const ScopedWipe wipe(key);
   for (const double b : record.secretBytes) {
     if (!(b >= -128 && b <= 255) || b != std::floor(b)) {
       refuseField(position, "secret", "a list of bytes");

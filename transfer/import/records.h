@@ -45,14 +45,7 @@ struct WipedPartial {
   WipedPartial() = default;
   WipedPartial(const WipedPartial&) = delete;
   WipedPartial& operator=(const WipedPartial&) = delete;
-  ~WipedPartial() {
-    for (auto* text : {&partial.secret, &partial.issuer, &partial.account, &partial.note}) {
-      if (*text) wipeString(**text);
-    }
-    if (partial.tags) {
-      for (std::string& tag : *partial.tags) wipeString(tag);
-    }
-  }
+  ~WipedPartial() { wipe(partial); }
 };
 
 }  // namespace qiro::import_records

@@ -135,7 +135,10 @@ std::string module() {
     out << "  " << name << ": { min: " << whole(rule.min) << ", max: " << whole(rule.max)
         << " },\n";
   }
-  out << "} as const;\n";
+  out << "} as const;\n\n/** What a Steam entry's code fields always hold. */\nexport const "
+         "STEAM_CODE = { algorithm: "
+      << quoted(toString(kSteamCode.algorithm)) << ", period: " << kSteamCode.period
+      << ", digits: " << kSteamCode.digits << " } as const;\n";
   return out.str();
 }
 

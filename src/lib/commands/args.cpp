@@ -74,14 +74,4 @@ std::vector<std::string> texts(nlohmann::json& args, std::string_view name) {
   return out;
 }
 
-void wipe(nlohmann::json& value) noexcept {
-  if (value.is_string()) {
-    wipeString(value.get_ref<std::string&>());
-  } else if (value.is_array()) {
-    for (auto& item : value.get_ref<nlohmann::json::array_t&>()) wipe(item);
-  } else if (value.is_object()) {
-    for (auto& [name, item] : value.get_ref<nlohmann::json::object_t&>()) wipe(item);
-  }
-}
-
 }  // namespace qiro::host::args

@@ -2,11 +2,10 @@
 // Reading a command's arguments. Every refusal is std::invalid_argument, which reaches the
 // page as the empty text: a well-behaved page never sends it.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/secure.h"
 
@@ -21,8 +20,5 @@ namespace qiro::host::args {
 [[nodiscard]] double number(const nlohmann::json& args, std::string_view name);
 [[nodiscard]] const nlohmann::json& object(const nlohmann::json& args, std::string_view name);
 [[nodiscard]] std::vector<std::string> texts(nlohmann::json& args, std::string_view name);
-
-// Overwrites every text in a JSON value (arguments that carried a passphrase or a secret).
-void wipe(nlohmann::json& value) noexcept;
 
 }  // namespace qiro::host::args

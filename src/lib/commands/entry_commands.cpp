@@ -63,10 +63,7 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
   std::string secretText = args::takeText(call.args, "secretText");
   const std::string tagsText = args::takeText(call.args, "tagsText");
   const nlohmann::json& touched = args::object(call.args, "touched");
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { wipeString(text); }
-  } wipe{secretText};
+  const ScopedWipe wipe(secretText);
 
   EntryForm form;
   form.fields = formFields(draft);
@@ -85,19 +82,13 @@ CommandReply saveEntry(CommandContext& c, CommandCall& call) {
     if (stored == nullptr) throw UserError(action_messages::kNoAccount);
   }
   Entry entry = entryFromForm(form, stored);
-  struct WipeEntry {
-    Entry& e;
-    ~WipeEntry() { wipeEntry(e); }
-  } wipeSaved{entry};
+  const ScopedWipe wipeSaved(entry);
   return storeChange(c, VaultAction::put(entry));
 }
 
 CommandReply linkEntry(CommandContext&, CommandCall& call) {
   std::string text = args::takeText(call.args, "text");
-  struct Wipe {
-    std::string& t;
-    ~Wipe() { wipeString(t); }
-  } wipe{text};
+  const ScopedWipe wipe(text);
   Entry e = entryFromLink(text);
   CommandReply reply(nlohmann::json{{"issuer", e.issuer},
                                     {"account", e.account},
@@ -116,10 +107,7 @@ CommandReply transferQr(CommandContext& c, CommandCall& call) {
   const CommittedPtr vault = c.session.unlockedVault();
   const Entry& entry = liveEntry(*vault, id);
   std::string link = buildOtpauthLink(entry);
-  struct Wipe {
-    std::string& t;
-    ~Wipe() { wipeString(t); }
-  } wipe{link};
+  const ScopedWipe wipe(link);
   std::vector<std::uint8_t> png = transferQrPng(link);
   CommandReply reply(nlohmann::json{
       {"png", pngDataUrl(png)}, {"issuer", entry.issuer}, {"account", entry.account}});

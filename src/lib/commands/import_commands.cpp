@@ -76,12 +76,7 @@ CommandReply importDecrypt(CommandContext& c, CommandCall& call) {
 
 CommandReply importAccounts(CommandContext& c, CommandCall& call) {
   std::vector<Entry> entries = c.importDraft.entriesFor(revisionArg(call.args));
-  struct Wipe {
-    std::vector<Entry>& list;
-    ~Wipe() {
-      for (Entry& e : list) wipeEntry(e);
-    }
-  } wipe{entries};
+  const ScopedWipe wipe(entries);
   CommandReply change = storeChange(c, VaultAction::importEntries(entries));
   forgetImportDraft(c);
   return change;

@@ -29,7 +29,7 @@ constexpr std::array kTable{
 }  // namespace
 
 CommandReply::~CommandReply() {
-  args::wipe(value);
+  wipeJson(value);
   wipeString(clipboard);
   wipeString(written);
 }
@@ -77,7 +77,7 @@ CommandOutcome runHandler(const CommandSpec& row, CommandContext& context,
   } catch (...) {
     outcome.text.clear();
   }
-  args::wipe(call.args);
+  wipeJson(call.args);
   return outcome;
 }
 

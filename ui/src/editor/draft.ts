@@ -1,7 +1,7 @@
 // The editor's working copy: how it starts, how a type choice and a scanned link change it,
 // and how it is compared with the state it opened in.
 import type { EntryDraft, EntryView, LinkFields } from '../bridge';
-import { ENTRY_DEFAULTS } from '../generated/coreFacts';
+import { ENTRY_DEFAULTS, STEAM_CODE } from '../generated/coreFacts';
 
 export type Draft = EntryDraft;
 
@@ -36,9 +36,9 @@ export function tagsTextOf(entry: EntryView | null): string {
   return entry ? entry.tags.join(', ') : '';
 }
 
-/** Steam codes are always SHA1, 30 seconds, 5 characters; leaving Steam keeps the digits. */
+/** Steam's code fields are fixed; leaving Steam keeps the digits. */
 export function withType(draft: Draft, type: Draft['type']): Draft {
-  if (type === 'steam') return { ...draft, type, algorithm: 'SHA1', period: 30, digits: 5 };
+  if (type === 'steam') return { ...draft, type, ...STEAM_CODE };
   return { ...draft, type };
 }
 
@@ -53,7 +53,19 @@ export function detailsOpen(entry: EntryView | null): boolean {
   return !!entry && (entry.note !== '' || entry.tags.length > 0 || entry.favorite);
 }
 
-const FIELDS = ['id', 'issuer', 'alias', 'account', 'type', 'algorithm', 'digits', 'period', 'counter', 'note', 'favorite'] as const;
+const FIELDS = [
+  'id',
+  'issuer',
+  'alias',
+  'account',
+  'type',
+  'algorithm',
+  'digits',
+  'period',
+  'counter',
+  'note',
+  'favorite',
+] as const;
 
 /**
  * One text for the form's state. An emptied nickname equals none and an emptied number field

@@ -51,3 +51,6 @@ export const ENTRY_BOUNDS = {
   period: { min: 1, max: 86400 },
   counter: { min: 0, max: 9007199254740990 },
 } as const;
+
+/** What a Steam entry's code fields always hold. */
+export const STEAM_CODE = { algorithm: 'SHA1', period: 30, digits: 5 } as const;
