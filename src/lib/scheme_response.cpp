@@ -12,8 +12,8 @@ namespace {
 
 std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* text = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Length")
-                                        : nullptr;
+  const char* text =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Length") : nullptr;
   if (text == nullptr) return std::nullopt;
   guint64 value = 0;
   if (!g_ascii_string_to_unsigned(text, 10, 0, G_MAXUINT64, &value, nullptr)) {
@@ -60,8 +60,8 @@ GBytes* wipingBytes(std::string_view text, std::size_t size, char fill) {
 PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWindow* main) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  const char* page = main != nullptr && main->view != nullptr ? webkit_web_view_get_uri(main->view)
-                                                              : nullptr;
+  const char* page =
+      main != nullptr && main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
   return {
       .method = method != nullptr ? method : "",
       .uri = uri != nullptr ? uri : "",
@@ -74,8 +74,7 @@ PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWin
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type, std::size_t padded_to,
-             ExtraHeader extra) {
+             std::string_view body, const char* type, std::size_t padded_to, ExtraHeader extra) {
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
   finish(request, status, reason, wipingBytes(body, std::max(body.size(), padded_to), ' '), type,
