@@ -8,20 +8,11 @@ namespace qiro {
 template <class Payload>
 struct [[nodiscard]] CheckResult {
   bool ok = false;
-  std::string why;      // user-facing message, set when !ok
-  Payload payload{};    // meaningful only when ok
+  std::string why;    // user-facing message, set when !ok
+  Payload payload{};  // meaningful only when ok
 
-  static CheckResult fail(std::string message) {
-    CheckResult r;
-    r.why = std::move(message);
-    return r;
-  }
-  static CheckResult pass(Payload p) {
-    CheckResult r;
-    r.ok = true;
-    r.payload = std::move(p);
-    return r;
-  }
+  static CheckResult fail(std::string message) { return {false, std::move(message), Payload{}}; }
+  static CheckResult pass(Payload p) { return {true, {}, std::move(p)}; }
 };
 
 }  // namespace qiro

@@ -26,8 +26,8 @@ inline void wipe(std::vector<std::uint8_t>& bytes) noexcept {
   secureWipe(bytes.data(), bytes.size());
 }
 // Every text of a JSON tree, member names included; leaves it null (base/secure_json.cpp).
-// Only std::bad_alloc of its walk's list could escape, ending the program.
-void wipe(nlohmann::json& value) noexcept;  // NOLINT(bugprone-exception-escape)
+// NOLINTNEXTLINE(bugprone-exception-escape): only the walk list's std::bad_alloc, ending the program.
+void wipe(nlohmann::json& value) noexcept;
 template <class T>
 void wipe(std::vector<T>& items) noexcept {
   for (T& item : items) wipe(item);
@@ -55,9 +55,11 @@ struct WipingAllocator {
   using value_type = T;
   WipingAllocator() noexcept = default;
   template <class U>
-  WipingAllocator(const WipingAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  // NOLINTNEXTLINE(google-explicit-constructor): containers rebind allocators implicitly.
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer where a deque rebinds it for its map.
     secureWipe(p, n * sizeof(T));
     std::allocator<T>{}.deallocate(p, n);
   }
@@ -93,7 +95,8 @@ struct SecretAllocator {
   using value_type = T;
   SecretAllocator() noexcept = default;
   template <class U>
-  SecretAllocator(const SecretAllocator<U>&) noexcept {}  // NOLINT: allocator rebinding
+  // NOLINTNEXTLINE(google-explicit-constructor): containers rebind allocators implicitly.
+  SecretAllocator(const SecretAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
     return static_cast<T*>(secret_memory_detail::allocate(n * sizeof(T)));
   }
@@ -123,7 +126,8 @@ class SecretString {
   }
 
   [[nodiscard]] std::string_view view() const noexcept { return text_; }
-  operator std::string_view() const noexcept { return text_; }  // NOLINT: read as text
+  // NOLINTNEXTLINE(google-explicit-constructor): read as text wherever text is asked for.
+  operator std::string_view() const noexcept { return text_; }
   [[nodiscard]] const char* data() const noexcept { return text_.data(); }
   [[nodiscard]] std::size_t size() const noexcept { return text_.size(); }
   [[nodiscard]] bool empty() const noexcept { return text_.empty(); }

@@ -3,9 +3,9 @@
 namespace qiro {
 namespace {
 
-// Only std::bad_alloc of the walk's list can escape, which ends the program anyway.
 template <class J>
-void wipeTree(J& root) noexcept {  // NOLINT(bugprone-exception-escape)
+// NOLINTNEXTLINE(bugprone-exception-escape): only the walk list's std::bad_alloc, ending the program.
+void wipeTree(J& root) noexcept {
   std::vector<J*> pending{&root};
   while (!pending.empty()) {
     J* value = pending.back();

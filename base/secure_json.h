@@ -93,8 +93,10 @@ template <class J>
 }
 
 // Overwrites every text of the tree, keys included, and leaves the value null. Walks the
-// tree without recursion; only std::bad_alloc of its list could escape, ending the program.
-void wipeJson(nlohmann::json& value) noexcept;          // NOLINT(bugprone-exception-escape)
-void wipeJson(nlohmann::ordered_json& value) noexcept;  // NOLINT(bugprone-exception-escape)
+// tree without recursion.
+// NOLINTBEGIN(bugprone-exception-escape): only the walk list's std::bad_alloc, ending the program.
+void wipeJson(nlohmann::json& value) noexcept;
+void wipeJson(nlohmann::ordered_json& value) noexcept;
+// NOLINTEND(bugprone-exception-escape)
 
 }  // namespace qiro

@@ -67,9 +67,8 @@ class ReusedMac {
  public:
   ReusedMac() : mac_(EVP_MAC_fetch(nullptr, "HMAC", nullptr)), ctx_(EVP_MAC_CTX_new(mac_)) {
     char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_end()};
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
     EVP_MAC_CTX_set_params(ctx_, params);
   }
   ~ReusedMac() {
@@ -112,8 +111,7 @@ void RawHmacSha1x10000OneShot(benchmark::State& state) {
   unsigned outLen = 0;
   for (auto _ : state) {
     for (const auto& k : keys) {
-      HMAC(EVP_sha1(), k.data(), static_cast<int>(k.size()), message, sizeof message, out,
-           &outLen);
+      HMAC(EVP_sha1(), k.data(), static_cast<int>(k.size()), message, sizeof message, out, &outLen);
       benchmark::DoNotOptimize(out[0]);
     }
   }
@@ -140,7 +138,10 @@ void codesGoal() {
   for (int b = 0; b < 8; ++b) message[b] = static_cast<std::uint8_t>(step >> (56 - 8 * b));
 
   const auto medians = bench_goal::inTurns(
-      kTurns, {[&] { return bench_goal::cpuTimed([&] { benchmark::DoNotOptimize(vault->codes(ids, now, false)); }); },
+      kTurns, {[&] {
+                 return bench_goal::cpuTimed(
+                     [&] { benchmark::DoNotOptimize(vault->codes(ids, now, false)); });
+               },
                [&] { return bench_goal::cpuTimed([&] { mac.run(keys, message); }); }});
   std::printf("codes: %zu codes %.2f ms, reused MAC loop %.2f ms (%d turns)\n", kEntries,
               1000 * medians[0], 1000 * medians[1], kTurns);

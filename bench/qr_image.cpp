@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "image_writers.h"
 #include "base/user_error.h"
+#include "image_writers.h"
 #include "qr/decode.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
@@ -43,7 +43,8 @@ Rgba largest() {
     }
   const Rgba code = decodePng(qiro::transferQrPng(kLink));
   for (int y = 0; y < 2 * code.height; ++y)
-    for (int x = 0; x < 2 * code.width; ++x) std::copy_n(code.at(x / 2, y / 2), 4, img.at(5000 + x, 3200 + y));
+    for (int x = 0; x < 2 * code.width; ++x)
+      std::copy_n(code.at(x / 2, y / 2), 4, img.at(5000 + x, 3200 + y));
   return img;
 }
 
@@ -84,10 +85,11 @@ void measure(const std::string& name, const std::function<std::vector<std::uint8
   } catch (const qiro::UserError& e) {
     outcome = e.what();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double peak = static_cast<double>(statusKb("VmHWM") - before) * 1024;
-  std::printf("%-26s %6.1f MB file %6.1f MB peak %5.2f s  %s\n", name.c_str(), file.size() / 1048576.0,
-              peak / 1048576.0, seconds, outcome.c_str());
+  std::printf("%-26s %6.1f MB file %6.1f MB peak %5.2f s  %s\n", name.c_str(),
+              file.size() / 1048576.0, peak / 1048576.0, seconds, outcome.c_str());
   std::printf("goal qr_image_memory_%s %.2f (bound 1)\n", name.c_str(), peak / kBudget);
   std::fflush(stdout);
 }
@@ -98,7 +100,9 @@ int main() {
   Rgba img = largest();
   measure("png_rgb", [&] { return encodePng(img); });
   measure("jpeg_baseline", [&] { return encodeJpeg(img, {.quality = 85}); });
-  measure("jpeg_progressive_444", [&] { return encodeJpeg(img, {.quality = 85, .progressive = true, .fullChroma = true}); });
+  measure("jpeg_progressive_444", [&] {
+    return encodeJpeg(img, {.quality = 85, .progressive = true, .fullChroma = true});
+  });
   measure("webp_lossy", [&] { return encodeWebp(img, false); });
   measure("webp_lossless", [&] { return webpLosslessFast(img); });
   measure("gif", [&] { return encodeGif(img, false); });

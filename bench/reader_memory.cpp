@@ -80,13 +80,13 @@ int main() {
                    repeated("JBSWY3DPEHPK3PXP,\n", importSize, "login_totp\n"), import});
   cases.push_back({"JSON export of 100k accounts",
                    repeated(R"({"secret":"JBSWY3DPEHPK3PXP"},)", importSize, "[", "{}]"), import});
-  cases.push_back({"JSON export, one record's tags",
-                   repeated(R"("a",)", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)",
-                            R"("a"]}])"),
-                   import});
-  cases.push_back({"JSON export, one record's tag lists",
-                   repeated("[],", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)", "[]]}]"),
-                   import});
+  cases.push_back(
+      {"JSON export, one record's tags",
+       repeated(R"("a",)", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)", R"("a"]}])"),
+       import});
+  cases.push_back(
+      {"JSON export, one record's tag lists",
+       repeated("[],", importSize, R"([{"secret":"JBSWY3DPEHPK3PXP","tags":[)", "[]]}]"), import});
   cases.push_back({"JSON export, one record's other list",
                    repeated(R"("a",)", importSize, R"({"services":[{"otp":{"x":[)", R"("a"]}}]})"),
                    import});
@@ -103,18 +103,18 @@ int main() {
   cases.push_back({"JSON list of empty objects", repeated("{},", importSize, "[", "{}]"), import});
   // A decrypted backup (the key is the user's, the text anyone's).
   const auto vault = [](const std::string& text) { (void)qiro::parseVault(text); };
-  cases.push_back({"vault, one entry's tags of lists",
-                   repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[{"tags":[)",
-                            "[]]}]}"),
-                   vault});
+  cases.push_back(
+      {"vault, one entry's tags of lists",
+       repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[{"tags":[)", "[]]}]}"),
+       vault});
   cases.push_back({"vault, one entry's tags of texts",
                    repeated(R"("a",)", qiro::kMaxPlaintextBytes,
                             R"({"version":1,"entries":[{"tags":[)", R"("a"]}]})"),
                    vault});
-  cases.push_back({"vault, prefs of lists",
-                   repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[],"prefs":[)",
-                            "[]]}"),
-                   vault});
+  cases.push_back(
+      {"vault, prefs of lists",
+       repeated("[],", qiro::kMaxPlaintextBytes, R"({"version":1,"entries":[],"prefs":[)", "[]]}"),
+       vault});
   cases.push_back({"vault, one entry's unknown fields",
                    [] {
                      std::string text = R"({"version":1,"entries":[{)";
@@ -124,8 +124,8 @@ int main() {
                      return text + R"("k":0}]})";
                    }(),
                    vault});
-  cases.push_back({"setup links, one a line",
-                   repeated("steam://JBSWY3DPEHPK3PXP\n", importSize), import});
+  cases.push_back(
+      {"setup links, one a line", repeated("steam://JBSWY3DPEHPK3PXP\n", importSize), import});
 
   double worst = 0;
   for (const Case& c : cases) {

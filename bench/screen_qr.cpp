@@ -62,11 +62,16 @@ void screenGoal() {
       qiro::decodeQr(rgba, kWidth, kHeight) != kLink)
     throw std::runtime_error("the code was not read");
   const auto medians = bench_goal::inTurns(
-      kTurns,
-      {[&] { return bench_goal::cpuTimed([&] { benchmark::DoNotOptimize(qiro::decodeScreenQr(screenOf(bgrx))); }); },
-       [&] { return bench_goal::cpuTimed([&] { benchmark::DoNotOptimize(qiro::decodeQr(rgba, kWidth, kHeight)); }); }});
-  std::printf("screen_qr: screen path %.1f ms, single decode %.1f ms (%d turns)\n", 1000 * medians[0],
-              1000 * medians[1], kTurns);
+      kTurns, {[&] {
+                 return bench_goal::cpuTimed(
+                     [&] { benchmark::DoNotOptimize(qiro::decodeScreenQr(screenOf(bgrx))); });
+               },
+               [&] {
+                 return bench_goal::cpuTimed(
+                     [&] { benchmark::DoNotOptimize(qiro::decodeQr(rgba, kWidth, kHeight)); });
+               }});
+  std::printf("screen_qr: screen path %.1f ms, single decode %.1f ms (%d turns)\n",
+              1000 * medians[0], 1000 * medians[1], kTurns);
   bench_goal::printGoal("screen_qr", medians[0] / medians[1], 1.2);
 }
 

@@ -3,9 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "otp/base32.h"
 #include "side_by_side.h"
@@ -30,7 +29,8 @@ std::string bitwardenExport(std::uint32_t count) {
         {"notes", std::string(i % 3 == 0 ? 200 : 0, 'n')},
         {"favorite", i % 7 == 0},
         {"login",
-         {{"uris", {{{"match", nullptr}, {"uri", "https://service" + std::to_string(i) + ".test"}}}},
+         {{"uris",
+           {{{"match", nullptr}, {"uri", "https://service" + std::to_string(i) + ".test"}}}},
           {"username", "user" + std::to_string(i) + "@example.com"},
           {"password", "password-not-imported"},
           // Ordinary logins without a code make up most of a real export.
@@ -39,8 +39,8 @@ std::string bitwardenExport(std::uint32_t count) {
                               : nlohmann::json(nullptr)}}}};
     items.push_back(std::move(item));
   }
-  return nlohmann::json({{"encrypted", false}, {"folders", nlohmann::json::array()},
-                         {"items", items}})
+  return nlohmann::json(
+             {{"encrypted", false}, {"folders", nlohmann::json::array()}, {"items", items}})
       .dump(2);
 }
 
@@ -94,19 +94,18 @@ int main(int argc, char** argv) {
   // Goal: the whole import of the 5 MB export within twice nlohmann's bare parse of it, the
   // two in turns, each by its thread's CPU time.
   const std::string& text = fullBitwardenExport();
-  const auto medians = bench_goal::inTurns(
-      11, {[&] {
-             return bench_goal::cpuTimed([&] {
-               auto entries = qiro::parseImport(text);
-               benchmark::DoNotOptimize(entries);
-             });
-           },
-           [&] {
-             return bench_goal::cpuTimed([&] {
-               auto json = nlohmann::json::parse(text);
-               benchmark::DoNotOptimize(json);
-             });
-           }});
+  const auto medians = bench_goal::inTurns(11, {[&] {
+                                                  return bench_goal::cpuTimed([&] {
+                                                    auto entries = qiro::parseImport(text);
+                                                    benchmark::DoNotOptimize(entries);
+                                                  });
+                                                },
+                                                [&] {
+                                                  return bench_goal::cpuTimed([&] {
+                                                    auto json = nlohmann::json::parse(text);
+                                                    benchmark::DoNotOptimize(json);
+                                                  });
+                                                }});
   std::printf("import: %.1f ms for the 5 MB export, nlohmann's parse alone %.1f ms\n",
               medians[0] * 1e3, medians[1] * 1e3);
   bench_goal::printGoal("import", medians[0] / medians[1], 2);

@@ -11,7 +11,8 @@ std::string shown(std::string_view utf8, bool keepLineBreaks) {
   while (pos < utf8.size()) {
     const std::size_t start = pos;
     const std::int32_t cp = nextCodePoint(utf8, pos);
-    const bool control = cp < 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    // Below 0x20 includes the negative mark of a malformed sequence.
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
     if (!control || (keepLineBreaks && cp == '\n')) {
       out.append(utf8.substr(start, pos - start));
     } else {

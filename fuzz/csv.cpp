@@ -1,10 +1,11 @@
 // The CSV dialect and the Bitwarden column mapping: user-facing failures only.
+#include "transfer/csv.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "base/user_error.h"
-#include "transfer/csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -3,15 +3,16 @@
 // cannot be right must fail authentication, never release anything. Our own compact output
 // is read by a shortcut; the same JSON spelt differently (members sorted, spaced) must give
 // the same outcome through the general reader.
+#include "vault/envelope.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "base/user_error.h"
-#include "vault/envelope.h"
 #include "base/json_input.h"
+#include "base/user_error.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Other authenticators' JSON exports: any JSON document is read or refused with a message.
+#include "transfer/json_export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "base/user_error.h"
-#include "transfer/json_export.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/entry_link.h"
 #include "base/user_error.h"
+#include "vault/entry_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

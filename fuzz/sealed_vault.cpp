@@ -15,7 +15,8 @@ namespace {
 const qiro::VaultKey& fixedKey() {
   static const qiro::VaultKey key = [] {
     qiro::VaultKey k;
-    for (std::size_t i = 0; i < qiro::VaultKey::kSize; ++i) k.data()[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < qiro::VaultKey::kSize; ++i)
+      k.data()[i] = static_cast<std::uint8_t>(i);
     return k;
   }();
   return key;

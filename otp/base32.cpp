@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "otp/messages.h"
 #include "base/user_error.h"
+#include "otp/messages.h"
 
 namespace qiro {
 namespace {

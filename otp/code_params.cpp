@@ -4,18 +4,24 @@ namespace qiro {
 
 std::string_view toString(EntryType t) {
   switch (t) {
-    case EntryType::Totp: return "totp";
-    case EntryType::Hotp: return "hotp";
-    case EntryType::Steam: return "steam";
+    case EntryType::Totp:
+      return "totp";
+    case EntryType::Hotp:
+      return "hotp";
+    case EntryType::Steam:
+      return "steam";
   }
   return "totp";
 }
 
 std::string_view toString(EntryAlgorithm a) {
   switch (a) {
-    case EntryAlgorithm::Sha1: return "SHA1";
-    case EntryAlgorithm::Sha256: return "SHA256";
-    case EntryAlgorithm::Sha512: return "SHA512";
+    case EntryAlgorithm::Sha1:
+      return "SHA1";
+    case EntryAlgorithm::Sha256:
+      return "SHA256";
+    case EntryAlgorithm::Sha512:
+      return "SHA512";
   }
   return "SHA1";
 }

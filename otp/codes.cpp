@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "base/user_error.h"
 #include "otp/messages.h"
@@ -21,9 +21,12 @@ constexpr std::string_view kSteamAlphabet = "23456789BCDFGHJKMNPQRTVWXY";
 
 const char* digestName(EntryAlgorithm a) {
   switch (a) {
-    case EntryAlgorithm::Sha1: return "SHA1";
-    case EntryAlgorithm::Sha256: return "SHA256";
-    case EntryAlgorithm::Sha512: return "SHA512";
+    case EntryAlgorithm::Sha1:
+      return "SHA1";
+    case EntryAlgorithm::Sha256:
+      return "SHA256";
+    case EntryAlgorithm::Sha512:
+      return "SHA512";
   }
   throw std::invalid_argument("unknown hash algorithm");
 }
@@ -51,9 +54,8 @@ class MacContexts {
     if (!c) throw std::runtime_error("could not create an HMAC context");
     char digest[16];
     std::snprintf(digest, sizeof digest, "%s", digestName(a));
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_end()};
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
     if (EVP_MAC_CTX_set_params(c, params) != 1) {
       EVP_MAC_CTX_free(c);
       throw std::runtime_error("could not select the HMAC digest");
@@ -95,8 +97,8 @@ struct ScrubWhenDone {
   ~ScrubWhenDone() { threadMacs().scrub(); }
 };
 
-std::uint32_t truncatedHmacKeepingContext(std::span<const std::uint8_t> key,
-                                          std::uint64_t counter, EntryAlgorithm algorithm) {
+std::uint32_t truncatedHmacKeepingContext(std::span<const std::uint8_t> key, std::uint64_t counter,
+                                          EntryAlgorithm algorithm) {
   std::array<std::uint8_t, 8> message{};
   for (int i = 7; i >= 0; --i) {
     message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter & 0xFFu);
@@ -185,8 +187,7 @@ std::string hotpCode(std::span<const std::uint8_t> key, std::uint64_t counter, i
   return formatDecimalCode(truncatedHmac(key, counter, algorithm), digits);
 }
 
-std::string otpCode(const CodeParams& params, std::span<const std::uint8_t> key,
-                    double seconds) {
+std::string otpCode(const CodeParams& params, std::span<const std::uint8_t> key, double seconds) {
   const ScrubWhenDone scrub;
   return codeKeepingContext(params, key, seconds);
 }

@@ -1,17 +1,18 @@
 #include "otp/otpauth.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <utility>
 #include <vector>
 
-#include "otp/base32.h"
-#include "otp/messages.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "otp/base32.h"
+#include "otp/messages.h"
 
 namespace qiro {
 namespace {
@@ -69,8 +70,10 @@ QueryPairs parseFormUrlencoded(std::string_view query) {
     const std::size_t eq = sequence.find('=');
     std::string name(sequence.substr(0, eq));
     std::string value(eq == std::string_view::npos ? std::string_view{} : sequence.substr(eq + 1));
-    for (char& c : name) if (c == '+') c = ' ';
-    for (char& c : value) if (c == '+') c = ' ';
+    for (char& c : name)
+      if (c == '+') c = ' ';
+    for (char& c : value)
+      if (c == '+') c = ' ';
     pairs.emplace_back(toValidUtf8(percentDecodeLenient(name)),
                        toValidUtf8(percentDecodeLenient(value)));
   }
@@ -123,9 +126,8 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   auto secret = checkSecret(firstValue(params, "secret").value_or(""));
   if (!secret.ok) return CheckResult<OtpLink>::fail(std::move(secret.why));
 
-  const auto codeParams = checkCodeParams(firstValue(params, "algorithm"),
-                                          firstValue(params, "digits"),
-                                          firstValue(params, "period"));
+  const auto codeParams = checkCodeParams(
+      firstValue(params, "algorithm"), firstValue(params, "digits"), firstValue(params, "period"));
   if (!codeParams.ok) return CheckResult<OtpLink>::fail(codeParams.why);
 
   std::int64_t counter = 0;
@@ -140,9 +142,9 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
   const std::size_t colon = label->find(':');
   const std::string labelIssuer =
       colon == std::string::npos ? std::string() : trimUnicodeSpace(label->substr(0, colon));
-  const std::string account = trimUnicodeSpace(
-      colon == std::string::npos ? std::string_view(*label)
-                                 : std::string_view(*label).substr(colon + 1));
+  const std::string account =
+      trimUnicodeSpace(colon == std::string::npos ? std::string_view(*label)
+                                                  : std::string_view(*label).substr(colon + 1));
   const std::string issuerParam = trimUnicodeSpace(firstValue(params, "issuer").value_or(""));
 
   OtpLink link;
@@ -163,7 +165,15 @@ CheckResult<OtpLink> readLink(std::string_view raw) {
 bool labelUnreserved(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')':
       return true;
     default:
       return false;
@@ -187,7 +197,10 @@ std::string encodeLabel(std::string_view text) {
   std::string out;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (labelUnreserved(c)) out.push_back(ch); else appendPercent(out, c);
+    if (labelUnreserved(c))
+      out.push_back(ch);
+    else
+      appendPercent(out, c);
   }
   return out;
 }
@@ -196,9 +209,12 @@ std::string encodeForm(std::string_view text) {
   std::string out;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c == ' ') out.push_back('+');
-    else if (formUnreserved(c)) out.push_back(ch);
-    else appendPercent(out, c);
+    if (c == ' ')
+      out.push_back('+');
+    else if (formUnreserved(c))
+      out.push_back(ch);
+    else
+      appendPercent(out, c);
   }
   return out;
 }
@@ -212,10 +228,20 @@ std::optional<double> readLinkNumber(std::string_view raw) {
   if (s.size() > 2 && s[0] == '0') {
     int base = 0;
     switch (s[1]) {
-      case 'x': case 'X': base = 16; break;
-      case 'o': case 'O': base = 8; break;
-      case 'b': case 'B': base = 2; break;
-      default: break;
+      case 'x':
+      case 'X':
+        base = 16;
+        break;
+      case 'o':
+      case 'O':
+        base = 8;
+        break;
+      case 'b':
+      case 'B':
+        base = 2;
+        break;
+      default:
+        break;
     }
     if (base != 0) {
       double value = 0;

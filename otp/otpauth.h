@@ -33,7 +33,7 @@ CheckResult<CodeParams> checkCodeParams(std::optional<std::string_view> algorith
 // A number as a link parameter writes it: surrounding white space ignored; a decimal with
 // optional sign, fraction and exponent, or 0x / 0o / 0b whole numbers; empty text is 0.
 // nullopt when the text is not a number. Infinity reads as ±infinity.
-std::optional<double> readLinkNumber(std::string_view text);
+std::optional<double> readLinkNumber(std::string_view raw);
 
 // Reads an otpauth link. Never throws; failures carry one of otp_messages.
 CheckResult<OtpLink> parseOtpauthLink(std::string_view text);
@@ -46,6 +46,6 @@ CheckResult<OtpLink> parseOtpauthLink(std::string_view text);
 // period, counter for hotp, encoder=steam for steam). Throws UserError when the issuer or
 // account is not valid UTF-8 (e.g. carries a lone surrogate) and so cannot be written into
 // a link.
-[[nodiscard]] std::string writeOtpauthLink(const OtpLink& link);
+[[nodiscard]] std::string writeOtpauthLink(const OtpLink& fields);
 
 }  // namespace qiro

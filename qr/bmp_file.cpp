@@ -27,7 +27,8 @@ class Bytes {
   [[nodiscard]] std::uint32_t le(std::uint64_t at, int n) const {
     if (!has(at, static_cast<std::uint64_t>(n))) imageUnreadable();
     std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | f_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
+    for (int i = n - 1; i >= 0; --i)
+      v = (v << 8) | f_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
     return v;
   }
   std::span<const std::uint8_t> f_;
@@ -39,10 +40,12 @@ struct Channel {
   int shift = 0;
   std::uint32_t max = 0;
 
-  explicit Channel(std::uint32_t m = 0) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m >> shift) {}
+  explicit Channel(std::uint32_t m = 0)
+      : mask(m), shift(m ? std::countr_zero(m) : 0), max(m >> shift) {}
   [[nodiscard]] std::uint8_t of(std::uint32_t pixel, std::uint8_t absent) const {
     if (max == 0) return absent;
-    return static_cast<std::uint8_t>((std::uint64_t{(pixel & mask) >> shift} * 255 + max / 2) / max);
+    return static_cast<std::uint8_t>((std::uint64_t{(pixel & mask) >> shift} * 255 + max / 2) /
+                                     max);
   }
 };
 
@@ -54,6 +57,10 @@ struct Layout {
   Channel red, green, blue, alpha;
   std::vector<std::uint8_t> palette;  // RGBA
 };
+
+bool uncompressedDepth(unsigned bits) {
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
 Layout readLayout(const Bytes& b) {
   Layout l;
@@ -90,25 +97,23 @@ Layout readLayout(const Bytes& b) {
     l.green = Channel(b.u32(masksAt + 4));
     l.blue = Channel(b.u32(masksAt + 8));
     if (alphaMask) l.alpha = Channel(b.u32(masksAt + 12));
-  } else if (compression != kRgb) {
+  } else if (compression != kRgb || !uncompressedDepth(l.bits)) {
     imageUnreadable();
   } else if (l.bits == 16) {
     l.red = Channel(0x7C00), l.green = Channel(0x03E0), l.blue = Channel(0x001F);
   } else if (l.bits == 32) {  // the fourth byte is unused here
     l.red = Channel(0xFF0000), l.green = Channel(0xFF00), l.blue = Channel(0xFF);
-  } else if (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) {
+  } else if (l.bits <= 8) {
     const std::uint32_t full = 1u << l.bits;
     const std::uint32_t count = paletteSize == 0 || paletteSize > full ? full : paletteSize;
     // Indexes past the table, or past a table cut short by the pixels, draw black.
     l.palette.assign(std::size_t{full} * 4, 0);
-    for (std::uint32_t i = 0; i < count && b.has(paletteAt + std::uint64_t{i} * paletteEntry, 3); ++i) {
-      const std::uint8_t* e = b.at(paletteAt + std::uint64_t{i} * paletteEntry);
+    for (std::size_t i = 0; i < count && b.has(paletteAt + i * paletteEntry, 3); ++i) {
+      const std::uint8_t* e = b.at(paletteAt + i * paletteEntry);
       l.palette[i * 4] = e[2], l.palette[i * 4 + 1] = e[1], l.palette[i * 4 + 2] = e[0];
     }
     for (std::size_t i = 3; i < l.palette.size(); i += 4) l.palette[i] = 255;
-  } else if (l.bits != 24) {
-    imageUnreadable();
-  }
+  }  // 24 bits: blue, green and red bytes, nothing to set up
 
   l.pixelsAt = b.u32(10);
   l.stride = (l.width * l.bits + 31) / 32 * 4;
@@ -118,9 +123,15 @@ Layout readLayout(const Bytes& b) {
 
 std::uint32_t pixelAt(const std::uint8_t* row, std::uint64_t x, unsigned bits) {
   switch (bits) {
-    case 32: row += x * 4; return row[0] | row[1] << 8 | row[2] << 16 | std::uint32_t{row[3]} << 24;
-    case 24: row += x * 3; return row[0] | row[1] << 8 | row[2] << 16;
-    case 16: row += x * 2; return row[0] | row[1] << 8;
+    case 32:
+      row += x * 4;
+      return row[0] | row[1] << 8 | row[2] << 16 | std::uint32_t{row[3]} << 24;
+    case 24:
+      row += x * 3;
+      return row[0] | row[1] << 8 | row[2] << 16;
+    case 16:
+      row += x * 2;
+      return row[0] | row[1] << 8;
     default: {  // indexes packed from the high bits of each byte
       const std::uint64_t bit = x * bits;
       return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);

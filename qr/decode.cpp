@@ -43,8 +43,7 @@ ZXing::ImageView lumView(std::span<const std::uint8_t> lum, int width, int heigh
   return {lum.data(), width, height, ZXing::ImageFormat::Lum};
 }
 
-std::optional<std::string> readLuminance(std::span<const std::uint8_t> lum, int width,
-                                         int height) {
+std::optional<std::string> readLuminance(std::span<const std::uint8_t> lum, int width, int height) {
   const ZXing::Result result = ZXing::ReadBarcode(lumView(lum, width, height), qrHints());
   if (!result.isValid()) return std::nullopt;
   return textOf(result);
@@ -59,7 +58,8 @@ struct Found {
 // above that code's bottom edge, so codes set side by side a little out of line stay in
 // one row. Each row reads left to right.
 std::vector<std::string> inReadingOrder(std::vector<Found> found) {
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.top < b.top; });
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.top < b.top; });
   std::vector<std::string> texts;
   for (std::size_t first = 0; first < found.size();) {
     const int rowBottom = found[first].bottom;
@@ -77,8 +77,8 @@ std::vector<std::string> inReadingOrder(std::vector<Found> found) {
   return texts;
 }
 
-std::vector<std::string> readAllLuminance(std::span<const std::uint8_t> lum, int width,
-                                          int height, bool downscaled) {
+std::vector<std::string> readAllLuminance(std::span<const std::uint8_t> lum, int width, int height,
+                                          bool downscaled) {
   std::vector<Found> found;
   const auto hints = qrHints().setTryDownscale(downscaled);
   for (const ZXing::Result& result : ZXing::ReadBarcodes(lumView(lum, width, height), hints)) {
@@ -96,7 +96,8 @@ std::vector<std::string> readAllLuminance(std::span<const std::uint8_t> lum, int
 
 std::size_t pixelsOf(std::span<const std::uint8_t> grey, int width, int height, const char* who) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (grey.size() < pixels) throw std::invalid_argument(std::string(who) + ": buffer smaller than image");
+  if (grey.size() < pixels)
+    throw std::invalid_argument(std::string(who) + ": buffer smaller than image");
   return pixels;
 }
 

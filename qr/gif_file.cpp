@@ -20,7 +20,8 @@ struct Input {
 
 int readInput(GifFileType* gif, GifByteType* out, int wanted) {
   auto& in = *static_cast<Input*>(gif->UserData);
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(wanted, 0)), in.file.size() - in.at);
+  const std::size_t n =
+      std::min(static_cast<std::size_t>(std::max(wanted, 0)), in.file.size() - in.at);
   std::memcpy(out, in.file.data() + in.at, n);
   in.at += n;
   return static_cast<int>(n);

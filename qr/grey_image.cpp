@@ -33,7 +33,8 @@ std::uint8_t greyOnWhite(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::ui
 
 void GreyImage::putRgba(int x, int y, const std::uint8_t* rgba, int count) noexcept {
   std::uint8_t* out = row(y) + x;
-  for (int i = 0; i < count; ++i, rgba += 4) out[i] = greyOnWhite(rgba[0], rgba[1], rgba[2], rgba[3]);
+  for (int i = 0; i < count; ++i, rgba += 4)
+    out[i] = greyOnWhite(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 }  // namespace qiro

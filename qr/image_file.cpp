@@ -30,7 +30,8 @@ constexpr Format kFormats[] = {
 GreyImage readImage(std::span<const std::uint8_t> file) {
   for (const Format& f : kFormats) {
     if (file.size() >= f.offset + f.magic.size() &&
-        std::equal(f.magic.begin(), f.magic.end(), file.begin() + static_cast<std::ptrdiff_t>(f.offset),
+        std::equal(f.magic.begin(), f.magic.end(),
+                   file.begin() + static_cast<std::ptrdiff_t>(f.offset),
                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }))
       return f.read(file);
   }

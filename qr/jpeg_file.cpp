@@ -5,7 +5,10 @@
 #include <optional>
 #include <vector>
 
+// clang-format off
+// After <cstdio>: jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
+// clang-format on
 
 #include "qr/image_formats.h"
 

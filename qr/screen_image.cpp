@@ -1,9 +1,9 @@
 #include "qr/screen_image.h"
 
+#include <ZXing/ImageView.h>
+
 #include <bit>
 #include <stdexcept>
-
-#include <ZXing/ImageView.h>
 
 #include "base/secure.h"
 #include "qr/decode.h"
@@ -38,7 +38,8 @@ void toGrey(const ScreenPixels& s, std::span<std::uint8_t> grey) {
                     s.greenMask == 0x00ff00 && s.blueMask == 0x0000ff;
   std::uint8_t* out = grey.data();
   for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* p = s.data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.bytesPerLine);
+    const std::uint8_t* p =
+        s.data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.bytesPerLine);
     if (bgrx) {
       for (int x = 0; x < s.width; ++x, p += 4) *out++ = ZXing::RGBToLum(p[2], p[1], p[0]);
       continue;
@@ -62,9 +63,11 @@ std::vector<std::string> decodeScreenQr(const ScreenPixels& screen) {
   const auto rowBytes = static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(bpp / 8);
   if (screen.bytesPerLine < 0 || static_cast<std::size_t>(screen.bytesPerLine) < rowBytes ||
       screen.data.size() < static_cast<std::size_t>(screen.bytesPerLine) *
-                               static_cast<std::size_t>(screen.height - 1) + rowBytes)
+                                   static_cast<std::size_t>(screen.height - 1) +
+                               rowBytes)
     throw std::invalid_argument("decodeScreenQr: buffer smaller than its layout");
-  SecureBytes grey(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
+  SecureBytes grey(static_cast<std::size_t>(screen.width) *
+                   static_cast<std::size_t>(screen.height));
   toGrey(screen, grey);
   return decodeQrCodesGrey(grey, screen.width, screen.height);
 }

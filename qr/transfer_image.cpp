@@ -1,13 +1,13 @@
 #include "qr/transfer_image.h"
 
-#include <memory>
-
 #include <png.h>
 #include <qrencode.h>
 
-#include "base/user_error.h"
+#include <memory>
+
 #include "base/base64.h"
 #include "base/secure.h"
+#include "base/user_error.h"
 
 namespace qiro {
 

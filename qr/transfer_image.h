@@ -16,7 +16,8 @@ namespace transfer_image_messages {
 inline constexpr const char* kCannotCreate = "Could not create QR code";
 }  // namespace transfer_image_messages
 
-// The PNG bytes of the code for `link`. Fails with the UserError kCannotCreate when the link does not fit in a QR code (or is empty).
+// The PNG bytes of the code for `link`. Fails with the UserError kCannotCreate when the link does
+// not fit in a QR code (or is empty).
 [[nodiscard]] std::vector<std::uint8_t> transferQrPng(std::string_view link);
 
 // "data:image/png;base64,…" for an image element.

@@ -8,9 +8,9 @@
 #   scripts/lint.sh --tidy-all       clang-tidy on every translation unit, not only changed ones
 #
 # clang-tidy reads build/test and build/asan (scripts/test.sh's program and core builds). On
-# the whole tree it checks the units that differ from the commit in scripts/tidy-base or
-# include a header that does (every unit takes about six minutes on two cores); a clean
-# --tidy-all records HEAD there. A named header has the units including it checked.
+# the whole tree it checks the units that differ from the commit in scripts/tidy-base, other
+# than in formatting, or include a header that does (every unit takes over ten minutes on two
+# cores); a clean --tidy-all records HEAD there. A named header has its includers checked.
 # Checks named in scripts/lint-advisory report without failing a whole-tree run.
 # QIRO_LINT_JOBS bounds the parallel runs (default: the number of cores).
 set -euo pipefail
@@ -82,7 +82,9 @@ fi
 failed=()
 report() {
   local check=$1 status=$2
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" = skipped ]; then
+    return
+  elif [ "$status" -eq 0 ]; then
     echo "lint $check: clean"
   elif $whole && [ -f scripts/lint-advisory ] && grep -qx "$check" scripts/lint-advisory; then
     echo "lint $check: findings above, not failing yet (scripts/lint-advisory)"
@@ -93,7 +95,8 @@ report() {
 }
 
 # clang-format and Prettier: any difference from what they would write.
-format_status=0
+format_status=skipped
+[ ${#cxx_files[@]} -gt 0 ] || [ ${#ui_format_files[@]} -gt 0 ] && format_status=0
 if [ ${#cxx_files[@]} -gt 0 ]; then
   tool clang-format
   printf '%s\n' "${cxx_files[@]}" | xargs -P "$jobs" -I{} sh -c \
@@ -109,17 +112,32 @@ fi
 report format "$format_status"
 
 # ESLint on the page, with the page's types.
-eslint_status=0
+eslint_status=skipped
 if [ ${#ui_lint_files[@]} -gt 0 ]; then
+  eslint_status=0
   ui_tools
   (cd ui && node_modules/.bin/eslint --max-warnings 0 "${ui_lint_args[@]}") || eslint_status=1
 fi
 report eslint "$eslint_status"
 
+# Every clang-tidy suppression names its checks and says why: NOLINT(check): reason.
+nolint_status=skipped
+if [ ${#cxx_files[@]} -gt 0 ]; then
+  nolint_status=0
+  grep -nE 'NOLINT' "${cxx_files[@]}" /dev/null |
+    grep -vE 'NOLINT(NEXTLINE|BEGIN)?\([a-z0-9*.,-]+\): [^ ]|NOLINTEND\([a-z0-9*.,-]+\)' >build/lint/nolint || true
+  if [ -s build/lint/nolint ]; then
+    sed 's/$/  <- NOLINT without (check): reason/' build/lint/nolint
+    nolint_status=1
+  fi
+fi
+report nolint "$nolint_status"
+
 # clang-tidy on the translation units of both builds, each once (with the program's flags
 # where both compile it).
-tidy_status=0
+tidy_status=skipped
 if [ ${#cxx_files[@]} -gt 0 ] || $tidy_all; then
+  tidy_status=0
   tool clang-tidy
   tidy=$tool_path
   for dir in build/test build/asan; do
@@ -136,7 +154,22 @@ if [ ${#cxx_files[@]} -gt 0 ] || $tidy_all; then
   if ! $whole; then
     changed=("${cxx_files[@]}")
   elif [ -n "$base" ] && ! $tidy_all; then
-    mapfile -t changed < <(git diff --name-only "$base" --; git ls-files --others --exclude-standard)
+    # A file whose change is formatting only (the same text once both are formatted) is not
+    # changed for clang-tidy; a changed .clang-tidy changes every unit.
+    changed=()
+    tool clang-format
+    while read -r path; do
+      if [ "$path" = .clang-tidy ]; then
+        changed=(ALL)
+        break
+      fi
+      if [[ "$path" =~ \.(c|cc|cpp|h|hpp)$ ]] && [ -f "$path" ] && git cat-file -e "$base:$path" 2>/dev/null &&
+        cmp -s <(git show "$base:$path" | "$tool_path" --style=file --assume-filename="$path") \
+          <("$tool_path" --style=file "$path"); then
+        continue
+      fi
+      changed+=("$path")
+    done < <(git diff --name-only "$base" --; git ls-files --others --exclude-standard)
     echo "lint tidy: the units changed since $(git rev-parse --short "$base") (scripts/tidy-base)"
   else
     changed=(ALL)

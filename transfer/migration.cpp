@@ -6,10 +6,10 @@
 
 #include "base/base64.h"
 #include "base/numbers.h"
-#include "otp/base32.h"
-#include "otp/messages.h"
 #include "base/text.h"
 #include "base/user_error.h"
+#include "otp/base32.h"
+#include "otp/messages.h"
 #include "transfer/import_entry.h"
 #include "transfer/protobuf.h"
 
@@ -105,8 +105,9 @@ std::optional<AccountReading> readAccount(std::string_view message) {
   const double counter = varintOf(first(*fields, 7));
 
   AccountReading result;
-  const std::string displayName = !issuer.empty() ? issuer : !account.empty() ? account
-                                                                              : "An entry";
+  const std::string displayName = !issuer.empty()    ? issuer
+                                  : !account.empty() ? account
+                                                     : "An entry";
   const auto skip = [&](std::string_view why) {
     result.skipped = displayName + ": " + std::string(why);
     return result;
@@ -119,8 +120,8 @@ std::optional<AccountReading> readAccount(std::string_view message) {
   const ProtoField* secretField = first(*fields, 1);
   std::string key;
   if (secretField != nullptr && secretField->wireType == 2) key = std::string(secretField->bytes);
-  const auto checked = checkSecret(
-      encodeBase32(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
+  const auto checked =
+      checkSecret(encodeBase32(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
   if (!checked.ok) return skip(checked.why);
 
   PartialEntry entry;
@@ -147,7 +148,7 @@ CheckResult<MigrationReading> read(std::string_view raw) {
   if (line.size() > kMaxMigrationLinkLength && utf16Length(line) > kMaxMigrationLinkLength) {
     return cut();
   }
-  const auto text = payloadText(line);
+  auto text = payloadText(line);
   if (!text) return Result::fail(otp_messages::kNotOtp);
   const auto bytes = payloadBytes(std::move(*text));
   if (!bytes || bytes->empty() || bytes->size() > kMaxMigrationPayloadBytes) return cut();

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/document.h"
 #include "base/secure.h"
+#include "vault/document.h"
 
 namespace qiro {
 

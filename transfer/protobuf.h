@@ -9,10 +9,10 @@
 namespace qiro {
 
 struct ProtoField {
-  double number = 0;         // tag / 8, rounded down
-  int wireType = 0;          // 0 (varint) or 2 (length-delimited); 1 and 5 are skipped
-  double varint = 0;         // wire type 0; exact up to 2^53
-  std::string_view bytes;    // wire type 2; points into the message's bytes
+  double number = 0;       // tag / 8, rounded down
+  int wireType = 0;        // 0 (varint) or 2 (length-delimited); 1 and 5 are skipped
+  double varint = 0;       // wire type 0; exact up to 2^53
+  std::string_view bytes;  // wire type 2; points into the message's bytes
 };
 
 // Every varint and length-delimited field, in order. Nothing when a varint runs out or has

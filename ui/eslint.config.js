@@ -18,7 +18,11 @@ export default tseslint.config(
       // node:test's test() and describe() return promises its runner awaits itself.
       '@typescript-eslint/no-floating-promises': [
         'error',
-        { allowForKnownSafeCalls: [{ from: 'package', package: 'node:test', name: ['test', 'describe', 'it', 'suite'] }] },
+        {
+          allowForKnownSafeCalls: [
+            { from: 'package', package: 'node:test', name: ['test', 'describe', 'it', 'suite'] },
+          ],
+        },
       ],
       // An async fake or handler satisfies a type that returns a promise; it needs no await.
       '@typescript-eslint/require-await': 'off',

@@ -162,6 +162,9 @@ void validateEntry(const Entry& entry);
 [[nodiscard]] std::string serializeVault(const VaultDocument& document);
 // The same text into a buffer that wipes what it frees (the plaintext of a save).
 void serializeVault(const VaultDocument& document, WipingString& out);
+// The page's view of the document as text, appended to `out`: the same members, no entry's
+// `secret`. Written directly: a tree of 10000 entries takes longer to build and dump.
+void serializeView(const VaultDocument& document, std::string& out);
 
 // Completes a partial entry: checks and canonicalises the secret (its message first), then
 // starts from a fresh version-4 id, `created` = now (millisecond precision) and the other

@@ -22,10 +22,11 @@ nlohmann::ordered_json jsonNumber(double d) {
 // JSON text written directly, byte for byte what dumping toJson() gives (strings as
 // base/json_write.h writes them), whole-valued lastUsed without a fraction.
 template <class Out>
-void appendEntry(Out& out, const Entry& e) {
+void appendEntry(Out& out, const Entry& e, std::string_view left = {}) {
   out += '{';
   bool first = true;
   for (const auto& rule : entryRules()) {
+    if (rule.name == left) continue;
     std::visit(
         [&](auto member) {
           const auto& value = e.*member;
@@ -90,7 +91,7 @@ Json recordJson(const R& record, const std::vector<FieldRule<R>>& rules,
 }
 
 template <class Out>
-void writeVault(const VaultDocument& document, Out& out) {
+void writeVault(const VaultDocument& document, Out& out, std::string_view left = {}) {
   // Room for every entry as written (escapes aside), so that the text rarely grows.
   std::size_t size = 160;
   for (const auto& e : document.entries) {
@@ -98,14 +99,13 @@ void writeVault(const VaultDocument& document, Out& out) {
             (e.alias ? e.alias->size() + 10 : 0);
     for (const auto& tag : e.tags) size += tag.size() + 3;
   }
-  out.clear();
-  out.reserve(size);
+  out.reserve(out.size() + size);
   out += "{\"version\":";
   out += std::to_string(document.version);
   out += ",\"entries\":[";
   for (std::size_t i = 0; i < document.entries.size(); ++i) {
     if (i > 0) out += ',';
-    appendEntry(out, document.entries[i]);
+    appendEntry(out, document.entries[i], left);
   }
   out += "],\"prefs\":";
   out += toJson(document.prefs).dump();
@@ -142,6 +142,13 @@ std::string serializeVault(const VaultDocument& document) {
   return out;
 }
 
-void serializeVault(const VaultDocument& document, WipingString& out) { writeVault(document, out); }
+void serializeVault(const VaultDocument& document, WipingString& out) {
+  out.clear();
+  writeVault(document, out);
+}
+
+void serializeView(const VaultDocument& document, std::string& out) {
+  writeVault(document, out, "secret");
+}
 
 }  // namespace qiro

@@ -12,8 +12,7 @@ std::string entryCode(const Entry& entry, double seconds) {
 
 std::string entryCode(const Entry& entry) { return entryCode(entry, unixNow()); }
 
-std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries,
-                                                 double seconds) {
+std::vector<CheckResult<std::string>> entryCodes(std::span<const Entry> entries, double seconds) {
   CodeBatch batch;
   std::vector<CheckResult<std::string>> codes;
   codes.reserve(entries.size());

@@ -19,7 +19,7 @@ struct EntryForm {
   PartialEntry fields;  // names, type, algorithm, digits, period, counter, note, favorite, alias
   std::string_view secretText;
   std::string_view tagsText;
-  bool counterChanged = false;   // the user changed it in the form
+  bool counterChanged = false;  // the user changed it in the form
   bool favoriteChanged = false;
 };
 

@@ -15,9 +15,8 @@ namespace qiro {
 
 // An otpauth or steam:// link as a complete entry (fresh id, created = now). Throws
 // UserError with the link's message, or makeEntry's validation failure.
-[[nodiscard]] Entry entryFromLink(std::string_view text,
-                                  std::chrono::system_clock::time_point now =
-                                      std::chrono::system_clock::now());
+[[nodiscard]] Entry entryFromLink(std::string_view text, std::chrono::system_clock::time_point now =
+                                                             std::chrono::system_clock::now());
 
 // The entry as an otpauth link: its names, secret and code parameters; nothing else.
 // Throws UserError as writeOtpauthLink.

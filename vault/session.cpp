@@ -46,6 +46,13 @@ void VaultSession::cancelAttempt() { ++state_->attempt; }
 std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
                                                    std::string_view passphrase,
                                                    std::string_view confirmation) {
+  const CommittedPtr vault = open(attempt, passphrase, confirmation);
+  if (!vault) return std::nullopt;
+  return vaultView(vault->document());
+}
+
+CommittedPtr VaultSession::open(std::uint64_t attempt, std::string_view passphrase,
+                                std::string_view confirmation) {
   State& s = *state_;
   const bool hadVault = s.hasVault;
   // A vault another window created after this one showed its create form.
@@ -53,7 +60,7 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
   const auto current = [&] { return s.attempt == attempt; };
   try {
     if (!s.ready) throw UserError(store_messages::kCannotOpen);
-    if (auto unlocked = s.dispatcher.load()) return vaultView(unlocked->committed()->document());
+    if (auto unlocked = s.dispatcher.load()) return unlocked->committed();
     // A vault created or changed by another window since start-up is seen.
     if (!s.store) throw UserError(store_messages::kCannotRead);
     std::optional<std::string> stored = s.store->readCurrent();
@@ -66,9 +73,8 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
       auto dispatcher = std::make_shared<VaultDispatcher>(
           openEnvelope(envelope, key), [&s](const VaultDocument& next) { s.persist(next); },
           AlreadyValidated{});
-      if (!current()) return std::nullopt;
-      nlohmann::json result = vaultView(dispatcher->committed()->document());
-      if (!current()) return std::nullopt;
+      if (!current()) return nullptr;
+      CommittedPtr result = dispatcher->committed();
       s.storedText = std::move(stored);
       s.hasVault = true;
       s.key = key;
@@ -92,21 +98,22 @@ std::optional<nlohmann::json> VaultSession::submit(std::uint64_t attempt,
           document, [&s](const VaultDocument& next) { s.persist(next); });
       return current();
     });
-    if (!written) return std::nullopt;
+    if (!written) return nullptr;
     s.hasVault = true;
     s.key = fresh.key;
     s.salt = fresh.salt;
+    CommittedPtr result = dispatcher->committed();
     s.dispatcher = std::move(dispatcher);
-    return vaultView(document);
+    return result;
   } catch (const UserError& e) {
-    if (!current()) return std::nullopt;  // the user moved on: no message
+    if (!current()) return nullptr;  // the user moved on: no message
     if (hadVault) throw UserError(msg::kCouldNotUnlock);
     // The create form's passphrase does not open the other window's vault: say why,
     // rather than a bare "Could not create vault".
     if (othersVault) throw UserError(store_messages::kConflict);
     throw;
   } catch (...) {
-    if (!current()) return std::nullopt;
+    if (!current()) return nullptr;
     if (othersVault) throw UserError(store_messages::kConflict);
     throw UserError(hadVault ? msg::kCouldNotUnlock : msg::kCouldNotCreate);
   }

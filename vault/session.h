@@ -93,6 +93,10 @@ class VaultSession {
                                        std::string_view confirmation = {}) {
     return submit(beginAttempt(), passphrase, confirmation);
   }
+  // The same, answering with the committed vault instead of its view (null when overtaken),
+  // for a caller that writes the view itself.
+  CommittedPtr open(std::uint64_t attempt, std::string_view passphrase,
+                    std::string_view confirmation = {});
 
   // The committed vault as last stored, or null while locked.
   [[nodiscard]] CommittedPtr committed() const noexcept;

@@ -63,7 +63,8 @@ CurrentRow selectCurrent(sqlite3* db) {
 std::string_view columnText(sqlite3_stmt* stmt) {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
   const int size = sqlite3_column_bytes(stmt, 0);
-  return data == nullptr ? std::string_view{} : std::string_view{data, static_cast<std::size_t>(size)};
+  return data == nullptr ? std::string_view{}
+                         : std::string_view{data, static_cast<std::size_t>(size)};
 }
 
 // The path as an SQLite URI's path: every byte but the unreserved ones and "/" escaped.
@@ -118,7 +119,8 @@ sqlite3* openReadOnly(const std::filesystem::path& path) {
 
 std::filesystem::path VaultStore::pathFor(const std::filesystem::path& userDataDir,
                                           std::string_view appId) {
-  return userDataDir / std::string(kApplicationId) / ("norvo-" + std::string(appId) + "-v1.sqlite3");
+  return userDataDir / std::string(kApplicationId) /
+         ("norvo-" + std::string(appId) + "-v1.sqlite3");
 }
 
 std::unique_ptr<VaultStore> openStore(const std::filesystem::path& userDataDir,
@@ -146,8 +148,8 @@ std::unique_ptr<VaultStore> VaultStore::openWritable(const std::filesystem::path
   ::close(fd);
 
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   std::unique_ptr<VaultStore> store(new VaultStore(raw));
   if (rc != SQLITE_OK) throw UserError(msg::kCannotOpen);
   sqlite3* db = raw;
@@ -162,7 +164,8 @@ std::unique_ptr<VaultStore> VaultStore::openWritable(const std::filesystem::path
     const auto schema = ok ? sqlite3_column_int64(version.get(), 0) : -1;
     version.reset();
     if (ok && schema == 0) {
-      ok = exec(db, "CREATE TABLE IF NOT EXISTS vault (key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
+      ok = exec(db,
+                "CREATE TABLE IF NOT EXISTS vault (key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
            exec(db, "PRAGMA user_version = 1");
     } else if (schema != 1) {
       ok = false;  // a newer program's layout: do not touch it
@@ -223,8 +226,8 @@ void VaultStore::writeCurrent(const std::optional<std::string>& expected, std::s
     ok = put &&
          sqlite3_bind_text(put.get(), 1, kCurrentKey.data(), static_cast<int>(kCurrentKey.size()),
                            SQLITE_STATIC) == SQLITE_OK &&
-         sqlite3_bind_text64(put.get(), 2, text.data(), text.size(), SQLITE_STATIC,
-                             SQLITE_UTF8) == SQLITE_OK &&
+         sqlite3_bind_text64(put.get(), 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) ==
+             SQLITE_OK &&
          sqlite3_step(put.get()) == SQLITE_DONE;
   }
   ok = ok && exec(db_, "COMMIT");
@@ -233,6 +236,5 @@ void VaultStore::writeCurrent(const std::optional<std::string>& expected, std::s
     throw UserError(conflict ? msg::kConflict : msg::kSaveFailed);
   }
 }
-
 
 }  // namespace qiro

@@ -17,7 +17,7 @@ static double now_ms(void) {
 }
 
 /* A filled area, not a stray pixel of anti-aliased text. */
-static int shows_colour(XImage *image) {
+static int shows_colour(XImage* image) {
   const unsigned long want = 0x292927;
   for (int y = 0; y < image->height; y += 4) {
     int run = 0;
@@ -29,13 +29,13 @@ static int shows_colour(XImage *image) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s TIMEOUT_MS PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
   const double timeout = atof(argv[1]);
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   if (display == NULL) {
     fprintf(stderr, "no display\n");
     return 2;
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
   }
   double seen = -1;
   while (now_ms() - start < timeout) {
-    XImage *image = XGetImage(display, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (image != NULL) {
       int found = shows_colour(image);
       XDestroyImage(image);

@@ -15,7 +15,8 @@ constexpr std::size_t kMaxDecoded = 64U * 1024U * 1024U;
 }  // namespace
 
 const Asset* findAsset(std::string_view path) {
-  if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
+  if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos)
+    path = path.substr(0, cut);
   if (path.empty() || path == "/") path = "/index.html";
   for (const Asset& asset : assetTable()) {
     if (asset.path == path) return &asset;
@@ -34,8 +35,8 @@ std::string decompressAsset(const Asset& asset) {
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     std::size_t available_out = buffer.size();
     std::uint8_t* next_out = buffer.data();
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out,
-                                           nullptr);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+                                           &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - available_out);
     if (out.size() > kMaxDecoded) break;
   }

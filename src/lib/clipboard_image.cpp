@@ -13,8 +13,8 @@ namespace qiro::host {
 namespace {
 
 // In the order they are preferred when the clipboard offers several.
-constexpr std::array<const char*, 5> kImageTypes = {"image/png", "image/jpeg", "image/webp", "image/gif",
-                                                     "image/bmp"};
+constexpr std::array<const char*, 5> kImageTypes = {"image/png", "image/jpeg", "image/webp",
+                                                    "image/gif", "image/bmp"};
 constexpr std::size_t kChunk = 64 * 1024;
 
 bool holdsText(GdkContentFormats* formats) {
@@ -47,8 +47,8 @@ struct ClipboardRead {
 
   void next() {
     const std::size_t room = kMaxImageFileBytes + 1 - picture->file.size();
-    g_input_stream_read_async(stream, chunk.data(), std::min(kChunk, room), G_PRIORITY_DEFAULT, nullptr,
-                              &ClipboardRead::onRead, this);
+    g_input_stream_read_async(stream, chunk.data(), std::min(kChunk, room), G_PRIORITY_DEFAULT,
+                              nullptr, &ClipboardRead::onRead, this);
   }
 
   static void onStream(GObject* source, GAsyncResult* result, gpointer data) {
@@ -103,7 +103,8 @@ void fetchClipboardImage(GtkWindow* window, PictureDone done) {
   }
   const char* types[] = {type, nullptr};
   auto* read = new ClipboardRead{std::move(done)};
-  gdk_clipboard_read_async(clipboard, types, G_PRIORITY_DEFAULT, nullptr, &ClipboardRead::onStream, read);
+  gdk_clipboard_read_async(clipboard, types, G_PRIORITY_DEFAULT, nullptr, &ClipboardRead::onStream,
+                           read);
 }
 
 }  // namespace qiro::host

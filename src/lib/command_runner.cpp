@@ -79,10 +79,8 @@ gboolean finish(gpointer data) {
       return G_SOURCE_REMOVE;
     }
   }
-  // Moved, not copied: the outcome's text is overwritten when it goes, and so is this one.
-  BridgeOutcome answer{outcome.ok, std::move(outcome.text)};
-  job->reply->settle(answer);
-  wipeString(answer.text);
+  // Moved, not copied: the reply takes the text over and overwrites it once sent.
+  job->reply->settle(BridgeOutcome{outcome.ok, std::move(outcome.text)});
   return G_SOURCE_REMOVE;
 }
 

@@ -17,8 +17,8 @@ std::string environment(const char* name) {
 
 bool isSoftwareDriver(std::string_view name) {
   // Mesa's CPU rasterisers, and the kernel's GEM-only node that has no GPU behind it.
-  constexpr std::array<std::string_view, 5> kSoftware{"llvmpipe", "softpipe", "swrast", "kms_swrast",
-                                                      "vgem"};
+  constexpr std::array<std::string_view, 5> kSoftware{"llvmpipe", "softpipe", "swrast",
+                                                      "kms_swrast", "vgem"};
   return std::find(kSoftware.begin(), kSoftware.end(), name) != kSoftware.end();
 }
 
@@ -37,8 +37,10 @@ Drawing drawingFor(const GlMachine& machine) {
 }
 
 GlMachine thisMachine() {
-  GlMachine machine{environment("LIBGL_ALWAYS_SOFTWARE"), environment("GALLIUM_DRIVER"),
-                    environment("MESA_LOADER_DRIVER_OVERRIDE"), {}};
+  GlMachine machine{environment("LIBGL_ALWAYS_SOFTWARE"),
+                    environment("GALLIUM_DRIVER"),
+                    environment("MESA_LOADER_DRIVER_OVERRIDE"),
+                    {}};
   namespace fs = std::filesystem;
   std::error_code error;
   for (fs::directory_iterator it("/dev/dri", error), end; !error && it != end;

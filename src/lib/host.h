@@ -16,8 +16,8 @@ class Bridge;
 struct HostContext {
   std::string title_bar_script;  // the host extension "local-only": its one init script
   std::string entry_uri;
-  bool automation = false;       // test build, started with --automation
-  bool mock_camera = false;      // test build: WebKit's mock capture devices stand in
+  bool automation = false;   // test build, started with --automation
+  bool mock_camera = false;  // test build: WebKit's mock capture devices stand in
   Drawing drawing = Drawing::webkit_default;
 };
 

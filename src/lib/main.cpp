@@ -12,8 +12,8 @@
 #include "base/former_folder.h"
 #include "base/secure.h"
 #include "lib/assets.h"
-#include "lib/dumps.h"
 #include "lib/compositing.h"
+#include "lib/dumps.h"
 #include "lib/host.h"
 #include "lib/identity.h"
 #include "lib/leftovers.h"
@@ -37,7 +37,7 @@ constexpr std::size_t kContextStack = 8388608;  // 8 MiB
 struct Startup {
   HostContext context;
   MainWindow* main = nullptr;
-  std::string failure;  // set when the application could not be built or run
+  std::string failure;      // set when the application could not be built or run
   std::string focus_probe;  // test build: where to write focus changes
 };
 
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   setTestHooks(&testBuildHooks);
   mock_camera = automation && !no_camera;
   // Tests run the same flows drawn either way, whatever the machine's GL.
-  if (const char* forced = std::getenv("QIRO_TEST_DRAWING")) drawing = forcedDrawing(forced, drawing);
+  if (const char* forced = std::getenv("QIRO_TEST_DRAWING"))
+    drawing = forcedDrawing(forced, drawing);
 #else
   (void)argc;
   (void)argv;

@@ -46,15 +46,13 @@ bool isPageDocument(std::string_view uri) {
   GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return false;
   const std::string_view path = g_uri_get_path(parsed);
-  const bool ok = path == kEntryPath &&
-                  g_uri_get_query(parsed) == nullptr && g_uri_get_port(parsed) == -1 &&
-                  g_uri_get_userinfo(parsed) == nullptr;
+  const bool ok = path == kEntryPath && g_uri_get_query(parsed) == nullptr &&
+                  g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr;
   g_uri_unref(parsed);
   return ok;
 }
 
-bool isGranted(std::string_view window_label, std::string_view page_uri,
-               std::string_view command) {
+bool isGranted(std::string_view window_label, std::string_view page_uri, std::string_view command) {
   if (findCommand(command) == nullptr) return false;
   return window_label == kMainWindowLabel && isAssetOrigin(page_uri);
 }

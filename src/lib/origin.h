@@ -5,7 +5,7 @@
 namespace qiro::host {
 
 inline constexpr std::string_view kAssetScheme = "norvo";
-inline constexpr std::string_view kAssetHost = "localhost";      // norvo://localhost
+inline constexpr std::string_view kAssetHost = "localhost";           // norvo://localhost
 inline constexpr std::string_view kAssetWebHost = "norvo.localhost";  // http(s)://norvo.localhost
 inline constexpr std::string_view kEntryPath = "/index.html";
 inline constexpr std::string_view kEntryUri = "norvo://localhost/index.html";

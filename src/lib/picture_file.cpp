@@ -33,7 +33,8 @@ SecureBytes takePictureFile(const std::filesystem::path& path,
   // coarser than the clock, hence the second of slack.
   const auto written = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+          std::chrono::seconds(info.st_mtim.tv_sec) +
+          std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
   if (written >= asked - std::chrono::seconds(1)) ::unlink(path.c_str());
 
   const std::size_t limit = kMaxImageFileBytes + 1;

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/user_error.h"
 #include "lib/picture_file.h"
 #include "lib/screen_portal.h"
 #include "lib/test_hooks.h"
 #include "lib/x11_screen.h"
-#include "base/user_error.h"
 #include "qr/decode.h"
 #include "qr/screen_image.h"
 
@@ -34,7 +34,8 @@ std::string portalParent(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   if (surface == nullptr) return {};
   char id[32];
-  g_snprintf(id, sizeof id, "x11:%lx", static_cast<unsigned long>(gdk_x11_surface_get_xid(surface)));
+  g_snprintf(id, sizeof id, "x11:%lx",
+             static_cast<unsigned long>(gdk_x11_surface_get_xid(surface)));
   return id;
 }
 
@@ -49,29 +50,30 @@ void fetchScreen(GtkWindow* window, PictureDone done) {
   const char* named = without ? nullptr : g_getenv("DISPLAY");
   if (onX11(window) && named != nullptr) display = named;
   const auto asked = std::chrono::system_clock::now();
-  askPortalScreenshot(portalParent(window), [done = std::move(done), display, asked](ScreenshotAnswer answer) {
-    switch (answer.answer) {
-      case PortalAnswer::Picture:
-        done(ready([path = std::move(answer.path), asked](Picture& p) {
-          try {
-            p.file = takePictureFile(path, asked);
-          } catch (const std::runtime_error&) {
-            throw UserError(qr_messages::kUnreadable);
-          }
-        }));
-        return;
-      case PortalAnswer::Cancelled:
-        done({});
-        return;
-      case PortalAnswer::Failed:
-        break;
-    }
-    if (display.empty()) {
-      done({PictureOutcome::Kind::Failed, nullptr, qr_messages::kNoScreenCapture});
-      return;
-    }
-    done(ready([display](Picture& p) { readRootWindow(display, p); }));
-  });
+  askPortalScreenshot(
+      portalParent(window), [done = std::move(done), display, asked](ScreenshotAnswer answer) {
+        switch (answer.answer) {
+          case PortalAnswer::Picture:
+            done(ready([path = std::move(answer.path), asked](Picture& p) {
+              try {
+                p.file = takePictureFile(path, asked);
+              } catch (const std::runtime_error&) {
+                throw UserError(qr_messages::kUnreadable);
+              }
+            }));
+            return;
+          case PortalAnswer::Cancelled:
+            done({});
+            return;
+          case PortalAnswer::Failed:
+            break;
+        }
+        if (display.empty()) {
+          done({PictureOutcome::Kind::Failed, nullptr, qr_messages::kNoScreenCapture});
+          return;
+        }
+        done(ready([display](Picture& p) { readRootWindow(display, p); }));
+      });
 }
 
 }  // namespace qiro::host

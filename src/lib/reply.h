@@ -22,9 +22,11 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void settle(const BridgeOutcome& outcome) {
+  // The reply's text is taken over and overwritten once sent.
+  void settle(BridgeOutcome&& outcome) {
     if (outcome.ok) {
-      respond(request_, 200, "OK", outcome.text, "application/json", pad_ ? kSecretBodyBytes : 0);
+      respond(request_, 200, "OK", std::move(outcome.text), "application/json",
+              pad_ ? kSecretBodyBytes : 0);
     } else {
       respond(request_, kCommandRefused.status, kCommandRefused.reason, outcome.text,
               "text/plain; charset=utf-8");

@@ -12,8 +12,8 @@ namespace {
 
 std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* text = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Length")
-                                        : nullptr;
+  const char* text =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Content-Length") : nullptr;
   if (text == nullptr) return std::nullopt;
   guint64 value = 0;
   if (!g_ascii_string_to_unsigned(text, 10, 0, G_MAXUINT64, &value, nullptr)) {
@@ -23,6 +23,31 @@ std::optional<std::uint64_t> statedLength(WebKitURISchemeRequest* request) {
 }
 
 void freeCopy(gpointer data) { delete static_cast<SecureBytes*>(data); }
+
+void freeText(gpointer data) {
+  auto* text = static_cast<std::string*>(data);
+  wipeString(*text);
+  delete text;
+}
+
+void finish(WebKitURISchemeRequest* request, int status, std::string_view reason, GBytes* bytes,
+            const char* type, ExtraHeader extra) {
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  const std::string phrase(reason);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), phrase.c_str());
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (extra.name != nullptr) soup_message_headers_append(headers, extra.name, extra.value);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
 
 }  // namespace
 
@@ -35,8 +60,8 @@ GBytes* wipingBytes(std::string_view text, std::size_t size, char fill) {
 PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWindow* main) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  const char* page = main != nullptr && main->view != nullptr ? webkit_web_view_get_uri(main->view)
-                                                              : nullptr;
+  const char* page =
+      main != nullptr && main->view != nullptr ? webkit_web_view_get_uri(main->view) : nullptr;
   return {
       .method = method != nullptr ? method : "",
       .uri = uri != nullptr ? uri : "",
@@ -49,27 +74,25 @@ PageRequestFacts pageRequestFacts(WebKitURISchemeRequest* request, const MainWin
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
-             std::string_view body, const char* type, std::size_t padded_to,
-             ExtraHeader extra) {
+             std::string_view body, const char* type, std::size_t padded_to, ExtraHeader extra) {
   // A reply may carry a setup secret (the editor's field): WebKit reads it from this copy,
   // which is overwritten when WebKit lets go of it.
-  const std::size_t size = std::max(body.size(), padded_to);
-  GBytes* bytes = wipingBytes(body, size, ' ');
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
-  const std::string phrase(reason);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), phrase.c_str());
-  webkit_uri_scheme_response_set_content_type(response, type);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (extra.name != nullptr) soup_message_headers_append(headers, extra.name, extra.value);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  finish(request, status, reason, wipingBytes(body, std::max(body.size(), padded_to), ' '), type,
+         extra);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
+             std::string&& body, const char* type, std::size_t padded_to) {
+  if (body.size() < padded_to) {
+    respond(request, status, reason, std::string_view(body), type, padded_to);
+    wipeString(body);
+    return;
+  }
+  // The text itself, not a copy (a whole view is megabytes): WebKit reads it in place and it
+  // is overwritten when WebKit lets go of it.
+  auto* text = new std::string(std::move(body));
+  finish(request, status, reason,
+         g_bytes_new_with_free_func(text->data(), text->size(), freeText, text), type, {});
 }
 
 }  // namespace qiro::host

@@ -39,6 +39,11 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view reaso
              std::string_view body, const char* type, std::size_t padded_to = 0,
              ExtraHeader extra = {});
 
+// The same, taking `body` over (WebKit reads it without a copy); it is overwritten when
+// WebKit lets go of it, and a padded copy is made only when it is shorter than `padded_to`.
+void respond(WebKitURISchemeRequest* request, int status, std::string_view reason,
+             std::string&& body, const char* type, std::size_t padded_to = 0);
+
 inline void refuse(WebKitURISchemeRequest* request, const PageRefusal& refusal) {
   respond(request, refusal.status, refusal.reason, refusal.reason, "text/plain");
 }

@@ -50,8 +50,7 @@ struct PortalCall {
     const std::string name(kPortalName), request(kRequestInterface);
     subscription = g_dbus_connection_signal_subscribe(
         bus, name.c_str(), request.c_str(), "Response", path.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
-        &PortalCall::onResponse, this, nullptr);
+        G_DBUS_SIGNAL_FLAGS_NONE, &PortalCall::onResponse, this, nullptr);
   }
 
   static void onBus(GObject* /*source*/, GAsyncResult* result, gpointer data) {
@@ -111,8 +110,9 @@ struct PortalCall {
     // A portal that goes away while the user answers never will: taken as a cancel, so that
     // the page can ask again.
     const std::string name(kPortalName);
-    self->watch = g_bus_watch_name_on_connection(self->bus, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                 nullptr, &PortalCall::onVanished, self, nullptr);
+    self->watch =
+        g_bus_watch_name_on_connection(self->bus, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       nullptr, &PortalCall::onVanished, self, nullptr);
   }
 
   static void onVanished(GDBusConnection* /*bus*/, const gchar* /*name*/, gpointer data) {
@@ -138,7 +138,8 @@ struct PortalCall {
 
 }  // namespace
 
-void askPortalScreenshot(const std::string& parentWindow, std::function<void(ScreenshotAnswer)> done) {
+void askPortalScreenshot(const std::string& parentWindow,
+                         std::function<void(ScreenshotAnswer)> done) {
   auto* call = new PortalCall{parentWindow, std::move(done), nullptr, {}, 0, 0, false};
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, &PortalCall::onBus, call);
 }

@@ -59,11 +59,11 @@ void readRootWindow(const std::string& display, Picture& picture) {
   const int width = screen->width_in_pixels, height = screen->height_in_pixels;
   xcb_generic_error_t* error = nullptr;
   std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-      xcb_get_image_reply(connection.c,
-                          xcb_get_image(connection.c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                                        static_cast<std::uint16_t>(width),
-                                        static_cast<std::uint16_t>(height), ~0u),
-                          &error),
+      xcb_get_image_reply(
+          connection.c,
+          xcb_get_image(connection.c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                        static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+          &error),
       std::free);
   std::free(error);
   if (!image) unavailable();

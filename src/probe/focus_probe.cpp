@@ -51,8 +51,8 @@ void attachFocusProbe(MainWindow& main, const char* path) {
   g_signal_connect(contents, (std::string("script-message-received::") + kHandler).c_str(),
                    G_CALLBACK(onMessage), out);
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kWorld, nullptr, nullptr);
+      kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(contents, script);
   webkit_user_script_unref(script);
   g_signal_connect(main.view, "notify::has-focus", G_CALLBACK(onViewFocus), out);

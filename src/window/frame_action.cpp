@@ -7,8 +7,8 @@ namespace qiro::host {
 namespace {
 
 std::string argumentError(std::string_view why) {
-  return "invalid args `action` for command `" + std::string(kFrameCommand) + "`: " +
-         std::string(why);
+  return "invalid args `action` for command `" + std::string(kFrameCommand) +
+         "`: " + std::string(why);
 }
 
 std::string acceptedNames() {

@@ -1,12 +1,11 @@
 #pragma once
 // The window frame command `norvo_window`: its action names and argument checking.
 #include <array>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace qiro::host {
 
@@ -27,14 +26,23 @@ enum class WindowAction {
 };
 
 // In the order in which argument errors list them.
-inline constexpr std::array<std::string_view, 13> kWindowActionNames{
-    "state",         "minimize",      "toggle-maximize",   "close",
-    "drag",          "resize-north",  "resize-south",      "resize-east",
-    "resize-west",   "resize-north-east", "resize-north-west", "resize-south-east",
-    "resize-south-west"};
+inline constexpr std::array<std::string_view, 13> kWindowActionNames{"state",
+                                                                     "minimize",
+                                                                     "toggle-maximize",
+                                                                     "close",
+                                                                     "drag",
+                                                                     "resize-north",
+                                                                     "resize-south",
+                                                                     "resize-east",
+                                                                     "resize-west",
+                                                                     "resize-north-east",
+                                                                     "resize-north-west",
+                                                                     "resize-south-east",
+                                                                     "resize-south-west"};
 
 inline constexpr std::string_view kFrameCommand = "norvo_window";
-inline constexpr std::string_view kFrameRefusal = "Only the local main window can control its frame";
+inline constexpr std::string_view kFrameRefusal =
+    "Only the local main window can control its frame";
 
 // Either the action or the argument error to reject the call with.
 using ParsedAction = std::variant<WindowAction, std::string>;

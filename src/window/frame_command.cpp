@@ -11,14 +11,22 @@ constexpr guint kMaximizeWaitMs = 1000;
 
 GdkSurfaceEdge edgeFor(WindowAction action) {
   switch (action) {
-    case WindowAction::ResizeNorth: return GDK_SURFACE_EDGE_NORTH;
-    case WindowAction::ResizeSouth: return GDK_SURFACE_EDGE_SOUTH;
-    case WindowAction::ResizeEast: return GDK_SURFACE_EDGE_EAST;
-    case WindowAction::ResizeWest: return GDK_SURFACE_EDGE_WEST;
-    case WindowAction::ResizeNorthEast: return GDK_SURFACE_EDGE_NORTH_EAST;
-    case WindowAction::ResizeNorthWest: return GDK_SURFACE_EDGE_NORTH_WEST;
-    case WindowAction::ResizeSouthEast: return GDK_SURFACE_EDGE_SOUTH_EAST;
-    default: return GDK_SURFACE_EDGE_SOUTH_WEST;
+    case WindowAction::ResizeNorth:
+      return GDK_SURFACE_EDGE_NORTH;
+    case WindowAction::ResizeSouth:
+      return GDK_SURFACE_EDGE_SOUTH;
+    case WindowAction::ResizeEast:
+      return GDK_SURFACE_EDGE_EAST;
+    case WindowAction::ResizeWest:
+      return GDK_SURFACE_EDGE_WEST;
+    case WindowAction::ResizeNorthEast:
+      return GDK_SURFACE_EDGE_NORTH_EAST;
+    case WindowAction::ResizeNorthWest:
+      return GDK_SURFACE_EDGE_NORTH_WEST;
+    case WindowAction::ResizeSouthEast:
+      return GDK_SURFACE_EDGE_SOUTH_EAST;
+    default:
+      return GDK_SURFACE_EDGE_SOUTH_WEST;
   }
 }
 
@@ -95,12 +103,15 @@ void performFrameAction(MainWindow& main, WindowAction action,
             finishMaximizeWait(w);
           }),
           wait);
-      wait->timeout = g_timeout_add(kMaximizeWaitMs, +[](gpointer data) -> gboolean {
-        auto* w = static_cast<MaximizeWait*>(data);
-        w->timeout = 0;
-        finishMaximizeWait(w);
-        return G_SOURCE_REMOVE;
-      }, wait);
+      wait->timeout = g_timeout_add(
+          kMaximizeWaitMs,
+          +[](gpointer data) -> gboolean {
+            auto* w = static_cast<MaximizeWait*>(data);
+            w->timeout = 0;
+            finishMaximizeWait(w);
+            return G_SOURCE_REMOVE;
+          },
+          wait);
       return;
     }
     case WindowAction::Close: {

@@ -14,8 +14,8 @@ std::string titlebarInitScript(std::string_view app_name) {
   const auto at = source.find(kPlaceholder);
   if (at == std::string_view::npos) throw std::logic_error("title-bar script has no name slot");
   // ASCII-only JSON: a valid script literal whatever the name holds (quotes, U+2028).
-  const std::string literal =
-      nlohmann::json(std::string(app_name)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  const std::string literal = nlohmann::json(std::string(app_name))
+                                  .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   std::string script;
   script.reserve(source.size() + literal.size());
   script.append(source.substr(0, at));

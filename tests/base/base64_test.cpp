@@ -9,13 +9,11 @@
 namespace qiro {
 namespace {
 
-std::string asText(const SecureBytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string asText(const SecureBytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 struct Base64Case {
   const char* text;
-  std::optional<std::string> strict;     // nullopt: refused
+  std::optional<std::string> strict;  // nullopt: refused
   std::optional<std::string> forgiving;
 };
 

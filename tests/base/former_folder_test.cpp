@@ -34,7 +34,8 @@ TEST_F(FormerFolder, MovesTheFormerFolderWithEverythingInIt) {
   EXPECT_FALSE(fs::exists(root_ / kFormer));
   EXPECT_EQ(contentOf(root_ / kCurrent / "store"), "vault");
   EXPECT_TRUE(fs::is_directory(root_ / kCurrent / "webview"));
-  EXPECT_FALSE(moveFormerFolder(root_, kFormer, kCurrent)) << "a second start finds nothing to move";
+  EXPECT_FALSE(moveFormerFolder(root_, kFormer, kCurrent))
+      << "a second start finds nothing to move";
 }
 
 TEST_F(FormerFolder, LeavesEverythingAloneWhenThereIsNothingToTakeOver) {
@@ -53,7 +54,8 @@ TEST_F(FormerFolder, LeavesEverythingAloneWhenThereIsNothingToTakeOver) {
          fs::create_directory(root / kCurrent);
          std::ofstream(root / kCurrent / "store") << "new";
        }},
-      {"the former name is a file", [](const fs::path& root) { std::ofstream(root / kFormer) << "x"; }},
+      {"the former name is a file",
+       [](const fs::path& root) { std::ofstream(root / kFormer) << "x"; }},
       {"the former name is a link to a folder",
        [](const fs::path& root) {
          fs::create_directory(root / "elsewhere");

@@ -29,8 +29,9 @@ TEST(SecretMemory, KeysSaltsAndPassphrasesLiveInLockedMemoryWhileItHasRoom) {
     const SecretString passphrase("correct horse battery staple");
     SecretString copy = passphrase;
     EXPECT_EQ(copy.view(), "correct horse battery staple");
-    for (const void* p : {static_cast<const void*>(key.data()), static_cast<const void*>(short_text.data()),
-                          static_cast<const void*>(passphrase.data()), static_cast<const void*>(copy.data())}) {
+    for (const void* p :
+         {static_cast<const void*>(key.data()), static_cast<const void*>(short_text.data()),
+          static_cast<const void*>(passphrase.data()), static_cast<const void*>(copy.data())}) {
       EXPECT_EQ(CRYPTO_secure_allocated(p), 1);
     }
     // Past the heap's room: the ordinary heap, still wiped when freed.

@@ -29,14 +29,17 @@ TEST(PercentDecode, FollowsRfc3986AndNeedsUtf8) {
   EXPECT_FALSE(percentDecode("%"));
   EXPECT_FALSE(percentDecode("%4"));
   EXPECT_FALSE(percentDecode("%ZZ"));
-  EXPECT_FALSE(percentDecode("%C3"));   // cut UTF-8 sequence
+  EXPECT_FALSE(percentDecode("%C3"));        // cut UTF-8 sequence
   EXPECT_FALSE(percentDecode("%ED%A0%80"));  // a surrogate
 }
 
 TEST(Utf8, ReplacesInvalidSequencesAndCountsUtf16Units) {
   EXPECT_EQ(toValidUtf8("ok \xC3\x9C"), "ok \u00dc");
-  EXPECT_EQ(toValidUtf8("a\xFF" "b"), "a\uFFFD" "b");
-  EXPECT_EQ(toValidUtf8("\xE2\x82"), "\uFFFD");           // one maximal subpart
+  EXPECT_EQ(toValidUtf8("a\xFF"
+                        "b"),
+            "a\uFFFD"
+            "b");
+  EXPECT_EQ(toValidUtf8("\xE2\x82"), "\uFFFD");  // one maximal subpart
   EXPECT_EQ(toValidUtf8("\xF0\x9F\x98"), "\uFFFD");
   EXPECT_EQ(toValidUtf8("\xC0\x80"), "\uFFFD\uFFFD");     // overlong
   EXPECT_EQ(utf16Length("a\u00dc\u20ac\U0001F600"), 5U);  // the emoji takes two units

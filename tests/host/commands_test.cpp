@@ -825,6 +825,7 @@ TEST(Commands, BackupRestorePassphraseAndExportWriteFilesOnly) {
       "auth_restore", {{"text", text.str()}, {"passphrase", "a separate backup passphrase"}});
   EXPECT_EQ(restored["view"]["prefs"]["theme"], "light");
   EXPECT_EQ(restored["view"]["entries"].size(), 3u);
+  EXPECT_TRUE(restored["view"]["revision"].is_number_unsigned());
   EXPECT_TRUE(std::filesystem::exists(page.dir() / "Downloads" /
                                       restored["safetyCopy"].get<std::string>()));
 

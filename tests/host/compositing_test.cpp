@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "lib/compositing.h"
+
+#include <gtest/gtest.h>
 
 namespace qiro::host {
 namespace {

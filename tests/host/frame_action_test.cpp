@@ -1,8 +1,8 @@
+#include "window/frame_action.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include "window/frame_action.h"
 
 namespace qiro::host {
 namespace {
@@ -37,15 +37,20 @@ TEST_P(UnknownAction, IsRejectedListingTheAcceptedNames) {
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownAction,
                          ::testing::Values("Minimize", "MINIMIZE", "Toggle-Maximize",
-                                           "toggle_maximize", "resize_north", "north",
-                                           "north-east", "", " state", "state ", "close\n",
-                                           "maximize", "restore", "unmaximize"));
+                                           "toggle_maximize", "resize_north", "north", "north-east",
+                                           "", " state", "state ", "close\n", "maximize", "restore",
+                                           "unmaximize"));
 
 TEST(WindowActions, MissingOrNonTextActionIsAnArgumentError) {
-  const nlohmann::json cases[] = {
-      nlohmann::json::object(), {{"Action", "state"}}, {{"action", nullptr}}, {{"action", 1}},
-      {{"action", true}}, {{"action", nlohmann::json::array({"state"})}},
-      {{"action", {{"name", "state"}}}}, nlohmann::json::array(), "state"};
+  const nlohmann::json cases[] = {nlohmann::json::object(),
+                                  {{"Action", "state"}},
+                                  {{"action", nullptr}},
+                                  {{"action", 1}},
+                                  {{"action", true}},
+                                  {{"action", nlohmann::json::array({"state"})}},
+                                  {{"action", {{"name", "state"}}}},
+                                  nlohmann::json::array(),
+                                  "state"};
   for (const auto& args : cases) {
     const auto parsed = parseWindowAction(args);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << args.dump();

@@ -1,8 +1,8 @@
+#include "lib/logind_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include "lib/logind_signal.h"
 
 namespace qiro::host {
 namespace {
@@ -30,14 +30,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SignalCase{"sleep", {kLogindManager, "PrepareForSleep", kLogindPath, true}, kOwn, true},
         SignalCase{"wake", {kLogindManager, "PrepareForSleep", kLogindPath, false}, kOwn, false},
-        SignalCase{"sleep without its argument", {kLogindManager, "PrepareForSleep", kLogindPath, {}}, kOwn, false},
-        SignalCase{"sleep from another object", {kLogindManager, "PrepareForSleep", kOwn, true}, kOwn, false},
-        SignalCase{"shutdown", {kLogindManager, "PrepareForShutdown", kLogindPath, true}, kOwn, false},
+        SignalCase{"sleep without its argument",
+                   {kLogindManager, "PrepareForSleep", kLogindPath, {}},
+                   kOwn,
+                   false},
+        SignalCase{"sleep from another object",
+                   {kLogindManager, "PrepareForSleep", kOwn, true},
+                   kOwn,
+                   false},
+        SignalCase{
+            "shutdown", {kLogindManager, "PrepareForShutdown", kLogindPath, true}, kOwn, false},
         SignalCase{"our session locks", {kLogindSession, "Lock", kOwn, {}}, kOwn, true},
         SignalCase{"our session unlocks", {kLogindSession, "Unlock", kOwn, {}}, kOwn, false},
-        SignalCase{"another session locks", {kLogindSession, "Lock", "/org/freedesktop/login1/session/_7", {}}, kOwn, false},
-        SignalCase{"a lock while our session is unknown", {kLogindSession, "Lock", "/org/freedesktop/login1/session/_7", {}}, "", true},
-        SignalCase{"another interface", {"org.freedesktop.login1.Seat", "Lock", kOwn, {}}, kOwn, false}));
+        SignalCase{"another session locks",
+                   {kLogindSession, "Lock", "/org/freedesktop/login1/session/_7", {}},
+                   kOwn,
+                   false},
+        SignalCase{"a lock while our session is unknown",
+                   {kLogindSession, "Lock", "/org/freedesktop/login1/session/_7", {}},
+                   "",
+                   true},
+        SignalCase{
+            "another interface", {"org.freedesktop.login1.Seat", "Lock", kOwn, {}}, kOwn, false}));
 
 }  // namespace
 }  // namespace qiro::host

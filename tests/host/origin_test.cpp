@@ -1,8 +1,8 @@
+#include "lib/origin.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include "lib/origin.h"
 
 namespace qiro::host {
 namespace {
@@ -58,19 +58,18 @@ TEST_P(AccessRule, GrantsOnlyTheMainWindowOnTheAssetOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, AccessRule,
-    ::testing::Values(
-        GrantCase{"main", "norvo://localhost/index.html", "norvo_window", true},
-        GrantCase{"main", "http://norvo.localhost/", "norvo_window", true},
-        GrantCase{"main", "norvo://localhost/index.html", "auth_submit", true},
-        GrantCase{"main", "norvo://localhost/index.html", "auth_dispatch", true},
-        GrantCase{"other", "norvo://localhost/index.html", "norvo_window", false},
-        GrantCase{"Main", "norvo://localhost/index.html", "norvo_window", false},
-        GrantCase{"main", "https://evil.example/", "norvo_window", false},
-        GrantCase{"main", "https://evil.example/", "auth_start", false},
-        GrantCase{"main", "norvo://localhost/index.html", "norvo_shell", false},
-        GrantCase{"main", "norvo://localhost/index.html", "auth_unknown", false},
-        GrantCase{"main", "norvo://localhost/index.html", "", false},
-        GrantCase{"main", "norvo://localhost/index.html", "NORVO_WINDOW", false}));
+    ::testing::Values(GrantCase{"main", "norvo://localhost/index.html", "norvo_window", true},
+                      GrantCase{"main", "http://norvo.localhost/", "norvo_window", true},
+                      GrantCase{"main", "norvo://localhost/index.html", "auth_submit", true},
+                      GrantCase{"main", "norvo://localhost/index.html", "auth_dispatch", true},
+                      GrantCase{"other", "norvo://localhost/index.html", "norvo_window", false},
+                      GrantCase{"Main", "norvo://localhost/index.html", "norvo_window", false},
+                      GrantCase{"main", "https://evil.example/", "norvo_window", false},
+                      GrantCase{"main", "https://evil.example/", "auth_start", false},
+                      GrantCase{"main", "norvo://localhost/index.html", "norvo_shell", false},
+                      GrantCase{"main", "norvo://localhost/index.html", "auth_unknown", false},
+                      GrantCase{"main", "norvo://localhost/index.html", "", false},
+                      GrantCase{"main", "norvo://localhost/index.html", "NORVO_WINDOW", false}));
 
 }  // namespace
 }  // namespace qiro::host

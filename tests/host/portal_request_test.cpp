@@ -8,7 +8,8 @@ namespace qiro::host {
 namespace {
 
 TEST(PortalRequest, PathFromUniqueNameAndToken) {
-  EXPECT_EQ(portalRequestPath(":1.42", "qiro_ab"), "/org/freedesktop/portal/desktop/request/1_42/qiro_ab");
+  EXPECT_EQ(portalRequestPath(":1.42", "qiro_ab"),
+            "/org/freedesktop/portal/desktop/request/1_42/qiro_ab");
   EXPECT_EQ(portalRequestPath(":1.2.3", "t"), "/org/freedesktop/portal/desktop/request/1_2_3/t");
 }
 

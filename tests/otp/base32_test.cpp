@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "otp/messages.h"
 #include "base/user_error.h"
+#include "otp/messages.h"
 #include "tests/support/user_error_message.h"
 
 namespace qiro {
@@ -54,10 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"Hyphen", "AAAA-AAAA-AAAA-AAAA", msg::kAlphabet, ""},
         SecretCase{"InvalidUtf8", "AAAAAAAAAAAAAAAA\xff", msg::kAlphabet, ""},
         SecretCase{"SixteenChars", "GEZDGNBVGY3TQOJQ", "", "GEZDGNBVGY3TQOJQ"},
-        SecretCase{"LowerGroupsPadded", "gezd gnbv gy3t qojq gezd gnbv gy3t qojq====", "",
-                   kRfcKey},
-        SecretCase{"TabNewlineNoBreak", "GEZD\tGNBV\nGY3T\u00a0QOJQ\u2003GEZD\u202fGNBV\r\nGY3TQOJQ",
-                   "", kRfcKey},
+        SecretCase{"LowerGroupsPadded", "gezd gnbv gy3t qojq gezd gnbv gy3t qojq====", "", kRfcKey},
+        SecretCase{"TabNewlineNoBreak",
+                   "GEZD\tGNBV\nGY3T\u00a0QOJQ\u2003GEZD\u202fGNBV\r\nGY3TQOJQ", "", kRfcKey},
         SecretCase{"PaddingInMiddle", "GEZDGNBV=GY3TQOJQ", "", "GEZDGNBVGY3TQOJQ"},
         // Full upper-casing: the sharp s becomes "SS", the long s "S".
         SecretCase{"SharpS", "AAAAAAAAAAAAAA\u00df", "", "AAAAAAAAAAAAAASS"},

@@ -15,20 +15,21 @@ std::vector<std::uint8_t> asciiKey(std::string_view s) { return {s.begin(), s.en
 
 const std::string kSeed20 = "12345678901234567890";
 const std::string kSeed32 = "12345678901234567890123456789012";
-const std::string kSeed64 =
-    "1234567890123456789012345678901234567890123456789012345678901234";
+const std::string kSeed64 = "1234567890123456789012345678901234567890123456789012345678901234";
 
 struct KeyedParams {
   CodeParams params;
   std::vector<std::uint8_t> key;
 };
 
-KeyedParams keyed(EntryType type, EntryAlgorithm algorithm, std::string_view seed,
-                int digits = 6, int period = 30, std::int64_t counter = 0) {
+KeyedParams keyed(EntryType type, EntryAlgorithm algorithm, std::string_view seed, int digits = 6,
+                  int period = 30, std::int64_t counter = 0) {
   return {{type, algorithm, digits, period, counter}, asciiKey(seed)};
 }
 
-std::string codeAt(const KeyedParams& s, double seconds) { return otpCode(s.params, s.key, seconds); }
+std::string codeAt(const KeyedParams& s, double seconds) {
+  return otpCode(s.params, s.key, seconds);
+}
 
 TEST(Hotp, Rfc4226AppendixD) {
   const char* expected[] = {"755224", "287082", "359152", "969429", "338314",
@@ -40,7 +41,7 @@ TEST(Hotp, Rfc4226AppendixD) {
     EXPECT_EQ(hotpCode(key, counter, 6), expected[counter]) << counter;
     EXPECT_EQ(truncatedHmac(key, counter, EntryAlgorithm::Sha1), truncated[counter]);
     KeyedParams e = keyed(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30,
-                            static_cast<std::int64_t>(counter));
+                          static_cast<std::int64_t>(counter));
     // An HOTP code does not depend on the time.
     EXPECT_EQ(codeAt(e, 0), expected[counter]);
     EXPECT_EQ(codeAt(e, 2e9), expected[counter]);
@@ -101,8 +102,11 @@ TEST(Codes, InvalidTimeFailsOnlyTimeBasedCodes) {
   const KeyedParams totp = keyed(EntryType::Totp, EntryAlgorithm::Sha1, kSeed20);
   const KeyedParams steam = keyed(EntryType::Steam, EntryAlgorithm::Sha1, kSeed20);
   const KeyedParams hotp = keyed(EntryType::Hotp, EntryAlgorithm::Sha1, kSeed20, 6, 30, 3);
-  const double bad[] = {-0.5, -30, std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity(), 1e300,
+  const double bad[] = {-0.5,
+                        -30,
+                        std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        1e300,
                         30.0 * 9007199254740992.0};
   for (double t : bad) {
     for (const KeyedParams* e : {&totp, &steam}) {
@@ -130,8 +134,9 @@ TEST(Codes, NextCodeTimeAndSecondsLeft) {
 
 TEST(Codes, GroupCode) {
   const std::pair<const char*, const char*> cases[] = {
-      {"GG5F5", "GG5F5"},          {"123456", "123 456"},       {"1234567", "123 4567"},
-      {"12345678", "1234 5678"},   {"123456789", "1234 56789"}, {"0123456789", "01234 56789"},
+      {"GG5F5", "GG5F5"},          {"123456", "123 456"},
+      {"1234567", "123 4567"},     {"12345678", "1234 5678"},
+      {"123456789", "1234 56789"}, {"0123456789", "01234 56789"},
       {"------", "--- ---"},       {"", ""}};
   for (const auto& [code, shown] : cases) EXPECT_EQ(groupCode(code), shown) << code;
 }

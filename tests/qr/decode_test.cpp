@@ -40,9 +40,7 @@ Rgba codeOn(int width, int height, int x, int y, int scale, std::uint8_t ground 
 
 struct ScaleCase {
   int width, height, wantWidth, wantHeight;
-  friend void PrintTo(const ScaleCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height;
-  }
+  friend void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 };
 
 class FrameScaling : public ::testing::TestWithParam<ScaleCase> {};
@@ -61,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{2560, 1, 1280, 1},  // 0.5 goes up
                       ScaleCase{3840, 1, 1280, 0}, ScaleCase{3000, 1001, 1280, 427},
                       ScaleCase{4000, 3000, 1280, 960}, ScaleCase{1, 1, 1, 1},
-                      ScaleCase{100000, 2000000000, 1280, 25600000},
-                      ScaleCase{0, 480, 0, 0}, ScaleCase{-5, 480, 0, 0}));
+                      ScaleCase{100000, 2000000000, 1280, 25600000}, ScaleCase{0, 480, 0, 0},
+                      ScaleCase{-5, 480, 0, 0}));
 
 // --- decoding RGBA ---------------------------------------------------------------------
 
@@ -108,7 +106,8 @@ void put32be(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-void pngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+void pngChunk(std::vector<std::uint8_t>& out, const char* type,
+              const std::vector<std::uint8_t>& data) {
   put32be(out, static_cast<std::uint32_t>(data.size()));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -133,25 +132,52 @@ std::vector<std::uint8_t> pngWithHeader(std::uint32_t width, std::uint32_t heigh
 }
 
 std::vector<std::uint8_t> jpegWithHeader(std::uint16_t width, std::uint16_t height) {
-  return {0xFF, 0xD8,                                             // start of image
-          0xFF, 0xC0, 0x00, 0x11, 0x08,                           // baseline frame, 8 bits
-          static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-          static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
-          0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01,
-          0xFF, 0xD9};
+  return {0xFF,
+          0xD8,  // start of image
+          0xFF,
+          0xC0,
+          0x00,
+          0x11,
+          0x08,  // baseline frame, 8 bits
+          static_cast<std::uint8_t>(height >> 8),
+          static_cast<std::uint8_t>(height),
+          static_cast<std::uint8_t>(width >> 8),
+          static_cast<std::uint8_t>(width),
+          0x03,
+          0x01,
+          0x22,
+          0x00,
+          0x02,
+          0x11,
+          0x01,
+          0x03,
+          0x11,
+          0x01,
+          0xFF,
+          0xD9};
 }
 
 std::vector<std::uint8_t> gifWithHeader(std::uint16_t width, std::uint16_t height) {
-  return {'G', 'I', 'F', '8', '9', 'a',
-          static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-          static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8),
-          0x00, 0x00, 0x00, ';'};
+  return {'G',
+          'I',
+          'F',
+          '8',
+          '9',
+          'a',
+          static_cast<std::uint8_t>(width),
+          static_cast<std::uint8_t>(width >> 8),
+          static_cast<std::uint8_t>(height),
+          static_cast<std::uint8_t>(height >> 8),
+          0x00,
+          0x00,
+          0x00,
+          ';'};
 }
 
 // A lossless WebP header and no image data.
 std::vector<std::uint8_t> webpWithHeader(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 17, 0, 0, 0, 'W', 'E', 'B', 'P',
-                                   'V', 'P', '8', 'L', 5, 0, 0, 0, 0x2f};
+  std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 17,  0, 0, 0, 'W', 'E', 'B',
+                                   'P', 'V', 'P', '8', 'L', 5, 0, 0, 0,   0x2f};
   const std::uint32_t bits = (width - 1) | (height - 1) << 14;
   for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(bits >> s));
   return out;

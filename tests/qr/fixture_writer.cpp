@@ -9,9 +9,9 @@
 #include <random>
 
 #include "image_writers.h"
+#include "links.h"
 #include "qr/transfer_image.h"
 #include "qr_test_util.h"
-#include "links.h"
 
 namespace qiro {
 namespace {
@@ -24,7 +24,8 @@ using test::Rgba;
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -58,8 +59,8 @@ Rgba photo(const Rgba& code, int width, int height, double degrees, double scale
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double dx = (x - width / 2.0) / scale, dy = (y - height / 2.0) / scale;
-      const double v = sample(code, c * dx + s * dy + code.width / 2.0,
-                              -s * dx + c * dy + code.height / 2.0);
+      const double v =
+          sample(code, c * dx + s * dy + code.width / 2.0, -s * dx + c * dy + code.height / 2.0);
       const double light = 150 + 60.0 * x / width + 20.0 * y / height;
       const double grey = 35 + (light - 35) * v / 255 + noise(rng);
       std::uint8_t* p = out.at(x, y);
@@ -139,10 +140,12 @@ TEST(QrFixtureWriter, DISABLED_WriteQrFixtures) {
 
 // Small files of every format and layout for the image fuzzer to start from.
 TEST(QrFixtureWriter, DISABLED_WriteQrFuzzSeeds) {
-  const fs::path dir = fs::path(QIRO_FIXTURES).parent_path().parent_path() / "fuzz" / "seeds" / "qr_image";
+  const fs::path dir =
+      fs::path(QIRO_FIXTURES).parent_path().parent_path() / "fuzz" / "seeds" / "qr_image";
   fs::create_directories(dir);
   const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-      QRcode_encodeString("otpauth://totp/a?secret=AAAA", 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
+      QRcode_encodeString("otpauth://totp/a?secret=AAAA", 0, QR_ECLEVEL_L, QR_MODE_8, 1),
+      &QRcode_free);
   ASSERT_TRUE(qr);
   const int n = qr->width;
   Rgba tiny = filled(n + 4, n + 4, 255), clear = filled(n + 4, n + 4, 0, 0);

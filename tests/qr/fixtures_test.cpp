@@ -21,7 +21,7 @@ const std::set<std::string> kImageExtensions = {".png", ".jpg", ".webp", ".gif",
 std::vector<fs::path> imagesIn(const fs::path& dir) {
   std::vector<fs::path> out;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && kImageExtensions.count(e.path().extension().string()))
+    if (e.is_regular_file() && kImageExtensions.contains(e.path().extension().string()))
       out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;

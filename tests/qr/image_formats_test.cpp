@@ -87,7 +87,8 @@ std::vector<std::uint8_t> jpegWithHuffmanCountsPast256() {
   std::vector<std::uint8_t> dht = {0xFF, 0xC4, 0x01, 0x23, 0x00};
   dht.insert(dht.end(), 16, 17);
   for (int i = 0; i < 272; ++i) dht.push_back(static_cast<std::uint8_t>(i));
-  jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+             jpeg.begin() + static_cast<std::ptrdiff_t>(end));
   jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), dht.begin(), dht.end());
   return jpeg;
 }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace qiro::test {
@@ -27,7 +27,8 @@ std::vector<std::uint8_t> encodeJpeg(const Rgba& img, JpegOptions options) {
   jpeg_set_defaults(&jpeg);
   jpeg_set_quality(&jpeg, options.quality, TRUE);
   if (options.fullChroma)
-    for (int c = 0; c < jpeg.num_components; ++c) jpeg.comp_info[c].h_samp_factor = jpeg.comp_info[c].v_samp_factor = 1;
+    for (int c = 0; c < jpeg.num_components; ++c)
+      jpeg.comp_info[c].h_samp_factor = jpeg.comp_info[c].v_samp_factor = 1;
   if (options.progressive) jpeg_simple_progression(&jpeg);
   jpeg_start_compress(&jpeg, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(img.width) * 4);
@@ -100,7 +101,8 @@ std::vector<std::uint8_t> encodeGif(const Rgba& img, bool interlaced) {
   const auto putRow = [&](int y) {
     for (int x = 0; x < img.width; ++x) {
       const std::uint8_t* p = img.at(x, y);
-      line[static_cast<std::size_t>(x)] = p[3] == 0 ? 0 : static_cast<GifPixelType>(1 + p[0] * 254 / 255);
+      line[static_cast<std::size_t>(x)] =
+          p[3] == 0 ? 0 : static_cast<GifPixelType>(1 + p[0] * 254 / 255);
     }
     gifCheck(EGifPutLine(gif, line.data(), img.width));
   };
@@ -175,9 +177,16 @@ std::vector<std::uint8_t> encodeBmp(const Rgba& img, BmpLayout layout, bool topD
       const std::uint8_t* p = img.at(x, y);
       std::uint8_t* o = row.data() + static_cast<std::size_t>(x) * bits / 8;
       switch (layout) {
-        case Rgb24: case Core24: o[0] = p[2], o[1] = p[1], o[2] = p[0]; break;
-        case Rgb32: o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 0; break;
-        case Masks32Alpha: o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; break;
+        case Rgb24:
+        case Core24:
+          o[0] = p[2], o[1] = p[1], o[2] = p[0];
+          break;
+        case Rgb32:
+          o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 0;
+          break;
+        case Masks32Alpha:
+          o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3];
+          break;
         case Rgb16: {
           const unsigned v = (p[0] >> 3u) << 10 | (p[1] >> 3u) << 5 | p[2] >> 3u;
           o[0] = static_cast<std::uint8_t>(v), o[1] = static_cast<std::uint8_t>(v >> 8);

@@ -13,7 +13,8 @@ struct JpegOptions {
   bool progressive = false;
   bool grey = false;
   bool cmyk = false;
-  bool fullChroma = false;  // colour at every pixel, not every other  // inverted, as Adobe's programs write it, the grey in the black channel
+  bool fullChroma = false;  // colour at every pixel, not every other  // inverted, as Adobe's
+                            // programs write it, the grey in the black channel
 };
 std::vector<std::uint8_t> encodeJpeg(const Rgba& img, JpegOptions options = {});
 
@@ -23,7 +24,17 @@ std::vector<std::uint8_t> encodeWebp(const Rgba& img, bool lossless);
 // colour is black, so a reader that ignores transparency sees black there.
 std::vector<std::uint8_t> encodeGif(const Rgba& img, bool interlaced);
 
-enum class BmpLayout { Rgb24, Core24, Rgb32, Rgb16, Masks565, Masks32Alpha, Palette8, Palette4, Palette1 };
+enum class BmpLayout {
+  Rgb24,
+  Core24,
+  Rgb32,
+  Rgb16,
+  Masks565,
+  Masks32Alpha,
+  Palette8,
+  Palette4,
+  Palette1
+};
 std::vector<std::uint8_t> encodeBmp(const Rgba& img, BmpLayout layout, bool topDown = false);
 
 }  // namespace qiro::test

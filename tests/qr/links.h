@@ -25,14 +25,18 @@ inline std::string paddedLink(std::size_t total, char fill) {
 
 inline std::vector<NamedLink> roundTripLinks() {
   return {
-      {"Totp", "otpauth://totp/ACME%20Co:john.doe%40example.com?secret=JBSWY3DPEHPK3PXP"
-               "&issuer=ACME%20Co&algorithm=SHA1&digits=6&period=30"},
-      {"HotpWithCounter", "otpauth://hotp/Bank:alice?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"
-                          "&issuer=Bank&algorithm=SHA256&digits=8&counter=4294967296"},
-      {"Steam", "otpauth://totp/Steam:gaben?secret=STK7746GVMCHMNH5FBIAQXGPV3I7ZHRG"
-                "&issuer=Steam&digits=5&encoder=steam"},
-      {"PercentEncodedUmlauts", "otpauth://totp/B%C3%A4ckerei%20M%C3%BCller:j%C3%B6rg"
-                                "?secret=JBSWY3DPEHPK3PXP&issuer=B%C3%A4ckerei%20M%C3%BCller"},
+      {"Totp",
+       "otpauth://totp/ACME%20Co:john.doe%40example.com?secret=JBSWY3DPEHPK3PXP"
+       "&issuer=ACME%20Co&algorithm=SHA1&digits=6&period=30"},
+      {"HotpWithCounter",
+       "otpauth://hotp/Bank:alice?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"
+       "&issuer=Bank&algorithm=SHA256&digits=8&counter=4294967296"},
+      {"Steam",
+       "otpauth://totp/Steam:gaben?secret=STK7746GVMCHMNH5FBIAQXGPV3I7ZHRG"
+       "&issuer=Steam&digits=5&encoder=steam"},
+      {"PercentEncodedUmlauts",
+       "otpauth://totp/B%C3%A4ckerei%20M%C3%BCller:j%C3%B6rg"
+       "?secret=JBSWY3DPEHPK3PXP&issuer=B%C3%A4ckerei%20M%C3%BCller"},
       {"RawUtf8Label", "otpauth://totp/Bäckerei Müller:jörg@straße.de?secret=JBSWY3DPEHPK3PXP"},
       {"RawCjkAndEmoji", "otpauth://totp/例え株式会社:山田🔐?secret=JBSWY3DPEHPK3PXP"},
       {"GoogleMigration",

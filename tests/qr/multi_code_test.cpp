@@ -16,7 +16,8 @@ namespace {
 using test::Rgba;
 
 std::string link(char issuer) {
-  return std::string("otpauth://totp/") + issuer + ":alice?secret=JBSWY3DPEHPK3PXP&issuer=" + issuer;
+  return std::string("otpauth://totp/") + issuer +
+         ":alice?secret=JBSWY3DPEHPK3PXP&issuer=" + issuer;
 }
 
 struct Placed {
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"One", {{'A', 300, 200}}, "A"},
         OrderCase{"RowPlacedOutOfOrder", {{'C', 700, 20}, {'A', 10, 20}, {'B', 360, 20}}, "ABC"},
         OrderCase{"RowSlightlyOutOfLine", {{'B', 360, 20}, {'A', 10, 120}, {'C', 700, 60}}, "ABC"},
-        OrderCase{"TwoRows", {{'D', 360, 400}, {'B', 360, 10}, {'C', 10, 400}, {'A', 10, 10}}, "ABCD"},
+        OrderCase{
+            "TwoRows", {{'D', 360, 400}, {'B', 360, 10}, {'C', 10, 400}, {'A', 10, 10}}, "ABCD"},
         OrderCase{"LowerLeftAfterUpperRight", {{'B', 10, 410}, {'A', 700, 10}}, "AB"},
         OrderCase{"SameCodeTwice", {{'A', 10, 10}, {'A', 700, 400}}, "A"},
         OrderCase{"None", {}, ""}),
@@ -125,7 +127,8 @@ std::vector<std::uint8_t> packed(const Rgba& img, const Layout& l, int& bytesPer
     for (int x = 0; x < img.width; ++x) {
       const std::uint8_t* p = img.at(x, y);
       const std::uint32_t v = put(l.red, p[0]) | put(l.green, p[1]) | put(l.blue, p[2]);
-      std::uint8_t* o = &out[static_cast<std::size_t>(y) * bytesPerLine + static_cast<std::size_t>(x) * bytes];
+      std::uint8_t* o =
+          &out[static_cast<std::size_t>(y) * bytesPerLine + static_cast<std::size_t>(x) * bytes];
       for (int i = 0; i < bytes; ++i) {
         const int shift = 8 * (l.bigEndian ? bytes - 1 - i : i);
         o[i] = static_cast<std::uint8_t>(v >> shift);
@@ -149,8 +152,8 @@ TEST_P(ScreenLayouts, ReadAlike) {
   }
   int bytesPerLine = 0;
   const auto data = packed(canvas, l, bytesPerLine);
-  const ScreenPixels screen{data, canvas.width, canvas.height, bytesPerLine, l.bitsPerPixel,
-                            l.bigEndian, l.red, l.green, l.blue};
+  const ScreenPixels screen{data,        canvas.width, canvas.height, bytesPerLine, l.bitsPerPixel,
+                            l.bigEndian, l.red,        l.green,       l.blue};
   EXPECT_EQ(decodeScreenQr(screen), links("AB"));
 }
 

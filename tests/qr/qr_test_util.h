@@ -63,7 +63,8 @@ inline std::vector<std::uint8_t> encodePng(const Rgba& img) {
 
 inline Rgba inverted(Rgba img) {
   for (std::size_t i = 0; i < img.px.size(); i += 4)
-    for (std::size_t c = 0; c < 3; ++c) img.px[i + c] = static_cast<std::uint8_t>(255 - img.px[i + c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      img.px[i + c] = static_cast<std::uint8_t>(255 - img.px[i + c]);
   return img;
 }
 

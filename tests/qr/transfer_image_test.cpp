@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "base/user_error.h"
+#include "links.h"
 #include "qr/decode.h"
 #include "qr_test_util.h"
-#include "links.h"
 #include "tests/support/user_error_message.h"
 
 namespace qiro {
@@ -42,8 +42,7 @@ TEST(TransferImage, FitsUpToTheCapacityAtLevelM) {
 }
 
 TEST(TransferImage, RefusesWhatNoCodeHolds) {
-  EXPECT_EQ(messageOf(test::paddedLink(test::kByteCapacityM + 1, 'x')),
-            "Could not create QR code");
+  EXPECT_EQ(messageOf(test::paddedLink(test::kByteCapacityM + 1, 'x')), "Could not create QR code");
   EXPECT_EQ(messageOf(std::string(8000, '7')), "Could not create QR code");
   EXPECT_EQ(messageOf(""), "Could not create QR code");
   // Cut at the NUL, the code would carry a different link than the one asked for.
@@ -54,9 +53,9 @@ TEST(TransferImage, RefusesWhatNoCodeHolds) {
 // Every pixel has the colour of the module under its centre, with 2 light modules around
 // the code, whatever the version.
 TEST(TransferImage, PixelsFollowTheModulesBlackOnWhite) {
-  for (const std::string& link : {std::string("otpauth://totp/a?secret=AAAA"),
-                                 test::roundTripLinks()[0].link,
-                                 test::paddedLink(test::kByteCapacityM, 'x')}) {
+  for (const std::string& link :
+       {std::string("otpauth://totp/a?secret=AAAA"), test::roundTripLinks()[0].link,
+        test::paddedLink(test::kByteCapacityM, 'x')}) {
     SCOPED_TRACE(link.size());
     png_uint_32 sourceFormat = 0;
     const auto img = decodePng(transferQrPng(link), &sourceFormat);

@@ -1,13 +1,14 @@
+#include "transfer/csv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/user_error.h"
-#include "transfer/csv.h"
+#include "tests/support/user_error_message.h"
 #include "transfer/import.h"
 #include "transfer_support.h"
-#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -31,7 +32,7 @@ TEST(ParseCsv, ReadsTheDialect) {
   const Case cases[] = {
       {"plain", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
       {"CR LF and lone CR", "a\r\nb\rc\n", {{"a"}, {"b"}, {"c"}}},
-      {"doubled quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+      {"doubled quotes", R"("say ""hi""",x)", {{"say \"hi\"", "x"}}},
       {"comma and line breaks inside quotes", "\"a,b\",\"1\r\n2\n3\"", {{"a,b", "1\r\n2\n3"}}},
       {"empty quoted field", "\"\",x", {{"", "x"}}},
       {"fields are not trimmed", " a , b ", {{" a ", " b "}}},
@@ -93,8 +94,8 @@ TEST(ReadCsvExport, MapsColumns) {
   const std::string link =
       "otpauth://totp/Site:alice?secret=3JSFXIXSWLTZV6Z7MDHT4EAYOQBKPP7S&issuer=Other";
   // No "name" column; favorite only for "1"; notes replace the link's issuer note.
-  const auto entries = readCsvExport(
-      "login_totp,login_username,favorite,notes\n" + link + ",bob,true,\n" + link + ",bob,1,n\n");
+  const auto entries = readCsvExport("login_totp,login_username,favorite,notes\n" + link +
+                                     ",bob,true,\n" + link + ",bob,1,n\n");
   ASSERT_EQ(entries.size(), 2U);
   EXPECT_EQ(entries[0].issuer, "Other");
   EXPECT_EQ(entries[0].account, "alice");

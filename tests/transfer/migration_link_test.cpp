@@ -25,7 +25,7 @@ Entry totp(int n) {
   return makeEntry(p);
 }
 
-std::string join(const std::vector<WipingString>& links, std::vector<std::size_t> order) {
+std::string join(const std::vector<WipingString>& links, const std::vector<std::size_t>& order) {
   std::string text;
   for (std::size_t i : order) text += std::string(links[i].data(), links[i].size()) + "\n";
   return text;
@@ -40,6 +40,7 @@ std::string setupOf(const Entry& e) {
 
 std::vector<std::string> setups(const std::vector<Entry>& entries) {
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const Entry& e : entries) out.push_back(setupOf(e));
   std::sort(out.begin(), out.end());
   return out;
@@ -47,6 +48,7 @@ std::vector<std::string> setups(const std::vector<Entry>& entries) {
 
 TEST(MigrationExport, SplitsIntoPartsOfTenThatImportBackInAnyOrder) {
   std::vector<Entry> entries;
+  entries.reserve(25);
   for (int n = 0; n < 25; ++n) entries.push_back(totp(n));
   const MigrationExport out = migrationExport(entries, 123456789);
   ASSERT_EQ(out.links.size(), 3U);

@@ -1,14 +1,15 @@
+#include "transfer/migration.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "otp/messages.h"
 #include "base/user_error.h"
-#include "transfer/import.h"
-#include "transfer/migration.h"
-#include "transfer_support.h"
+#include "otp/messages.h"
 #include "tests/support/user_error_message.h"
+#include "transfer/import.h"
+#include "transfer_support.h"
 
 namespace qiro {
 namespace {
@@ -44,11 +45,12 @@ TEST(MigrationMessages, HoldTheirTexts) {
 TEST(ReadMigrationLink, ReadsEveryCanonicalAccountItCanCarry) {
   const auto text = googleLink(googlePayload(test::canonicalGoogleAccounts()));
   test::expectCanonical(parseImport(text),
-                           {.account = test::googleCarries, .favorite = false, .note = false});
+                        {.account = test::googleCarries, .favorite = false, .note = false});
 }
 
 TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
-  const std::string payload = googlePayload({account("a:b"), account("c:d?")}, GoogleBatch{1, 0, 7});
+  const std::string payload =
+      googlePayload({account("a:b"), account("c:d?")}, GoogleBatch{1, 0, 7});
   std::string b64 =
       base64::encode(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
   ASSERT_NE(b64.find_first_of("+/="), std::string::npos);
@@ -60,7 +62,8 @@ TEST(ReadMigrationLink, ReadsUrlSafeBase64WithoutPaddingAsTheStandardForm) {
   for (char c : b64) spaced += c == '+' ? std::string("%20") : std::string(1, c);
 
   const auto standard = readMigrationLink(googleLink(payload));
-  const auto safe = readMigrationLink("otpauth-migration://OffLine?x=1&data=" + urlSafe + "&data=AA");
+  const auto safe =
+      readMigrationLink("otpauth-migration://OffLine?x=1&data=" + urlSafe + "&data=AA");
   const auto fromSpaces = readMigrationLink("otpauth-migration://offline?data=" + spaced);
   ASSERT_TRUE(standard.ok) << standard.why;
   ASSERT_TRUE(safe.ok) << safe.why;
@@ -152,15 +155,17 @@ TEST(ReadMigrationLink, MapsAccountFields) {
        "Example", "alice", EntryType::Totp, EntryAlgorithm::Sha1, 6, 0},
       {"8 digits, SHA256", with(account(), [](auto& a) { a.digits = 2, a.algorithm = 2; }),
        "Example", "alice", EntryType::Totp, EntryAlgorithm::Sha256, 8, 0},
-      {"hotp keeps its counter", with(account(), [](auto& a) { a.type = 1, a.counter = 5, a.algorithm = 3; }),
-       "Example", "alice", EntryType::Hotp, EntryAlgorithm::Sha512, 6, 5},
+      {"hotp keeps its counter",
+       with(account(), [](auto& a) { a.type = 1, a.counter = 5, a.algorithm = 3; }), "Example",
+       "alice", EntryType::Hotp, EntryAlgorithm::Sha512, 6, 5},
       {"totp drops the counter", with(account(), [](auto& a) { a.type = 2, a.counter = 5; }),
        "Example", "alice", EntryType::Totp, EntryAlgorithm::Sha1, 6, 0},
       {"issuer field wins", with(account(" Label : bob "), [](auto& a) { a.issuer = " Field "; }),
        "Field", "bob", EntryType::Totp, EntryAlgorithm::Sha1, 6, 0},
       {"first colon splits", account(" Site : a:b "), "Site", "a:b", EntryType::Totp,
        EntryAlgorithm::Sha1, 6, 0},
-      {"no colon", account("  just me "), "", "just me", EntryType::Totp, EntryAlgorithm::Sha1, 6, 0},
+      {"no colon", account("  just me "), "", "just me", EntryType::Totp, EntryAlgorithm::Sha1, 6,
+       0},
       {"no names", account(""), "", "", EntryType::Totp, EntryAlgorithm::Sha1, 6, 0},
       {"invalid UTF-8", account("S\xFFte:x"), "S\uFFFDte", "x", EntryType::Totp,
        EntryAlgorithm::Sha1, 6, 0},
@@ -194,17 +199,25 @@ TEST(ReadMigrationLink, NamesEachAccountItCannotCarryOver) {
     std::string skipped;
   };
   const Case cases[] = {
-      {with(account(), [](auto& a) { a.algorithm = 4; }), "Example: " + std::string(otp_messages::kMd5)},
+      {with(account(), [](auto& a) { a.algorithm = 4; }),
+       "Example: " + std::string(otp_messages::kMd5)},
       {with(account("alice"), [](auto& a) { a.algorithm = 5; }),
        "alice: " + std::string(otp_messages::kAlgorithm)},
-      {with(account(""), [](auto& a) { a.digits = 3; }), "An entry: " + std::string(otp_messages::kDigits)},
+      {with(account(""), [](auto& a) { a.digits = 3; }),
+       "An entry: " + std::string(otp_messages::kDigits)},
       {with(account(), [](auto& a) { a.type = 3; }), "Example: " + kNotOtp},
       {with(account(), [](auto& a) { a.type = 1, a.counter = 9007199254740992ULL; }),
        "Example: " + kNotOtp},
-      {with(account(), [](auto& a) { a.secretBase32.clear(); }), "Example: This link has no secret."},
+      {with(account(), [](auto& a) { a.secretBase32.clear(); }),
+       "Example: This link has no secret."},
       {with(account(), [](auto& a) { a.secretBase32 = "GEZDGNBVGY3TQOI"; }),  // 9 bytes
        "Example: The secret is too short (under 80 bits)."},
-      {with(account("x:y"), [](auto& a) { a.issuer = "Named"; a.algorithm = 4; a.digits = 9; }),
+      {with(account("x:y"),
+            [](auto& a) {
+              a.issuer = "Named";
+              a.algorithm = 4;
+              a.digits = 9;
+            }),
        "Named: " + std::string(otp_messages::kMd5)},  // the first failed check only
   };
   for (const auto& c : cases) {
@@ -265,16 +278,19 @@ TEST(GoogleBatches, RefuseIncompleteInconsistentAndRepeatedParts) {
       {single + "\n" + single, inconsistent},  // both are index 0 of batch 0
       {part(3, 0, 5, "a:1") + "\n" + part(3, 0, 5, "a:1"), inconsistent},
       {part(3, 0, 5, "a:1") + "\n" + part(2, 1, 5, "b:2"), inconsistent},
-      {googleLink(googlePayload({account(), [] {
-         auto a = account("Bad:one");
-         a.algorithm = 4;
-         return a;
-       }(), [] {
-         auto a = account("Worse:two");
-         a.digits = 7;
-         return a;
-       }()})),
-       "Bad: " + std::string(otp_messages::kMd5) + "\nWorse: " + std::string(otp_messages::kDigits)},
+      {googleLink(googlePayload({account(),
+                                 [] {
+                                   auto a = account("Bad:one");
+                                   a.algorithm = 4;
+                                   return a;
+                                 }(),
+                                 [] {
+                                   auto a = account("Worse:two");
+                                   a.digits = 7;
+                                   return a;
+                                 }()})),
+       "Bad: " + std::string(otp_messages::kMd5) +
+           "\nWorse: " + std::string(otp_messages::kDigits)},
       {single + "\notpauth-migration://offline?data=", kCut},
   };
   for (const auto& c : cases) {

@@ -1,16 +1,16 @@
+#include "transfer/plaintext_export.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vault/entry_link.h"
 #include "transfer/import.h"
-#include "transfer/plaintext_export.h"
 #include "transfer_support.h"
+#include "vault/entry_link.h"
 
 namespace qiro {
 namespace {
-
 
 std::vector<Entry> vaultEntries() { return test::canonicalVaultEntries(); }
 
@@ -71,8 +71,11 @@ TEST(PlaintextExport, WritesEachFormatByteForByte) {
   EXPECT_EQ(csv.extension, "csv");
   EXPECT_EQ(std::string_view(csv.text),
             "\"name\",\"login_username\",\"login_totp\",\"favorite\",\"notes\"\r\n"
-            "\"Say \"\"hi\"\", you\",\"me\",\"" + linkA + "\",\"1\",\"line 1\nline \"\"2\"\"\"\r\n"
-            "\"\",\"me\",\"" + linkB + "\",\"0\",\"\"");
+            "\"Say \"\"hi\"\", you\",\"me\",\"" +
+                linkA +
+                "\",\"1\",\"line 1\nline \"\"2\"\"\"\r\n"
+                "\"\",\"me\",\"" +
+                linkB + "\",\"0\",\"\"");
 }
 
 TEST(PlaintextExport, LeavesOutTheTrashAndHandlesAnEmptyVault) {

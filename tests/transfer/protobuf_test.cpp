@@ -9,7 +9,12 @@ namespace {
 
 TEST(ReadProtoFields, KeepsVarintAndLengthFieldsAndSkipsFixedOnes) {
   // 1: varint 150; 2: "hi"; 3: fixed64; 4: fixed32; 5: varint 1
-  const std::string message("\x08\x96\x01\x12\x02hi\x19" "12345678" "\x25" "1234" "\x28\x01");
+  const std::string message(
+      "\x08\x96\x01\x12\x02hi\x19"
+      "12345678"
+      "\x25"
+      "1234"
+      "\x28\x01");
   const auto fields = readProtoFields(message);
   ASSERT_TRUE(fields);
   ASSERT_EQ(fields->size(), 3U);
@@ -33,18 +38,24 @@ TEST(ReadProtoFields, ReadsLargeVarintsInDoublePrecision) {
 
 TEST(ReadProtoFields, RefusesBrokenMessages) {
   const std::string cases[] = {
-      std::string("\x08", 1),                                   // value missing
-      std::string("\x08\x80", 2),                               // varint cut off
+      std::string("\x08", 1),                                               // value missing
+      std::string("\x08\x80", 2),                                           // varint cut off
       std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12),  // 11 bytes
-      std::string("\x12\x05" "abc", 5),                         // length past the end
-      std::string("\x12\x80", 2),                               // length cut off
-      std::string("\x19" "1234567", 8),                         // fixed64 past the end
-      std::string("\x25" "123", 4),                             // fixed32 past the end
-      std::string("\x0b", 1),                                   // start group
-      std::string("\x0c", 1),                                   // end group
-      std::string("\x0e\x00", 2),                               // wire type 6
-      std::string("\x0f\x00", 2),                               // wire type 7
-      std::string("\x80", 1),                                   // tag cut off
+      std::string("\x12\x05"
+                  "abc",
+                  5),              // length past the end
+      std::string("\x12\x80", 2),  // length cut off
+      std::string("\x19"
+                  "1234567",
+                  8),  // fixed64 past the end
+      std::string("\x25"
+                  "123",
+                  4),              // fixed32 past the end
+      std::string("\x0b", 1),      // start group
+      std::string("\x0c", 1),      // end group
+      std::string("\x0e\x00", 2),  // wire type 6
+      std::string("\x0f\x00", 2),  // wire type 7
+      std::string("\x80", 1),      // tag cut off
   };
   for (const auto& message : cases) {
     SCOPED_TRACE(::testing::PrintToString(message));

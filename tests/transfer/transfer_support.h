@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "otp/base32.h"
 #include "base/base64.h"
+#include "otp/base32.h"
 #include "vault/document.h"
 
 namespace qiro::test {
@@ -38,8 +38,8 @@ inline const std::vector<CanonicalAccount>& canonicalAccounts() {
        EntryAlgorithm::Sha256, 8, 60, 0, false, ""},
       {"\u00dcn\u00efcode Bank", "carol", "VO3S6N36ISVDVEZIZMHXYHZFL5CRE5LC", EntryType::Hotp,
        EntryAlgorithm::Sha512, 6, 30, 7, false, "Backup PIN \"2468\"\nsecond line"},
-      {"Steam", "dave", "CFIPK7C3WTQDLF2P3EIROTWWMZTZZAOZ", EntryType::Steam,
-       EntryAlgorithm::Sha1, 5, 30, 0, true, ""},
+      {"Steam", "dave", "CFIPK7C3WTQDLF2P3EIROTWWMZTZZAOZ", EntryType::Steam, EntryAlgorithm::Sha1,
+       5, 30, 0, true, ""},
   };
   return accounts;
 }
@@ -196,10 +196,14 @@ inline std::string googleLink(std::string_view payload) {
       base64::encode(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
   std::string data;
   for (char c : b64) {
-    if (c == '+') data += "%2B";
-    else if (c == '/') data += "%2F";
-    else if (c == '=') data += "%3D";
-    else data += c;
+    if (c == '+')
+      data += "%2B";
+    else if (c == '/')
+      data += "%2F";
+    else if (c == '=')
+      data += "%3D";
+    else
+      data += c;
   }
   return "otpauth-migration://offline?data=" + data;
 }

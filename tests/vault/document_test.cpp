@@ -681,6 +681,16 @@ TEST(Document, DirectSerialisationMatchesTheJsonTree) {
   const std::string text = serializeVault(d);
   EXPECT_EQ(text, toJson(d).dump());
   EXPECT_EQ(parseVault(text), d);
+
+  // The page's view: the same members but no secret, appended to what the buffer holds.
+  std::string view = "[";
+  serializeView(d, view);
+  ASSERT_EQ(view.front(), '[');
+  json expected = {
+      {"version", d.version}, {"entries", json::array()}, {"prefs", json(toJson(d.prefs))}};
+  for (const Entry& entry : d.entries) expected["entries"].push_back(entryView(entry));
+  EXPECT_EQ(json::parse(view.substr(1)), expected);
+  EXPECT_EQ(view.find(e.secret), std::string::npos);
 }
 
 }  // namespace

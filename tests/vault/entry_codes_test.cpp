@@ -9,11 +9,10 @@ namespace qiro {
 namespace {
 
 const std::string kSeed20 = "12345678901234567890";
-const std::string kSeed64 =
-    "1234567890123456789012345678901234567890123456789012345678901234";
+const std::string kSeed64 = "1234567890123456789012345678901234567890123456789012345678901234";
 
-Entry makeCodeEntry(EntryType type, EntryAlgorithm algorithm, std::string_view seed,
-                    int digits = 6, int period = 30, std::int64_t counter = 0) {
+Entry makeCodeEntry(EntryType type, EntryAlgorithm algorithm, std::string_view seed, int digits = 6,
+                    int period = 30, std::int64_t counter = 0) {
   Entry e;
   e.secret = encodeBase32(std::vector<std::uint8_t>(seed.begin(), seed.end()));
   e.type = type;
@@ -33,8 +32,8 @@ TEST(EntryCodes, ManyEntriesAtOnce) {
   const auto codes = entryCodes(entries, 59);
   ASSERT_EQ(codes.size(), entries.size());
   // At t = 59 the step is 1, whose SHA-1 value truncates to 1094287082.
-  const std::string expected[] = {"94287082", "90693936", "287082",
-                                  formatSteamCode(1094287082), "94287082"};
+  const std::string expected[] = {"94287082", "90693936", "287082", formatSteamCode(1094287082),
+                                  "94287082"};
   for (std::size_t i = 0; i < codes.size(); ++i) {
     ASSERT_TRUE(codes[i].ok) << i;
     EXPECT_EQ(codes[i].payload, expected[i]) << i;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/user_error.h"
-#include "tests/support/user_error_message.h"
 #include "otp/messages.h"
 #include "tests/otp/setup_links.h"
+#include "tests/support/user_error_message.h"
 
 namespace qiro {
 namespace {
@@ -16,8 +16,7 @@ using ::testing::HasSubstr;
 using test::hotp;
 using test::kKey;
 using test::totp;
-const std::string kConflict =
-    "The label says Example, the issuer says example: using example.";
+const std::string kConflict = "The label says Example, the issuer says example: using example.";
 
 TEST(EntryFromLink, SteamLinks) {
   const Entry e = entryFromLink("steam://gezd gnbv gy3t qojq gezd gnbv gy3t qojq");
@@ -50,16 +49,15 @@ TEST(EntryFromLink, CompletesAndValidates) {
   EXPECT_EQ(steam.type, EntryType::Steam);
   EXPECT_EQ(entryFromLink(totp("a", "&encoder=Steam")).type, EntryType::Totp);
 
-  EXPECT_THAT([] { (void)entryFromLink(totp("a", "&encoder=steam&algorithm=SHA256")); },
-              ::testing::ThrowsMessage<UserError>(
-                  HasSubstr("Steam requires SHA1 and a 30-second period")));
+  EXPECT_THAT(
+      [] { (void)entryFromLink(totp("a", "&encoder=steam&algorithm=SHA256")); },
+      ::testing::ThrowsMessage<UserError>(HasSubstr("Steam requires SHA1 and a 30-second period")));
   // Readable link, but a key over the stored bound of 1024 characters.
   const std::string longKey(1040, 'A');
   EXPECT_THROW((void)entryFromLink("otpauth://totp/a?secret=" + longKey), UserError);
   // The largest counter a link allows is one above what an entry stores.
   EXPECT_THROW((void)entryFromLink(hotp("a", "&counter=9007199254740991")), UserError);
-  EXPECT_EQ(entryFromLink(hotp("a", "&counter=9007199254740990")).counter,
-            9007199254740990);
+  EXPECT_EQ(entryFromLink(hotp("a", "&counter=9007199254740990")).counter, 9007199254740990);
 }
 
 Entry sampleEntry(EntryType type, std::string issuer, std::string account) {

@@ -32,6 +32,7 @@ TEST(EntryListTest, QueryMatchesTheListsHaystack) {
 
 std::vector<std::string> issuers(const std::vector<const Entry*>& sorted) {
   std::vector<std::string> out;
+  out.reserve(sorted.size());
   for (const Entry* e : sorted) out.push_back(e->issuer + "/" + e->account);
   return out;
 }

@@ -20,8 +20,8 @@ namespace qiro {
 namespace {
 
 namespace msg = store_messages;
-using test::TempDir;
 using test::messageOf;
+using test::TempDir;
 
 std::string read(VaultStore& store) { return store.readCurrent().value_or("<none>"); }
 
@@ -120,7 +120,8 @@ TEST(StoreTest, RecordsUnderOtherKeysAreNeverTouched) {
   store->writeCurrent(std::nullopt, "a");
   store->writeCurrent("a", "b'); DROP TABLE vault; --");
   EXPECT_EQ(read(*store), "b'); DROP TABLE vault; --");
-  EXPECT_EQ(sqlNumber(file, "SELECT count(*) FROM vault WHERE key = 'other' AND value = 'kept'"), 1);
+  EXPECT_EQ(sqlNumber(file, "SELECT count(*) FROM vault WHERE key = 'other' AND value = 'kept'"),
+            1);
   EXPECT_EQ(sqlNumber(file, "SELECT count(*) FROM vault"), 3);
 }
 
@@ -175,18 +176,20 @@ TEST(StoreTest, OfTwoSimultaneousWritersExactlyOneWins) {
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> children;
+    children.reserve(2);
     for (int i = 0; i < 2; ++i) {
       children.push_back(spawn([&, i] {
         close(gate[1]);
         char c;
         (void)!::read(gate[0], &c, 1);  // released together when the parent closes the pipe
-        return tryWrite(dir.path(), expected, "round " + std::to_string(round) + " writer " +
-                                                  std::to_string(i));
+        return tryWrite(dir.path(), expected,
+                        "round " + std::to_string(round) + " writer " + std::to_string(i));
       }));
     }
     close(gate[0]);
     close(gate[1]);
     std::vector<int> outcomes;
+    outcomes.reserve(children.size());
     for (pid_t pid : children) outcomes.push_back(waitFor(pid));
     std::sort(outcomes.begin(), outcomes.end());
     ASSERT_EQ(outcomes, (std::vector<int>{kWritten, kConflicted})) << "round " << round;
@@ -260,8 +263,8 @@ TEST(StoreTest, WriterKilledMidWriteLeavesOneWholeEnvelope) {
     waitFor(writer);
 
     const std::string stored = read(*openStore(dir.path()));
-    ASSERT_TRUE(stored == texts[0] || stored == texts[1]) << "round " << round << ": "
-                                                          << stored.size() << " bytes";
+    ASSERT_TRUE(stored == texts[0] || stored == texts[1])
+        << "round " << round << ": " << stored.size() << " bytes";
   }
   const std::string last = read(*openStore(dir.path()));
   EXPECT_EQ(openEnvelope(readEnvelope(last), key.key).entries.size(), 150u);

@@ -34,7 +34,9 @@ try {
     jsxImportSource: 'preact',
     logLevel: 'warning',
   });
-  const built = (await readdir(out, { recursive: true })).filter((f) => f.endsWith('.test.mjs')).map((f) => path.join(out, f));
+  const built = (await readdir(out, { recursive: true }))
+    .filter((f) => f.endsWith('.test.mjs'))
+    .map((f) => path.join(out, f));
   const run = spawnSync(process.execPath, ['--test', ...built], { stdio: 'inherit', cwd: root });
   process.exitCode = run.status ?? 1;
 } finally {

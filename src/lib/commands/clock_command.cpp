@@ -18,8 +18,8 @@ CommandReply clock(CommandContext&, CommandCall&) {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.timedate1", "/org/freedesktop/timedate1",
       "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.freedesktop.timedate1", "NTPSynchronized"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
+      g_variant_new("(ss)", "org.freedesktop.timedate1", "NTPSynchronized"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
   g_object_unref(bus);
   nlohmann::json synchronized = nullptr;
   if (reply != nullptr) {

@@ -19,8 +19,13 @@ CommandReply restore(CommandContext& c, CommandCall& call) {
   const ScopedWipe wipe(text);
   const SecretString passphrase = args::takeSecret(call.args, "passphrase");
   const Download safety = c.session.restore(text, passphrase);
-  return nlohmann::json{{"view", revisedView(c.session.view(), ++c.revision)},
-                        {"safetyCopy", safety.name}};
+  CommandReply reply;
+  reply.written = "{\"view\":";
+  appendRevisedView(c.session.unlockedVault()->document(), ++c.revision, reply.written);
+  reply.written += ",\"safetyCopy\":";
+  reply.written += nlohmann::json(safety.name).dump();
+  reply.written += '}';
+  return reply;
 }
 
 CommandReply changePassphrase(CommandContext& c, CommandCall& call) {

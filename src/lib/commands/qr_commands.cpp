@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/base64.h"
 #include "lib/commands/args.h"
 #include "lib/commands/table.h"
 #include "qr/decode.h"
 #include "qr/screen_image.h"
-#include "base/base64.h"
 
 namespace qiro::host::commands {
 

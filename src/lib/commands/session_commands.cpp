@@ -33,12 +33,15 @@ CommandReply submit(CommandContext& c, CommandCall& call) {
   if (auto it = call.args.find("confirmation"); it != call.args.end() && !it->is_null()) {
     confirmation = args::takeSecret(call.args, "confirmation");
   }
-  std::optional<nlohmann::json> view;
+  CommittedPtr vault;
   {
     const CoreTimer timer("auth_submit");
-    view = c.session.submit(call.attempt, passphrase, confirmation);
+    vault = c.session.open(call.attempt, passphrase, confirmation);
   }
-  return view ? revisedView(std::move(*view), ++c.revision) : nlohmann::json(nullptr);
+  if (!vault) return nullptr;
+  CommandReply reply;
+  appendRevisedView(vault->document(), ++c.revision, reply.written);
+  return reply;
 }
 
 CommandReply cancel(CommandContext&, CommandCall&) { return nullptr; }
@@ -53,7 +56,9 @@ CommandReply dispatch(CommandContext& c, CommandCall& call) {
 }
 
 CommandReply view(CommandContext& c, CommandCall&) {
-  return revisedView(c.session.view(), c.revision);
+  CommandReply reply;
+  appendRevisedView(c.session.unlockedVault()->document(), c.revision, reply.written);
+  return reply;
 }
 
 // Everything queued on the vault lane before it has finished when it runs.

@@ -87,8 +87,10 @@ struct CommandReply {
   std::string clipboard;
   std::string written;  // the reply already written as JSON text; sent in place of `value`
 
-  CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}  // NOLINT: implicit on purpose
-  CommandReply(std::nullptr_t) {}                                    // NOLINT: implicit on purpose
+  // NOLINTBEGIN(google-explicit-constructor): a handler returns its JSON value, or nothing.
+  CommandReply(nlohmann::json v = nullptr) : value(std::move(v)) {}
+  CommandReply(std::nullptr_t) {}
+  // NOLINTEND(google-explicit-constructor)
   CommandReply(CommandReply&&) noexcept = default;
   CommandReply& operator=(CommandReply&&) noexcept = default;
   ~CommandReply();

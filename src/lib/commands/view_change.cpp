@@ -1,5 +1,6 @@
 #include "lib/commands/view_change.h"
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -57,9 +58,13 @@ nlohmann::json viewChange(const VaultDocument& before, const VaultDocument& afte
   return change;
 }
 
-nlohmann::json revisedView(nlohmann::json view, std::uint64_t revision) {
-  view["revision"] = revision;
-  return view;
+void appendRevisedView(const VaultDocument& document, std::uint64_t revision, std::string& out) {
+  serializeView(document, out);
+  // The view's closing brace makes way for its revision.
+  out.back() = ',';
+  out += "\"revision\":";
+  out += std::to_string(revision);
+  out += '}';
 }
 
 }  // namespace qiro::host

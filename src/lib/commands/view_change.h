@@ -4,6 +4,7 @@
 // (ui/src/session/viewChange.ts); a revision it did not expect makes it ask for the whole view.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vault/document.h"
 
@@ -16,7 +17,9 @@ namespace qiro::host {
 [[nodiscard]] nlohmann::json viewChange(const VaultDocument& before, const VaultDocument& after,
                                         std::uint64_t revision);
 
-// The whole view ({"version", "entries", "prefs"}, see vaultView) under its revision.
-[[nodiscard]] nlohmann::json revisedView(nlohmann::json view, std::uint64_t revision);
+// The whole view ({"version", "entries", "prefs", "revision"}, see vaultView) under its
+// revision, appended to `out` as JSON text. Written directly, not as a tree: at 10000
+// accounts building and dumping the tree took most of an unlock's bridge time.
+void appendRevisedView(const VaultDocument& document, std::uint64_t revision, std::string& out);
 
 }  // namespace qiro::host

@@ -54,7 +54,13 @@ export function EntryMenu({ label, icon = 'more', hint, items }: EntryMenuProps)
     el.style.top = `${origin.top}px`;
     el.style.top = `${menuTop(anchor, origin.top, el.offsetHeight, window.innerHeight)}px`;
     const buttons = itemButtons(el);
-    buttons[moveFocus(items.map((i) => i.disabled === true), -1, 'first')]?.focus();
+    buttons[
+      moveFocus(
+        items.map((i) => i.disabled === true),
+        -1,
+        'first',
+      )
+    ]?.focus();
   }, [anchor]);
 
   useEffect(() => {
@@ -95,7 +101,13 @@ export function EntryMenu({ label, icon = 'more', hint, items }: EntryMenuProps)
     e.preventDefault();
     const buttons = itemButtons(e.currentTarget);
     const from = buttons.indexOf(document.activeElement as HTMLButtonElement);
-    buttons[moveFocus(items.map((i) => i.disabled === true), from, move)]?.focus();
+    buttons[
+      moveFocus(
+        items.map((i) => i.disabled === true),
+        from,
+        move,
+      )
+    ]?.focus();
   };
 
   const onFocusOut = (e: JSX.TargetedFocusEvent<HTMLDivElement>) => {
@@ -126,7 +138,15 @@ export function EntryMenu({ label, icon = 'more', hint, items }: EntryMenuProps)
         {icon === 'sort' ? <Glyph paths={[SORT_GLYPH]} /> : <Icon name={icon} />}
       </button>
       {open && (
-        <div ref={menu} id={id} class="qiro-menu" role="menu" aria-label={label} onKeyDown={onMenuKey} onFocusOut={onFocusOut}>
+        <div
+          ref={menu}
+          id={id}
+          class="qiro-menu"
+          role="menu"
+          aria-label={label}
+          onKeyDown={onMenuKey}
+          onFocusOut={onFocusOut}
+        >
           {items.map((item, i) => (
             <button
               key={i}

@@ -13,7 +13,17 @@ export function Icon({ name, size = 16, label, filled = false }: IconProps) {
   return <Glyph paths={iconPaths(name)} size={size} label={label} filled={filled} />;
 }
 
-export function Glyph({ paths, size = 16, label, filled = false }: { paths: readonly string[]; size?: number; label?: string | undefined; filled?: boolean }) {
+export function Glyph({
+  paths,
+  size = 16,
+  label,
+  filled = false,
+}: {
+  paths: readonly string[];
+  size?: number;
+  label?: string | undefined;
+  filled?: boolean;
+}) {
   const named = label !== undefined && label !== '';
   return (
     <svg

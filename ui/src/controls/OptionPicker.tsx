@@ -24,7 +24,14 @@ export interface OptionPickerProps<T extends string = string> {
 }
 
 /** A single-choice drop-down list with descriptions, reachable with the keyboard alone. */
-export function OptionPicker<T extends string>({ label, value, options, onchange, disabled = false, blankWhenUnlisted = false }: OptionPickerProps<T>) {
+export function OptionPicker<T extends string>({
+  label,
+  value,
+  options,
+  onchange,
+  disabled = false,
+  blankWhenUnlisted = false,
+}: OptionPickerProps<T>) {
   const captionId = useId();
   const listId = useId();
   const root = useRef<HTMLDivElement>(null);
@@ -133,7 +140,14 @@ export function OptionPicker<T extends string>({ label, value, options, onchange
   };
 
   return (
-    <div ref={root} class="qiro-picker" role="group" aria-labelledby={captionId} onKeyDown={onKeyDown} onFocusOut={onFocusOut}>
+    <div
+      ref={root}
+      class="qiro-picker"
+      role="group"
+      aria-labelledby={captionId}
+      onKeyDown={onKeyDown}
+      onFocusOut={onFocusOut}
+    >
       <span id={captionId} class="qiro-picker-caption">
         {label}
       </span>

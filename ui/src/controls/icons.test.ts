@@ -4,5 +4,6 @@ import { iconPaths } from './icons';
 
 test('icons: a name outside the set draws nothing, also names an object inherits', () => {
   assert.equal(iconPaths('plus').length, 2);
-  for (const name of ['', 'nope', 'toString', '__proto__', 'constructor', 'sort']) assert.deepEqual(iconPaths(name), [], name);
+  for (const name of ['', 'nope', 'toString', '__proto__', 'constructor', 'sort'])
+    assert.deepEqual(iconPaths(name), [], name);
 });

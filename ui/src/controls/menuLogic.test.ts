@@ -44,5 +44,12 @@ test('menu keys move over enabled items and wrap', () => {
   for (const move of ['next', 'previous', 'first', 'last'] as const) assert.equal(moveFocus(one, 1, move), 1, move);
   assert.equal(moveFocus([true, true], 0, 'next'), -1);
   assert.equal(moveFocus([], -1, 'first'), -1);
-  assert.deepEqual(['ArrowDown', 'ArrowUp', 'Home', 'End', 'Enter', 'Tab'].map(menuMove), ['next', 'previous', 'first', 'last', null, null]);
+  assert.deepEqual(['ArrowDown', 'ArrowUp', 'Home', 'End', 'Enter', 'Tab'].map(menuMove), [
+    'next',
+    'previous',
+    'first',
+    'last',
+    null,
+    null,
+  ]);
 });

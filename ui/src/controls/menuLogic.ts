@@ -29,7 +29,11 @@ export function menuTop(trigger: Box, top: number, height: number, windowHeight:
  * The enabled item a move lands on, wrapping; `from` is the focused index (-1 for none).
  * Stays put (or -1) when nothing is enabled.
  */
-export function moveFocus(disabled: readonly boolean[], from: number, move: 'next' | 'previous' | 'first' | 'last'): number {
+export function moveFocus(
+  disabled: readonly boolean[],
+  from: number,
+  move: 'next' | 'previous' | 'first' | 'last',
+): number {
   const n = disabled.length;
   const forward = move === 'next' || move === 'first';
   let i: number;

@@ -18,8 +18,16 @@ test('picker list: under the trigger where it fits, above where only that side h
     [500, 500, { up: true, offset: -5 - 395, maxHeight: 395 }],
   ];
   for (const [top, height, expected] of rows) {
-    assert.deepEqual(listPlacement({ top, bottom: top + 34 }, band, height), expected, `trigger at ${top}, list ${height} px`);
+    assert.deepEqual(
+      listPlacement({ top, bottom: top + 34 }, band, height),
+      expected,
+      `trigger at ${top}, list ${height} px`,
+    );
   }
   // Hardly any room anywhere: never shorter than 80 px.
-  assert.deepEqual(listPlacement({ top: 120, bottom: 154 }, { top: 100, bottom: 200 }, 300), { up: false, offset: 39, maxHeight: 80 });
+  assert.deepEqual(listPlacement({ top: 120, bottom: 154 }, { top: 100, bottom: 200 }, 300), {
+    up: false,
+    offset: 39,
+    maxHeight: 80,
+  });
 });

@@ -14,7 +14,11 @@ export interface ListPlacement {
 }
 
 /** `trigger` and `band` in window coordinates; `height` is the list's own height. */
-export function listPlacement(trigger: { top: number; bottom: number }, band: { top: number; bottom: number }, height: number): ListPlacement {
+export function listPlacement(
+  trigger: { top: number; bottom: number },
+  band: { top: number; bottom: number },
+  height: number,
+): ListPlacement {
   const below = band.bottom - trigger.bottom - LIST_GAP;
   const above = trigger.top - band.top - LIST_GAP;
   const up = height > below && above > below;

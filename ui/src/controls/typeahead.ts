@@ -19,7 +19,12 @@ export function isTypeAheadKey(e: { key: string; ctrlKey: boolean; metaKey: bool
  * Adds a typed character. `index` is the first option whose label starts with the text
  * (case-insensitive), or -1 when none does.
  */
-export function typeAhead(prev: TypeAhead, ch: string, now: number, labels: readonly string[]): { state: TypeAhead; index: number } {
+export function typeAhead(
+  prev: TypeAhead,
+  ch: string,
+  now: number,
+  labels: readonly string[],
+): { state: TypeAhead; index: number } {
   const text = (now - prev.at > TYPE_AHEAD_MS ? ch : prev.text + ch).toLowerCase();
   const index = labels.findIndex((label) => label.toLowerCase().startsWith(text));
   return { state: { text, at: now }, index };

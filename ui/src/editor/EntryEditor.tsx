@@ -86,7 +86,9 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
       const { draft: d, secretText: secret, tagsText: tags } = form.current;
       const common = { secretText: secret, tagsText: tags, touched: { ...touched.current } };
       await props.current.save(
-        value ? { mode: 'edit', draft: { ...draftForSave(d), id: value.id }, ...common } : { mode: 'add', draft: draftForSave(d), ...common },
+        value
+          ? { mode: 'edit', draft: { ...draftForSave(d), id: value.id }, ...common }
+          : { mode: 'add', draft: draftForSave(d), ...common },
       );
     } catch (error) {
       const text = messageOr(error, SAVE_FAILED);
@@ -221,7 +223,13 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
     <section class="qiro-editor" aria-label={adding ? 'Add account' : 'Edit account'} onFocusIn={onFocusIn}>
       <header class="qiro-editor-head">
         <Heading level={primary ? 1 : 2}>{adding ? 'New entry' : 'Entry details'}</Heading>
-        <button type="button" class="quiet qiro-editor-close" aria-label="Close account editor" disabled={saving} onClick={() => cancel()}>
+        <button
+          type="button"
+          class="quiet qiro-editor-close"
+          aria-label="Close account editor"
+          disabled={saving}
+          onClick={() => cancel()}
+        >
           <Icon name="x" />
         </button>
       </header>
@@ -246,7 +254,9 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
           </button>
         </div>
       )}
-      {scannerOpen && cameraAllowed && <CameraScanner onread={(text) => void onScanned([text])} onclose={() => setScannerOpen(false)} />}
+      {scannerOpen && cameraAllowed && (
+        <CameraScanner onread={(text) => void onScanned([text])} onclose={() => setScannerOpen(false)} />
+      )}
       {scanned && (
         <p class="qiro-scanned" role="status">
           <Icon name="check" size={14} />
@@ -255,13 +265,22 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
       )}
       <form class="qiro-editor-form" onSubmit={onSubmit}>
         <p class="muted small">
-          Service and account names are editable local labels. Use a recognisable nickname if helpful; changing a label does not change the setup
-          key or the account at its service. The label is included if you later transfer this account.
+          Service and account names are editable local labels. Use a recognisable nickname if helpful; changing a label
+          does not change the setup key or the account at its service. The label is included if you later transfer this
+          account.
         </p>
         {/* WebKit would read a wrapping label's field value and placeholder into the field's name. */}
         <label>
           <span class="qiro-caption-text">Service</span>
-          <input aria-label="Service" ref={service} type="text" placeholder="Service name" autocomplete="off" value={draft.issuer} onInput={(e) => set({ issuer: e.currentTarget.value })} />
+          <input
+            aria-label="Service"
+            ref={service}
+            type="text"
+            placeholder="Service name"
+            autocomplete="off"
+            value={draft.issuer}
+            onInput={(e) => set({ issuer: e.currentTarget.value })}
+          />
         </label>
         <label>
           <span class="qiro-caption-text">Local nickname</span>
@@ -276,11 +295,19 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
           />
         </label>
         <p class="muted small">
-          The nickname stays in encrypted backups and is omitted from setup QR codes and otpauth transfers. Service and account labels stay intact.
+          The nickname stays in encrypted backups and is omitted from setup QR codes and otpauth transfers. Service and
+          account labels stay intact.
         </p>
         <label>
           <span class="qiro-caption-text">Account</span>
-          <input aria-label="Account" type="text" placeholder="Email or username" autocomplete="off" value={draft.account} onInput={(e) => set({ account: e.currentTarget.value })} />
+          <input
+            aria-label="Account"
+            type="text"
+            placeholder="Email or username"
+            autocomplete="off"
+            value={draft.account}
+            onInput={(e) => set({ account: e.currentTarget.value })}
+          />
         </label>
         <label>
           <span class="qiro-caption-text">Setup key</span>
@@ -306,18 +333,45 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
             {keyError}
           </p>
         )}
-        <OptionPicker label="Code type" value={draft.type} options={TYPES} onchange={(type) => setDraft((d) => withType(d, type))} />
+        <OptionPicker
+          label="Code type"
+          value={draft.type}
+          options={TYPES}
+          onchange={(type) => setDraft((d) => withType(d, type))}
+        />
         <details class="qiro-disclosure">
           <summary>Advanced settings</summary>
           <div class="qiro-advanced">
-            <OptionPicker label="Algorithm" value={draft.algorithm} options={ALGORITHMS} disabled={steam} onchange={(algorithm) => set({ algorithm })} />
+            <OptionPicker
+              label="Algorithm"
+              value={draft.algorithm}
+              options={ALGORITHMS}
+              disabled={steam}
+              onchange={(algorithm) => set({ algorithm })}
+            />
             <label>
               <span class="qiro-caption-text">Digits</span>
-              <input aria-label="Digits" type="number" min={ENTRY_BOUNDS.digits.min} max={ENTRY_BOUNDS.digits.max} step={1} value={shownNumber(draft.digits)} onInput={(e) => set({ digits: numberValue(e) })} />
+              <input
+                aria-label="Digits"
+                type="number"
+                min={ENTRY_BOUNDS.digits.min}
+                max={ENTRY_BOUNDS.digits.max}
+                step={1}
+                value={shownNumber(draft.digits)}
+                onInput={(e) => set({ digits: numberValue(e) })}
+              />
             </label>
             <label>
               <span class="qiro-caption-text">Period (seconds)</span>
-              <input aria-label="Period (seconds)" type="number" min={ENTRY_BOUNDS.period.min} max={ENTRY_BOUNDS.period.max} step={1} value={shownNumber(draft.period)} onInput={(e) => set({ period: numberValue(e) })} />
+              <input
+                aria-label="Period (seconds)"
+                type="number"
+                min={ENTRY_BOUNDS.period.min}
+                max={ENTRY_BOUNDS.period.max}
+                step={1}
+                value={shownNumber(draft.period)}
+                onInput={(e) => set({ period: numberValue(e) })}
+              />
             </label>
             <label>
               <span class="qiro-caption-text">HOTP counter</span>
@@ -345,11 +399,23 @@ export function EntryEditor({ value, cameraAllowed, save, cancel, register, prim
           <div class="qiro-more">
             <label>
               <span class="qiro-caption-text">Tags</span>
-              <input aria-label="Tags" type="text" placeholder="Personal, Work" value={tagsText} onInput={(e) => setTagsText(e.currentTarget.value)} />
+              <input
+                aria-label="Tags"
+                type="text"
+                placeholder="Personal, Work"
+                value={tagsText}
+                onInput={(e) => setTagsText(e.currentTarget.value)}
+              />
             </label>
             <label>
               <span class="qiro-caption-text">Notes / recovery codes</span>
-              <textarea aria-label="Notes / recovery codes" rows={3} placeholder="Add a note or recovery codes…" value={draft.note} onInput={(e) => set({ note: e.currentTarget.value })} />
+              <textarea
+                aria-label="Notes / recovery codes"
+                rows={3}
+                placeholder="Add a note or recovery codes…"
+                value={draft.note}
+                onInput={(e) => set({ note: e.currentTarget.value })}
+              />
             </label>
             <label class="check">
               <input

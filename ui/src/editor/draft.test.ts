@@ -41,7 +41,15 @@ test('a scanned link fills only the code fields', () => {
     period: 30,
     counter: 4,
   });
-  assert.deepEqual(filled, { ...mine, issuer: 'ACME', account: 'a@b', type: 'hotp', algorithm: 'SHA256', digits: 8, counter: 4 });
+  assert.deepEqual(filled, {
+    ...mine,
+    issuer: 'ACME',
+    account: 'a@b',
+    type: 'hotp',
+    algorithm: 'SHA256',
+    digits: 8,
+    counter: 4,
+  });
   assert.equal('secret' in filled, false);
 });
 

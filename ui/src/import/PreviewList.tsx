@@ -13,7 +13,8 @@ export function PreviewList({ preview }: { preview: ImportPreview }) {
         <ul>
           {preview.accounts.map((a, i) => (
             <li key={i}>
-              {a.issuer !== '' ? a.issuer : 'Account'} <span class="muted">{`${a.account} · ${a.type.toUpperCase()}`}</span>
+              {a.issuer !== '' ? a.issuer : 'Account'}{' '}
+              <span class="muted">{`${a.account} · ${a.type.toUpperCase()}`}</span>
             </li>
           ))}
         </ul>

@@ -28,7 +28,10 @@ test('one attempt at a time; busy until the core answers, then the opened previe
   attempt.run(3, 'pw');
   attempt.run(3, 'pw again');
   attempt.run(3, '');
-  assert.deepEqual(sent.map((s) => [s.revision, s.password]), [[3, 'pw']]);
+  assert.deepEqual(
+    sent.map((s) => [s.revision, s.password]),
+    [[3, 'pw']],
+  );
   assert.deepEqual(last(), { busy: true, error: '' });
   assert.equal(decryptLabel(last()!.busy), 'Decrypting…');
 
@@ -70,10 +73,13 @@ test('an attempt for a text that changed, or a panel that closed, is forgotten',
 
 test('only a ready preview of an encrypted export asks for a password', () => {
   const encrypted = { app: 'Aegis', prompt: 'Aegis export, encrypted. Enter the password it was exported with.' };
-  assert.deepEqual(encryptedExport({ kind: 'ready', revision: 9, preview: { ...preview, accounts: [], parsed: 0, encrypted } }), {
-    revision: 9,
-    ...encrypted,
-  });
+  assert.deepEqual(
+    encryptedExport({ kind: 'ready', revision: 9, preview: { ...preview, accounts: [], parsed: 0, encrypted } }),
+    {
+      revision: 9,
+      ...encrypted,
+    },
+  );
   assert.equal(encryptedExport({ kind: 'ready', revision: 9, preview }), null);
   assert.equal(encryptedExport({ kind: 'waiting' }), null);
   assert.equal(encryptedExport({ kind: 'failed', message: 'x' }), null);

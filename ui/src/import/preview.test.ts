@@ -33,7 +33,10 @@ test('one request at a time; the newest text goes when it returns and the stale 
   queue.set('o');
   queue.set('ot');
   queue.set('otp');
-  assert.deepEqual(sent.map((s) => s.text), ['o']);
+  assert.deepEqual(
+    sent.map((s) => s.text),
+    ['o'],
+  );
   assert.deepEqual(last(), { kind: 'waiting' });
   assert.equal(importableRevision(last()!), null);
 
@@ -41,7 +44,10 @@ test('one request at a time; the newest text goes when it returns and the stale 
   await settle();
   // The reply for "o" describes a text no longer shown.
   assert.deepEqual(last(), { kind: 'waiting' });
-  assert.deepEqual(sent.map((s) => s.text), ['o', 'otp']);
+  assert.deepEqual(
+    sent.map((s) => s.text),
+    ['o', 'otp'],
+  );
 
   sent[1]!.reply.resolve({ revision: 2, preview: preview(2, 1) });
   await settle();
@@ -93,7 +99,10 @@ test('white space shows nothing at once but still clears the core draft', async 
   assert.deepEqual(shown[shown.length - 1], { kind: 'empty' });
   sent[0]!.reply.resolve({ revision: 1, preview: preview(1) });
   await settle();
-  assert.deepEqual(sent.map((s) => s.text), ['otpauth://totp/a?secret=AAAA', ' \n ']);
+  assert.deepEqual(
+    sent.map((s) => s.text),
+    ['otpauth://totp/a?secret=AAAA', ' \n '],
+  );
   sent[1]!.reply.resolve({ revision: 2, preview: preview(0) });
   await settle();
   assert.deepEqual(shown[shown.length - 1], { kind: 'empty' });
@@ -107,7 +116,10 @@ test('leaving the panel wipes the draft after the request in flight and shows no
   assert.equal(sent.length, 1);
   sent[0]!.reply.resolve({ revision: 1, preview: preview(1) });
   await settle();
-  assert.deepEqual(sent.map((s) => s.text), ['otpauth://totp/a?secret=AAAA', '']);
+  assert.deepEqual(
+    sent.map((s) => s.text),
+    ['otpauth://totp/a?secret=AAAA', ''],
+  );
   queue.set('late');
   sent[1]!.reply.resolve({ revision: 2, preview: preview(0) });
   await settle();
@@ -117,7 +129,10 @@ test('leaving the panel wipes the draft after the request in flight and shows no
   // With nothing in flight the empty text goes at once.
   const idle = harness();
   idle.queue.dispose();
-  assert.deepEqual(idle.sent.map((s) => s.text), ['']);
+  assert.deepEqual(
+    idle.sent.map((s) => s.text),
+    [''],
+  );
 });
 
 test('a decrypted preview shows only for the text it was opened from, once nothing newer is on its way', async () => {

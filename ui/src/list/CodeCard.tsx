@@ -3,7 +3,17 @@ import type { JSX } from 'preact';
 import type { EntryView } from '../bridge';
 import { EntryMenu, type MenuItem } from '../controls/EntryMenu';
 import { Icon } from '../controls/Icon';
-import { countdownText, displayedCode, entryInitials, hasNickname, labelName, metaLine, secondsLeft, title, HIDDEN_CODE } from './card';
+import {
+  countdownText,
+  displayedCode,
+  entryInitials,
+  hasNickname,
+  labelName,
+  metaLine,
+  secondsLeft,
+  title,
+  HIDDEN_CODE,
+} from './card';
 import type { Clock } from './clock';
 import type { ListContext } from './context';
 import './CodeCard.css';
@@ -23,7 +33,14 @@ function Countdown({ entry, clock }: { entry: EntryView; clock: Clock }) {
 }
 
 function TimeBar({ period, clock }: { period: number; clock: Clock }) {
-  return <progress class="qiro-time-bar" aria-label="Seconds until code changes" max={period} value={secondsLeft(period, clock.second.value)} />;
+  return (
+    <progress
+      class="qiro-time-bar"
+      aria-label="Seconds until code changes"
+      max={period}
+      value={secondsLeft(period, clock.second.value)}
+    />
+  );
 }
 
 function menuItems(entry: EntryView, first: boolean, last: boolean, busy: boolean, ctx: ListContext): MenuItem[] {
@@ -53,7 +70,8 @@ export const CodeCard = memo(function CodeCard({ entry, first, last, hide, showN
   const hidden = hide && !ctx.revealed.value.has(entry.id);
   const maps = ctx.codes.value;
   const dragged = drag.active && drag.id === entry.id;
-  const marker = drag.active && drag.target === entry.id && !dragged ? (drag.after ? ' drop-after' : ' drop-before') : '';
+  const marker =
+    drag.active && drag.target === entry.id && !dragged ? (drag.after ? ' drop-after' : ' drop-before') : '';
 
   const onHandleKey = (e: JSX.TargetedKeyboardEvent<HTMLButtonElement>) => {
     if (!e.altKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
@@ -62,7 +80,12 @@ export const CodeCard = memo(function CodeCard({ entry, first, last, hide, showN
   };
 
   return (
-    <div class={`qiro-card${dragged ? ' dragged' : ''}${marker}`} data-card={entry.id} role="group" aria-label={title(entry)}>
+    <div
+      class={`qiro-card${dragged ? ' dragged' : ''}${marker}`}
+      data-card={entry.id}
+      role="group"
+      aria-label={title(entry)}
+    >
       <button
         type="button"
         class="qiro-card-icon"
@@ -129,7 +152,12 @@ export const CodeCard = memo(function CodeCard({ entry, first, last, hide, showN
               <Countdown entry={entry} clock={ctx.clock} />
             </div>
             {showNext && !hotp && (
-              <button type="button" class="quiet muted qiro-next" aria-label={`Copy next code for ${entry.issuer}`} onClick={() => a.copy(entry, true)}>
+              <button
+                type="button"
+                class="quiet muted qiro-next"
+                aria-label={`Copy next code for ${entry.issuer}`}
+                onClick={() => a.copy(entry, true)}
+              >
                 Next: {hidden ? HIDDEN_CODE : displayedCode(maps.next.get(entry.id), false)}
               </button>
             )}

@@ -55,7 +55,9 @@ function carryFocus(shown: () => readonly EntryView[], id: string): () => void {
       if (now.some((e) => e.id === id)) return;
       const next = now[Math.min(index, now.length - 1)];
       const card = next && document.querySelector(`[data-card="${CSS.escape(next.id)}"]`);
-      const control = card?.querySelector<HTMLElement>('.qiro-code:not(:disabled)') ?? card?.querySelector<HTMLElement>('.qiro-menu-trigger');
+      const control =
+        card?.querySelector<HTMLElement>('.qiro-code:not(:disabled)') ??
+        card?.querySelector<HTMLElement>('.qiro-menu-trigger');
       if (control) control.focus();
       else focusTarget('search');
     }, 0);
@@ -104,19 +106,17 @@ export function EntryList(props: EntryListProps) {
       edit: (entry) => {
         if (!busy.value) latest.current.edit(entry);
       },
-      transfer: async (entry) => {
-        try {
-          setTransfer(await invoke('auth_transfer_qr', { id: entry.id }));
-        } catch (error) {
-          latest.current.notify(messageOr(error, QR_FAILED));
-        }
-      },
+      transfer: (entry) =>
+        void invoke('auth_transfer_qr', { id: entry.id }).then(setTransfer, (error: unknown) =>
+          latest.current.notify(messageOr(error, QR_FAILED)),
+        ),
       move: (entry, step) => {
         const onHandle = (document.activeElement as HTMLElement | null)?.dataset.handle === entry.id;
         reorder(movedByOne(shownIds(), entry.id, step), onHandle ? entry.id : '');
       },
       trash: (entry) => void run({ type: 'delete', id: entry.id }).then(carryFocus(() => shownRef.current, entry.id)),
-      restore: (entry) => void run({ type: 'restore', id: entry.id }).then(carryFocus(() => shownRef.current, entry.id)),
+      restore: (entry) =>
+        void run({ type: 'restore', id: entry.id }).then(carryFocus(() => shownRef.current, entry.id)),
       purge: (entry) => setPurgeEntry(entry),
       toggleReveal: (id) => {
         const next = new Set(revealed.value);
@@ -199,7 +199,17 @@ export function EntryList(props: EntryListProps) {
           if (!sameEntries(entries, local.rendered.peek())) local.rendered.value = entries;
           claimPendingCode(shownRef.current, entries);
         }}
-        card={(entry, i) => <CodeCard key={entry.id} entry={entry} first={i === 0} last={i === last} hide={hide} showNext={showNext} ctx={ctx} />}
+        card={(entry, i) => (
+          <CodeCard
+            key={entry.id}
+            entry={entry}
+            first={i === 0}
+            last={i === last}
+            hide={hide}
+            showNext={showNext}
+            ctx={ctx}
+          />
+        )}
       />
       {transfer && <TransferDialog transfer={transfer} close={() => setTransfer(null)} />}
       {purgeEntry && (
@@ -207,11 +217,12 @@ export function EntryList(props: EntryListProps) {
           entry={purgeEntry}
           busy={local.busy}
           close={() => setPurgeEntry(null)}
-          confirm={async () => {
+          confirm={() => {
             const carry = carryFocus(() => shownRef.current, purgeEntry.id);
-            await local.run({ type: 'purge', id: purgeEntry.id });
-            setPurgeEntry(null);
-            carry();
+            void local.run({ type: 'purge', id: purgeEntry.id }).then(() => {
+              setPurgeEntry(null);
+              carry();
+            });
           }}
         />
       )}

@@ -27,17 +27,17 @@ export function HelpBlock({ clock }: { clock: Clock }) {
       <ol>
         <li>Check the service and account name before copying. A code from a different account will not work.</li>
         <li>
-          For time-based codes, check the operating system’s date, time and automatic time setting. Auth uses this device’s clock and does
-          not contact a time server.
+          For time-based codes, check the operating system’s date, time and automatic time setting. Auth uses this
+          device’s clock and does not contact a time server.
         </li>
         <li>Wait for a new code if this one is nearly expired. “Next” codes only work in their next time window.</li>
         <li>
-          For HOTP, the counter must match the service. Advancing it repeatedly may make the mismatch worse; use the service’s recovery
-          instructions.
+          For HOTP, the counter must match the service. Advancing it repeatedly may make the mismatch worse; use the
+          service’s recovery instructions.
         </li>
         <li>
-          If the service still refuses the code, use its separately stored recovery codes or account recovery. Never send anyone your setup
-          secret.
+          If the service still refuses the code, use its separately stored recovery codes or account recovery. Never
+          send anyone your setup secret.
         </li>
       </ol>
       <p class="muted">This help does not verify your clock against a remote source or change account settings.</p>

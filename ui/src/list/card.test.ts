@@ -1,6 +1,15 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { countdownText, deviceTimeLine, displayedCode, groupCode, initials, metaLine, secondsLeft, title } from './card';
+import {
+  countdownText,
+  deviceTimeLine,
+  displayedCode,
+  groupCode,
+  initials,
+  metaLine,
+  secondsLeft,
+  title,
+} from './card';
 import { entry } from './testing';
 
 test('codes group in the middle; five characters or fewer stay whole', () => {

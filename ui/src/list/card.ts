@@ -50,7 +50,9 @@ export function initials(name: string, fallback: string, locale?: string): strin
   const pieces = n.split(/\s+/u).filter((p) => p !== '');
   const chars = (s: string) => Array.from(s);
   const picked =
-    pieces.length > 1 ? (chars(pieces[0] ?? '')[0] ?? '') + (chars(pieces[pieces.length - 1] ?? '')[0] ?? '') : chars(n).slice(0, 2).join('');
+    pieces.length > 1
+      ? (chars(pieces[0] ?? '')[0] ?? '') + (chars(pieces[pieces.length - 1] ?? '')[0] ?? '')
+      : chars(n).slice(0, 2).join('');
   return picked.toLocaleUpperCase(locale);
 }
 

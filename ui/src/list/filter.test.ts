@@ -3,9 +3,14 @@ import { test } from 'node:test';
 import { emptyText, matchesQuery, shownEntries, sortEntries, type ListView } from './filter';
 import { entry } from './testing';
 
-
 test('search: plain lower-casing over nickname, issuer, account and tags, never the note', () => {
-  const github = entry({ id: 'a', issuer: 'GitHub', account: 'me@example.com', tags: ['Work', 'Code'], note: 'secret recovery' });
+  const github = entry({
+    id: 'a',
+    issuer: 'GitHub',
+    account: 'me@example.com',
+    tags: ['Work', 'Code'],
+    note: 'secret recovery',
+  });
   const rows: [string, boolean][] = [
     ['', true],
     ['GITHUB', true],

@@ -37,7 +37,8 @@ export function inView(entry: EntryView, view: ListView): boolean {
 export type Compare = (a: string, b: string) => number;
 
 /** The user's locale collation at its default strength. */
-export const localeCompare: Compare = new Intl.Collator().compare;
+const collator = new Intl.Collator();
+export const localeCompare: Compare = (a, b) => collator.compare(a, b);
 
 function comparator(sort: SortKey, compare: Compare): (a: EntryView, b: EntryView) => number {
   switch (sort) {
@@ -55,7 +56,11 @@ function comparator(sort: SortKey, compare: Compare): (a: EntryView, b: EntryVie
 }
 
 /** A stable sort: entries that compare equal keep their stored order. */
-export function sortEntries(entries: readonly EntryView[], sort: SortKey, compare: Compare = localeCompare): EntryView[] {
+export function sortEntries(
+  entries: readonly EntryView[],
+  sort: SortKey,
+  compare: Compare = localeCompare,
+): EntryView[] {
   return [...entries].sort(comparator(sort, compare));
 }
 

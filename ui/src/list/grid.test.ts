@@ -26,6 +26,7 @@ test('only the blocks meeting the drawn band are drawn', () => {
     [390, 2000, 3, 3],
     [5000, 6000, 3, 3],
   ];
-  for (const [from, to, first, last] of rows) assert.deepEqual(blockRange(offsets, from, to), { first, last }, `${from}..${to}`);
+  for (const [from, to, first, last] of rows)
+    assert.deepEqual(blockRange(offsets, from, to), { first, last }, `${from}..${to}`);
   assert.deepEqual(blockRange([0], 0, 100), { first: 0, last: -1 });
 });

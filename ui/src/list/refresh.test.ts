@@ -36,7 +36,13 @@ test('gone entries are skipped; next codes are kept only when asked for', async 
   const run = refresher.refresh(['a', 'gone', 'h'], 1, true);
   pending[0]?.resolve({ codes: ['123456', null, '654321'], next: ['999999', null, null] });
   await run;
-  assert.deepEqual([...(applied[0]?.current ?? [])], [['a', '123456'], ['h', '654321']]);
+  assert.deepEqual(
+    [...(applied[0]?.current ?? [])],
+    [
+      ['a', '123456'],
+      ['h', '654321'],
+    ],
+  );
   assert.deepEqual([...(applied[0]?.next ?? [])], [['a', '999999']]);
 });
 
@@ -69,7 +75,11 @@ test('a run of failures raises one notice; abandoned failures raise none; a succ
 });
 
 test('the next code change is the soonest period boundary; counters never change by time', () => {
-  const entries = [entry({ id: 'a', period: 30 }), entry({ id: 'b', period: 7 }), entry({ id: 'h', type: 'hotp', period: 1 })];
+  const entries = [
+    entry({ id: 'a', period: 30 }),
+    entry({ id: 'b', period: 7 }),
+    entry({ id: 'h', type: 'hotp', period: 1 }),
+  ];
   assert.equal(nextCodeChange(entries, 60), 63);
   assert.equal(nextCodeChange(entries, 62), 63);
   assert.equal(nextCodeChange(entries, 63), 70);

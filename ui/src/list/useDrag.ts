@@ -19,14 +19,17 @@ interface Gesture {
 
 export interface DragControl {
   drag: ReadonlySignal<DragView>;
-  press(entry: EntryView, event: PointerEvent): void;
+  press: (entry: EntryView, event: PointerEvent) => void;
 }
 
 /**
  * `canStart` says whether a list action may start now; `drop` gets the dragged id, the target
  * and the side once a real drag ends on another card.
  */
-export function useDrag(canStart: () => boolean, drop: (id: string, target: string, after: boolean) => void): DragControl {
+export function useDrag(
+  canStart: () => boolean,
+  drop: (id: string, target: string, after: boolean) => void,
+): DragControl {
   const canStartRef = useRef(canStart);
   canStartRef.current = canStart;
   const dropRef = useRef(drop);

@@ -14,8 +14,8 @@ function StoreFailedHelp({ path }: { path: string }) {
       <p>The vault file was left as it is{path === '' ? '.' : ':'}</p>
       {path !== '' && <p class="qiro-lock-path selectable">{path}</p>}
       <p>
-        To start over, close Qiro Auth, move the file elsewhere and open it again. Your accounts can then come
-        back from an encrypted backup.
+        To start over, close Qiro Auth, move the file elsewhere and open it again. Your accounts can then come back from
+        an encrypted backup.
       </p>
     </div>
   );
@@ -89,7 +89,8 @@ export function LockScreen({ session }: { session: Session }) {
                 />
               </label>
               <p class="small muted">
-                Use 14 or more characters. There is no passphrase reset. Create an encrypted backup after adding your accounts.
+                Use 14 or more characters. There is no passphrase reset. Create an encrypted backup after adding your
+                accounts.
               </p>
             </>
           )}

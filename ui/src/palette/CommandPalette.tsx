@@ -44,7 +44,8 @@ export function CommandPalette({ label, entries, onselect, onclose }: CommandPal
       // Only when focus fell to nothing: a control that took it meanwhile keeps it.
       setTimeout(() => {
         const now = document.activeElement;
-        if (remembered instanceof HTMLElement && remembered.isConnected && (now === null || now === document.body)) remembered.focus();
+        if (remembered instanceof HTMLElement && remembered.isConnected && (now === null || now === document.body))
+          remembered.focus();
       }, 0);
     };
   }, []);
@@ -136,7 +137,13 @@ export function CommandPalette({ label, entries, onselect, onclose }: CommandPal
             onInput={(e) => changeQuery(e.currentTarget.value)}
             onKeyDown={onInputKey}
           />
-          <button type="button" class="qiro-palette-close" aria-label="Close search" disabled={selecting} onClick={close}>
+          <button
+            type="button"
+            class="qiro-palette-close"
+            aria-label="Close search"
+            disabled={selecting}
+            onClick={close}
+          >
             ×
           </button>
         </div>
@@ -169,7 +176,14 @@ export function CommandPalette({ label, entries, onselect, onclose }: CommandPal
             {error}
           </div>
         )}
-        <div ref={list} id="qiro-search-results" class="qiro-palette-results" role="listbox" aria-label="Search results" aria-busy={selecting}>
+        <div
+          ref={list}
+          id="qiro-search-results"
+          class="qiro-palette-results"
+          role="listbox"
+          aria-label="Search results"
+          aria-busy={selecting}
+        >
           {results.map((r, i) => (
             <button
               key={r.id}

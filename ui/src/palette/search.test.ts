@@ -4,7 +4,12 @@ import type { EntryView } from '../bridge';
 import { paletteEntries, type PaletteEntry } from './entries';
 import { fold, paletteResults, queryTerms } from './search';
 
-const account = (id: string, title: string, subtitle = '', keywords = ''): PaletteEntry => ({ id, title, subtitle, keywords });
+const account = (id: string, title: string, subtitle = '', keywords = ''): PaletteEntry => ({
+  id,
+  title,
+  subtitle,
+  keywords,
+});
 const COMMANDS = paletteEntries([]);
 const ids = (r: PaletteEntry[]) => r.map((e) => e.id);
 
@@ -42,7 +47,8 @@ test('matching: every term a substring, in any order, scope on the untrimmed tex
     ['entr', 'all', ['>new', '>all']],
     ['nothing', 'all', []],
   ];
-  for (const [q, scope, expected] of rows) assert.deepEqual(ids(paletteResults(list, q, scope)), expected, `"${q}" ${scope}`);
+  for (const [q, scope, expected] of rows)
+    assert.deepEqual(ids(paletteResults(list, q, scope)), expected, `"${q}" ${scope}`);
 });
 
 test('at most 60 results, accounts first; a fresh list of candidates is folded afresh', () => {
@@ -59,8 +65,28 @@ test('at most 60 results, accounts first; a fresh list of candidates is folded a
 });
 
 test('candidates: accounts outside Trash in stored order, then the commands', () => {
-  const base = { type: 'totp', algorithm: 'SHA1', digits: 6, period: 30, counter: 0, created: '', note: '', favorite: false, order: 0, used: 0, lastUsed: 0 } as const;
-  const e = (id: string, over: Partial<EntryView>): EntryView => ({ ...base, id, issuer: '', account: '', tags: [], deleted: false, ...over });
+  const base = {
+    type: 'totp',
+    algorithm: 'SHA1',
+    digits: 6,
+    period: 30,
+    counter: 0,
+    created: '',
+    note: '',
+    favorite: false,
+    order: 0,
+    used: 0,
+    lastUsed: 0,
+  } as const;
+  const e = (id: string, over: Partial<EntryView>): EntryView => ({
+    ...base,
+    id,
+    issuer: '',
+    account: '',
+    tags: [],
+    deleted: false,
+    ...over,
+  });
   const list = paletteEntries([
     e('1', { issuer: 'GitHub', account: 'me', alias: '  Work  ', tags: ['dev', 'main'] }),
     e('2', { account: 'only@x' }),

@@ -6,7 +6,10 @@ export const RESULT_CAP = 60;
 
 /** Compatibility decomposition, every combining mark removed, lower-cased in the user's locale. */
 export function fold(text: string): string {
-  return text.normalize('NFKD').replace(/\p{M}+/gu, '').toLocaleLowerCase();
+  return text
+    .normalize('NFKD')
+    .replace(/\p{M}+/gu, '')
+    .toLocaleLowerCase();
 }
 
 /** The query's terms: trimmed, one leading ">" and the space after it removed, folded, split. */
@@ -36,7 +39,11 @@ export function foldedTexts(entries: readonly PaletteEntry[]): string[] {
   return texts;
 }
 
-export function paletteResults(entries: readonly PaletteEntry[], queryText: string, scope: 'all' | 'commands'): PaletteEntry[] {
+export function paletteResults(
+  entries: readonly PaletteEntry[],
+  queryText: string,
+  scope: 'all' | 'commands',
+): PaletteEntry[] {
   const terms = queryTerms(queryText);
   const onlyCommands = commandsOnly(queryText, scope);
   const texts = foldedTexts(entries);

@@ -50,7 +50,8 @@ class FakeVideoFrame {
 
 // The canvas the reader draws into when it cannot take the frame as it is.
 const drawn: { width: number; height: number }[] = [];
-const canvasPixels = (width: number, height: number) => Uint8ClampedArray.from({ length: width * height * 4 }, (_, i) => (i * 13) & 255);
+const canvasPixels = (width: number, height: number) =>
+  Uint8ClampedArray.from({ length: width * height * 4 }, (_, i) => (i * 13) & 255);
 const globals = globalThis as Record<string, unknown>;
 const saved = { document: globals.document, VideoFrame: globals.VideoFrame };
 globals.VideoFrame = FakeVideoFrame;
@@ -62,7 +63,11 @@ globals.document = {
       drawImage(_source: unknown, _x: number, _y: number, width: number, height: number) {
         drawn.push({ width, height });
       },
-      getImageData: (_x: number, _y: number, width: number, height: number) => ({ width, height, data: canvasPixels(width, height) }),
+      getImageData: (_x: number, _y: number, width: number, height: number) => ({
+        width,
+        height,
+        data: canvasPixels(width, height),
+      }),
     }),
   }),
 };
@@ -71,10 +76,21 @@ after(() => Object.assign(globals, saved));
 const lumaAt = (x: number, y: number) => (x * 3 + y * 7 + 1) & 255;
 
 /** A YUV frame: a Y plane of `stride` bytes a row (the width unless given), then its chroma. */
-function yuv(format: string, width: number, height: number, { stride = width, display }: { stride?: number; display?: [number, number] } = {}): Picture {
+function yuv(
+  format: string,
+  width: number,
+  height: number,
+  { stride = width, display }: { stride?: number; display?: [number, number] } = {},
+): Picture {
   const cw = (width + 1) >> 1;
   const ch = (height + 1) >> 1;
-  const chroma = format === 'NV12' ? [{ stride: 2 * cw, rows: ch }] : [{ stride: cw, rows: ch }, { stride: cw, rows: ch }];
+  const chroma =
+    format === 'NV12'
+      ? [{ stride: 2 * cw, rows: ch }]
+      : [
+          { stride: cw, rows: ch },
+          { stride: cw, rows: ch },
+        ];
   if (format === 'I420A') chroma.push({ stride: width, rows: height });
   const bytes = new Uint8Array(stride * height + chroma.reduce((n, p) => n + p.stride * p.rows, 0)).fill(0xee);
   for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) bytes[y * stride + x] = lumaAt(x, y);
@@ -120,12 +136,18 @@ test('a YUV frame at the decode size gives its Y plane as the grey frame; anythi
     assert.deepEqual([frame.width, frame.height], [width, height], name);
     assert.deepEqual([...frame.luma], expected, name);
     assert.deepEqual(drawn, kind === 'pixels' ? [{ width, height }] : [], name);
-    assert.ok(made.every((f) => f.closed), `${name}: every video frame closed`);
+    assert.ok(
+      made.every((f) => f.closed),
+      `${name}: every video frame closed`,
+    );
   }
 });
 
 test('a frame that cannot be copied fails the read and is still closed', async () => {
-  for (const picture of [{ ...yuv('NV12', 16, 10), copyFails: true }, { ...rgb('RGBA', 16, 10), copyFails: true }]) {
+  for (const picture of [
+    { ...yuv('NV12', 16, 10), copyFails: true },
+    { ...rgb('RGBA', 16, 10), copyFails: true },
+  ]) {
     made.length = 0;
     const reader = new FrameReader();
     const shot = reader.capture(picture as unknown as VideoFrame, 16, 10);

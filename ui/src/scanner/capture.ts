@@ -89,11 +89,17 @@ export class FrameReader {
       // Copied only when nothing needs scaling, turning or converting: then it is what a canvas would read.
       const rect = frame.visibleRect;
       const { rotation = 0, flip = false } = frame as { rotation?: number; flip?: boolean };
-      const same = rect?.width === width && rect.height === height && frame.displayWidth === width && frame.displayHeight === height;
+      const same =
+        rect?.width === width &&
+        rect.height === height &&
+        frame.displayWidth === width &&
+        frame.displayHeight === height;
       if (same && rotation === 0 && !flip) {
         const order = channelOrder(frame.format);
-        if (order && frame.allocationSize() === width * height * 4) return { kind: 'video', frame, order, width, height };
-        if (hasLumaPlane(frame.format) && frame.allocationSize() >= width * height) return { kind: 'yuv', frame, width, height };
+        if (order && frame.allocationSize() === width * height * 4)
+          return { kind: 'video', frame, order, width, height };
+        if (hasLumaPlane(frame.format) && frame.allocationSize() >= width * height)
+          return { kind: 'yuv', frame, width, height };
       }
     } catch {
       // a layout WebCodecs cannot copy: the canvas reads it

@@ -3,7 +3,8 @@
 /** Camera frames are drawn at most this wide before decoding. */
 export const MAX_FRAME_WIDTH = 1280;
 
-export const CAMERA_DENIED = 'Camera access was denied. Allow camera access in your device settings, or enter the setup key manually.';
+export const CAMERA_DENIED =
+  'Camera access was denied. Allow camera access in your device settings, or enter the setup key manually.';
 export const NO_CAMERA = 'No camera was found. Connect a camera or enter the setup key manually.';
 export const CAMERA_UNAVAILABLE = 'Camera unavailable. Check your camera permissions or enter the setup key manually.';
 export const CAMERA_READ_FAILED = 'Could not read the camera. Try again or enter the setup key manually.';
@@ -25,7 +26,8 @@ export function scaledFrameSize(width: number, height: number): { width: number;
  * there is no camera. NotFoundError is the standard's name for the same.
  */
 export function cameraFailureMessage(error: unknown): string {
-  const name = typeof error === 'object' && error !== null && 'name' in error ? String((error as { name: unknown }).name) : '';
+  const name =
+    typeof error === 'object' && error !== null && 'name' in error ? String((error as { name: unknown }).name) : '';
   if (name === 'NotAllowedError' || name === 'SecurityError') return CAMERA_DENIED;
   if (name === 'NotFoundError' || name === 'OverconstrainedError') return NO_CAMERA;
   return CAMERA_UNAVAILABLE;

@@ -18,7 +18,10 @@ test('the screen and a pasted image come back as texts', async () => {
   const { calls, reads } = host();
   const screen = reads.screen();
   const paste = reads.paste();
-  assert.deepEqual(calls.map((c) => c.cmd), ['auth_screen_qr', 'auth_paste_qr']);
+  assert.deepEqual(
+    calls.map((c) => c.cmd),
+    ['auth_screen_qr', 'auth_paste_qr'],
+  );
   calls[0]!.reply.resolve(['a', 'b']);
   calls[1]!.reply.resolve('c');
   assert.deepEqual(await screen, ['a', 'b']);

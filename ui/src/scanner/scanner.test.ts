@@ -1,6 +1,15 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { CAMERA_DENIED, CAMERA_READ_FAILED, CAMERA_UNAVAILABLE, NO_CAMERA, channelOrder, frameLuma, hasLumaPlane, scaledFrameSize } from './frame';
+import {
+  CAMERA_DENIED,
+  CAMERA_READ_FAILED,
+  CAMERA_UNAVAILABLE,
+  NO_CAMERA,
+  channelOrder,
+  frameLuma,
+  hasLumaPlane,
+  scaledFrameSize,
+} from './frame';
 import { Scanner, STEP_MS, type ScannerEnv, type ScannerState } from './scanner';
 import { deferred } from '../testing/deferred';
 
@@ -113,9 +122,18 @@ test('a frame is greyed with the decoder’s own rounded weights', () => {
 test('four-byte RGB video frames are greyed by their channel order; eight-bit YUV ones give their Y plane', () => {
   // [format, channel order, whether its first plane is luminance]
   const rows: [string | null, string | null, boolean][] = [
-    ['RGBA', 'RGBA', false], ['RGBX', 'RGBA', false], ['BGRA', 'BGRA', false], ['BGRX', 'BGRA', false],
-    ['I420', null, true], ['NV12', null, true], ['I420A', null, true], ['I422', null, true], ['I444', null, true],
-    ['I420P10', null, false], ['I444P12', null, false], [null, null, false],
+    ['RGBA', 'RGBA', false],
+    ['RGBX', 'RGBA', false],
+    ['BGRA', 'BGRA', false],
+    ['BGRX', 'BGRA', false],
+    ['I420', null, true],
+    ['NV12', null, true],
+    ['I420A', null, true],
+    ['I422', null, true],
+    ['I444', null, true],
+    ['I420P10', null, false],
+    ['I444P12', null, false],
+    [null, null, false],
   ];
   for (const [format, order, luma] of rows) {
     assert.equal(channelOrder(format), order, String(format));

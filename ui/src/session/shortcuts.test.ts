@@ -42,7 +42,13 @@ test('shortcut table: rows in order, conditions and suppressed defaults', () => 
     ['palette behind the cover', press('k', { metaKey: true }), covered, [], true],
     ['plain k', press('k'), open, [], false],
     ['new entry', press('n', { ctrlKey: true }), open, ['new-entry'], true],
-    ['new entry with Shift', press('N', { ctrlKey: true, shiftKey: true }), at({ mode: 'settings' }), ['new-entry'], true],
+    [
+      'new entry with Shift',
+      press('N', { ctrlKey: true, shiftKey: true }),
+      at({ mode: 'settings' }),
+      ['new-entry'],
+      true,
+    ],
     ['new entry on the lock screen', press('n', { ctrlKey: true }), locked, [], false],
     ['new entry behind the cover', press('n', { ctrlKey: true }), covered, [], false],
   ];

@@ -51,7 +51,8 @@ export function shortcutActions(e: KeyPress, ctx: ShortcutContext): { actions: S
   if (isFocusModeShortcut(e) && open) return { actions: ['focus-mode'], suppress: true };
   const actions: ShortcutAction[] = [];
   let suppress = false;
-  if (e.key === 'Escape' && open && !ctx.dialogOpen && ctx.mode !== null && ctx.mode !== 'codes') actions.push('escape');
+  if (e.key === 'Escape' && open && !ctx.dialogOpen && ctx.mode !== null && ctx.mode !== 'codes')
+    actions.push('escape');
   if (ctx.unlocked && isLockShortcut(e)) {
     actions.push('lock');
     suppress = true;

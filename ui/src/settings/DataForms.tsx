@@ -62,7 +62,10 @@ export function RestoreForm({ flows, canRestore }: { flows: Flows; canRestore: b
   const file = flows.restoreFile.value;
   return (
     <>
-      <p class="muted">Replaces the current vault after authentication. A safety copy downloads first, protected by your current vault passphrase.</p>
+      <p class="muted">
+        Replaces the current vault after authentication. A safety copy downloads first, protected by your current vault
+        passphrase.
+      </p>
       <form onSubmit={submitted(flows.restore)}>
         <div class="actions wrap">
           <label class="file-button">
@@ -82,7 +85,12 @@ export function RestoreForm({ flows, canRestore }: { flows: Flows; canRestore: b
             </span>
           )}
         </div>
-        <PassphraseField label="Backup passphrase" name="restore-passphrase" value={flows.restorePassphrase} fresh={false} />
+        <PassphraseField
+          label="Backup passphrase"
+          name="restore-passphrase"
+          value={flows.restorePassphrase}
+          fresh={false}
+        />
         <label class="check">
           <input
             type="checkbox"
@@ -125,7 +133,12 @@ export function EncryptedExportForm({ flows, busy }: { flows: Flows; busy: boole
         onchange={(f) => void (flows.encryptedFormat.value = f)}
       />
       <PassphraseField label="Export passphrase" name="export-passphrase" value={flows.encryptedPassphrase} fresh />
-      <PassphraseField label="Confirm export passphrase" name="export-confirmation" value={flows.encryptedConfirmation} fresh />
+      <PassphraseField
+        label="Confirm export passphrase"
+        name="export-confirmation"
+        value={flows.encryptedConfirmation}
+        fresh
+      />
       <div class="actions">
         <button type="submit" class="qiro-button" disabled={busy}>
           Download encrypted export

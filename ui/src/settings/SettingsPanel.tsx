@@ -34,10 +34,24 @@ function Section({ title, children }: { title: string; children: ComponentChildr
 
 type Flag = 'hide' | 'showNext' | 'compact';
 
-function PrefCheck({ label, field, prefs, setPrefs }: { label: string; field: Flag; prefs: Prefs; setPrefs: SettingsPanelProps['setPrefs'] }) {
+function PrefCheck({
+  label,
+  field,
+  prefs,
+  setPrefs,
+}: {
+  label: string;
+  field: Flag;
+  prefs: Prefs;
+  setPrefs: SettingsPanelProps['setPrefs'];
+}) {
   return (
     <label class="check">
-      <input type="checkbox" checked={prefs[field]} onChange={(e) => void setPrefs({ [field]: e.currentTarget.checked } as Pick<Prefs, Flag>)} />
+      <input
+        type="checkbox"
+        checked={prefs[field]}
+        onChange={(e) => void setPrefs({ [field]: e.currentTarget.checked } as Pick<Prefs, Flag>)}
+      />
       <span>{label}</span>
     </label>
   );
@@ -58,7 +72,12 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
   return (
     <div class="qiro-settings">
       <Section title="Appearance">
-        <OptionPicker label="Colour theme" value={prefs.theme} options={THEME_CHOICES} onchange={(theme) => void setPrefs({ theme })} />
+        <OptionPicker
+          label="Colour theme"
+          value={prefs.theme}
+          options={THEME_CHOICES}
+          onchange={(theme) => void setPrefs({ theme })}
+        />
       </Section>
 
       <Section title="Privacy & locking">
@@ -72,7 +91,9 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
           blankWhenUnlisted
           onchange={(seconds) => void setPrefs({ autoLock: Number(seconds) })}
         />
-        <p class="muted small">Auth always locks when hidden. Codes use your device’s clock; correct its date and time if a code is rejected.</p>
+        <p class="muted small">
+          Auth always locks when hidden. Codes use your device’s clock; correct its date and time if a code is rejected.
+        </p>
       </Section>
 
       <Section title="Encrypted backup">
@@ -82,15 +103,19 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
       <Section title="Check your recovery plan">
         <ol class="qiro-settings-steps">
           <li>Save an encrypted backup outside this device and keep its backup passphrase separately.</li>
-          <li>On a disposable installation, create an empty Auth vault and restore the backup. Restore replaces that installation’s contents.</li>
           <li>
-            Compare a test account’s current code on both installations. Do not delete your previous authenticator until you have checked access to the
-            service.
+            On a disposable installation, create an empty Auth vault and restore the backup. Restore replaces that
+            installation’s contents.
+          </li>
+          <li>
+            Compare a test account’s current code on both installations. Do not delete your previous authenticator until
+            you have checked access to the service.
           </li>
           <li>Keep service recovery codes somewhere you can reach without this authenticator.</li>
         </ol>
         <p class="muted small">
-          A started download is not proof the file was saved. Your app passphrase, backup passphrase and service recovery codes serve different purposes.
+          A started download is not proof the file was saved. Your app passphrase, backup passphrase and service
+          recovery codes serve different purposes.
         </p>
       </Section>
 
@@ -115,10 +140,15 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
 
       <Section title="Transfer to another authenticator">
         <p class="muted">
-          Portable exports work with compatible authenticators. All plaintext formats expose setup secrets and exclude Trash and tags; setup links also omit
-          notes. Prefer encrypted backups for safekeeping.
+          Portable exports work with compatible authenticators. All plaintext formats expose setup secrets and exclude
+          Trash and tags; setup links also omit notes. Prefer encrypted backups for safekeeping.
         </p>
-        <OptionPicker label="Plaintext format" value={format} options={FORMAT_CHOICES} onchange={(f) => void (flows.plaintextFormat.value = f)} />
+        <OptionPicker
+          label="Plaintext format"
+          value={format}
+          options={FORMAT_CHOICES}
+          onchange={(f) => void (flows.plaintextFormat.value = f)}
+        />
         <label class="check">
           <input
             type="checkbox"
@@ -140,7 +170,8 @@ export function SettingsPanel({ prefs, setPrefs, session, importAccounts, delete
       </Section>
 
       <p class="muted small qiro-settings-footer">
-        Auth 0.1 · No services, analytics or remote icons. Desktop/mobile platform acceptance and independent security review are separate release gates.
+        Auth 0.1 · No services, analytics or remote icons. Desktop/mobile platform acceptance and independent security
+        review are separate release gates.
       </p>
     </div>
   );

@@ -22,7 +22,9 @@ export const FORMAT_CHOICES: readonly PickerOption<ExportFormat>[] = [
   { value: 'csv', label: 'Bitwarden-compatible CSV' },
 ];
 
-export const ENCRYPTED_FORMAT_CHOICES: readonly PickerOption<EncryptedFormat>[] = [{ value: 'aegis', label: 'Aegis vault (encrypted)' }];
+export const ENCRYPTED_FORMAT_CHOICES: readonly PickerOption<EncryptedFormat>[] = [
+  { value: 'aegis', label: 'Aegis vault (encrypted)' },
+];
 
 /** The export button's text for a plaintext format. */
 export function exportLabel(format: ExportFormat): string {

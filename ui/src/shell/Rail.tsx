@@ -20,7 +20,15 @@ export interface RailProps {
 const TOOLS_ID = 'qiro-rail-tools';
 
 export function Rail(p: RailProps) {
-  const tool = (icon: IconName, label: string, hint: string, run: () => void, active = false, size = 16, extra: Record<string, string> = {}) => (
+  const tool = (
+    icon: IconName,
+    label: string,
+    hint: string,
+    run: () => void,
+    active = false,
+    size = 16,
+    extra: Record<string, string> = {},
+  ) => (
     <button
       type="button"
       class={active ? 'qiro-rail-button active' : 'qiro-rail-button'}
@@ -49,12 +57,30 @@ export function Rail(p: RailProps) {
         <Icon name="sidebar" />
       </button>
       <div id={TOOLS_ID} class="qiro-rail-tools" inert={p.focusMode} aria-hidden={p.focusMode ? 'true' : undefined}>
-        {tool('plus', 'New entry', 'New entry + · Ctrl/⌘ N', p.onNew, p.active === 'new', 22, { 'aria-keyshortcuts': 'Control+N Meta+N' })}
-        {tool('list', 'All entries', 'All entries', () => p.onView('all'), p.active === 'all', 16, p.active === 'all' ? { 'aria-current': 'page' } : {})}
-        {tool('bookmark', 'Bookmarks', 'Bookmarks', () => p.onView('favorites'), p.active === 'favorites')}
-        {tool('search', 'Search accounts and commands', 'Search accounts and commands · Ctrl/⌘ K', p.onSearch, false, 16, {
-          'aria-keyshortcuts': 'Control+K Meta+K',
+        {tool('plus', 'New entry', 'New entry + · Ctrl/⌘ N', p.onNew, p.active === 'new', 22, {
+          'aria-keyshortcuts': 'Control+N Meta+N',
         })}
+        {tool(
+          'list',
+          'All entries',
+          'All entries',
+          () => p.onView('all'),
+          p.active === 'all',
+          16,
+          p.active === 'all' ? { 'aria-current': 'page' } : {},
+        )}
+        {tool('bookmark', 'Bookmarks', 'Bookmarks', () => p.onView('favorites'), p.active === 'favorites')}
+        {tool(
+          'search',
+          'Search accounts and commands',
+          'Search accounts and commands · Ctrl/⌘ K',
+          p.onSearch,
+          false,
+          16,
+          {
+            'aria-keyshortcuts': 'Control+K Meta+K',
+          },
+        )}
         {tool('trash', 'Trash', 'Trash', () => p.onView('trash'), p.active === 'trash')}
         <div class="spacer" />
         {tool(p.theme === 'dark' ? 'sun' : 'moon', 'Toggle theme', 'Switch colour theme', p.onTheme)}

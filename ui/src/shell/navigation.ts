@@ -2,7 +2,16 @@
 // search text, the editor's draft guard, focus mode and the palette. Nothing here is stored;
 // a lock restarts the page and with it all of this.
 import { signal } from '@preact/signals';
-import { UserError, messageOr, type Commands, type EntryView, type Prefs, type SaveEntryArgs, type VaultAction, type VaultView } from '../bridge';
+import {
+  UserError,
+  messageOr,
+  type Commands,
+  type EntryView,
+  type Prefs,
+  type SaveEntryArgs,
+  type VaultAction,
+  type VaultView,
+} from '../bridge';
 import { ACCOUNTS_IMPORTED } from '../generated/coreFacts';
 import type { ChangeCommand, DraftGuard } from '../session/session';
 

@@ -15,7 +15,15 @@ test('page title, header action and active rail button by mode and view', () => 
   ];
   for (const [mode, view, title, action, active] of rows) {
     const h = pageHeader(mode, view);
-    assert.deepEqual([h.title, h.action?.label ?? null, railActive(mode, view)], [title, action, active], `${mode}/${view}`);
+    assert.deepEqual(
+      [h.title, h.action?.label ?? null, railActive(mode, view)],
+      [title, action, active],
+      `${mode}/${view}`,
+    );
   }
-  assert.deepEqual(['issuer', 'recent', 'custom'].map(sortHint), ['Sort · issuer', 'Sort · recent', 'Sort · Custom order']);
+  assert.deepEqual(['issuer', 'recent', 'custom'].map(sortHint), [
+    'Sort · issuer',
+    'Sort · recent',
+    'Sort · Custom order',
+  ]);
 });

@@ -9,7 +9,11 @@ test('the root says whether a key or a pointer moved focus, read when focus move
   const fire = (type: string) => win.dispatchEvent(new Event(type));
 
   fire('focusin');
-  assert.equal(attrs.get('data-focus-source'), 'keyboard', 'focus given by the page before any input counts as keyboard');
+  assert.equal(
+    attrs.get('data-focus-source'),
+    'keyboard',
+    'focus given by the page before any input counts as keyboard',
+  );
   fire('pointerdown');
   assert.equal(attrs.get('data-focus-source'), 'pointer', 'a press on what has focus already drops its ring');
   fire('focusin');

@@ -21,9 +21,11 @@ test('applying a preference sets the root attribute', () => {
 test('every colour and shadow token has a light and a dark value', () => {
   const css = readFileSync(path.join(process.cwd(), 'src/theme/tokens.css'), 'utf8');
   const [light = '', dark = ''] = css.split(/:root\[data-theme='dark'\],\s*:root\.dark\s*\{/);
-  const names = (block: string) => new Set([...block.matchAll(/(--norvo-[a-z-]+):/g)].map((m) => m[1] ?? ""));
+  const names = (block: string) => new Set([...block.matchAll(/(--norvo-[a-z-]+):/g)].map((m) => m[1] ?? ''));
   const darkNames = names(dark.split('}')[0] ?? '');
-  const perTheme = [...names(light)].filter((n) => !/^--norvo-(radius|space-|rail|workspace-tab|workspace-divider|fast|font|body|title)/.test(n));
+  const perTheme = [...names(light)].filter(
+    (n) => !/^--norvo-(radius|space-|rail|workspace-tab|workspace-divider|fast|font|body|title)/.test(n),
+  );
   assert.ok(perTheme.length >= 24);
   for (const name of perTheme) assert.ok(darkNames.has(name), `${name} has no dark value`);
 });

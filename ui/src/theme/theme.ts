@@ -6,6 +6,9 @@ export function themeChoice(preference: unknown): Theme {
 }
 
 /** Sets the root's `data-theme` from the vault's preference; nothing else touches it. */
-export function applyTheme(preference: unknown, root: { setAttribute(name: string, value: string): void } = document.documentElement): void {
+export function applyTheme(
+  preference: unknown,
+  root: { setAttribute(name: string, value: string): void } = document.documentElement,
+): void {
   root.setAttribute('data-theme', themeChoice(preference));
 }

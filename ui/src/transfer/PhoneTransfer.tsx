@@ -33,7 +33,12 @@ function PhoneTransferDialog({ batch, close }: { batch: Batch; close: () => void
       <p class="danger">{PHONE_WARNING}</p>
       {count > 0 ? (
         <>
-          <img src={batch.codes[index]} alt={`Google Authenticator transfer QR code, ${codeCounter(index, count)}`} width={280} height={280} />
+          <img
+            src={batch.codes[index]}
+            alt={`Google Authenticator transfer QR code, ${codeCounter(index, count)}`}
+            width={280}
+            height={280}
+          />
           <p class="qiro-transfer-account" aria-live="polite">
             {codeCounter(index, count)}
           </p>

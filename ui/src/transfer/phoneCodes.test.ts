@@ -16,5 +16,6 @@ test('paging stays within the batch', () => {
     [1, 3, -1, 0],
     [0, 1, 1, 0],
   ];
-  for (const [index, count, delta, expected] of rows) assert.equal(stepCode(index, count, delta), expected, `${index} ${count} ${delta}`);
+  for (const [index, count, delta, expected] of rows)
+    assert.equal(stepCode(index, count, delta), expected, `${index} ${count} ${delta}`);
 });
