@@ -13,7 +13,8 @@ after(cleanUp);
 const ACCOUNTS = Array.from({ length: 40 }, (_, i) => {
   const secret = Buffer.alloc(10);
   secret.writeUInt32BE(0x5a5a0000 + i, 6);
-  return link({ issuer: `Service ${String(i).padStart(2, "0")}`, account: `user${i}@example.com`, secret: base32(secret) });
+  // A day's period: the codes stay put however long a loaded machine takes between pictures.
+  return link({ issuer: `Service ${String(i).padStart(2, "0")}`, account: `user${i}@example.com`, secret: base32(secret), period: 86400 });
 });
 // Countdowns tick while the pictures are taken: a share of pixels this small may differ.
 const TICKS = 0.03;
@@ -79,11 +80,13 @@ async function wheelRepaints(app, selector, name, parts) {
   const before = await settledPicture(view, name);
   await savePng(before, `${name}-before`);
   await app.xdotool("click", "--repeat", "3", "--delay", "60", "5");
-  const { scrollTop: shift } = await restingScroll(app, selector, (top) => top > 0);
-  assert.ok(shift < view.height / 2, `${name}: scrolled ${shift} of ${view.height} px`);
+  let { scrollTop: shift } = await restingScroll(app, selector, (top) => top > 0);
   let seen = {};
   try {
     await waitFor(async () => {
+      // A starved machine can pause a smooth scroll past two looks: the offset is read again
+      // beside each picture.
+      ({ scrollTop: shift } = await viewOf(app, selector));
       const now = await screenRegion(view.region);
       seen = { moved: rowsDiffer(now, before, shift), still: rowsDiffer(now, before, 0), picture: now };
       // The content moved up by `shift`, and the picture changed where it did not move.
@@ -93,6 +96,7 @@ async function wheelRepaints(app, selector, name, parts) {
     if (seen.picture) await savePng(seen.picture, `${name}-after-failed`);
     throw new Error(`${name}: scrolled ${shift} px, but ${(100 * seen.moved).toFixed(1)} % of the pixels differ from the content moved up, ${(100 * seen.still).toFixed(1)} % from it unmoved`, { cause: error });
   }
+  assert.ok(shift < view.height / 2, `${name}: scrolled ${shift} of ${view.height} px`);
   await savePng(seen.picture, `${name}-after`);
   await app.xdotool("click", "--repeat", "3", "--delay", "60", "4");
   await restingScroll(app, selector, (top) => top === 0);
